@@ -1,0 +1,144 @@
+#include "core/Program.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "analysis/SeriesEvaluation.h"
+#include "core/ResultFrames.h"
+#include "platform/NumberText.h"
+#include "plot/IsometricPen.h"
+#include "plot/ResultsPanel.h"
+#include "ui/FieldEditor.h"
+#include "ui/LoadCaseEntry.h"
+#include "ui/Panels.h"
+#include "ui/StrokeLabel.h"
+
+namespace placas {
+
+const std::array<std::int32_t, 16> kScreenPalette = {
+    2763306, 2752512, 10752,   2763264, 42,      2752554, 5418,    0,
+    1381653, 4068883, 1720080, 4144896, 1578047, 4133951, 1326911, 4144959};
+
+namespace {
+
+constexpr std::string_view kCreditLine = "Programa de calculo de placas, 1989-2026.";
+
+struct PlateValueCell {
+  int row, column;
+  std::string_view label;
+  int valueColour;
+  std::string_view picture;
+  float PlateData::*value;
+};
+
+// The plate panel: each label, then its value in the very cells that plate entry edits.
+constexpr std::array<PlateValueCell, 7> kPlateCells = {{
+    {24, 3, "E=", 8, "########", &PlateData::young},
+    {24, 14, "\xE6=", 8, "##.##", &PlateData::poisson},
+    {25, 3, "a=", 6, "##.##", &PlateData::sideA},
+    {25, 14, "b=", 6, "##.##", &PlateData::sideB},
+    {26, 3, "h=", 6, "##.##", &PlateData::thickness},
+    {27, 3, "Div:", 8, "###", &PlateData::divisions},
+    {27, 14, "Ite:", 8, "###", &PlateData::terms},
+}};
+
+void drawText(ScreenDevice& screen, int colour, std::string_view text, TextEnd end) {
+  screen.setColor(colour);
+  screen.printText(text, end);
+}
+
+void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
+  drawBackground(screen);
+  screen.fillBox({18, 15}, {53, 467}, 1);  // the blue band down the left side
+
+  drawLabel(screen, 140, 9, kCreditLine, 8, 7, 1, 0);
+  drawLabel(screen, 110, 23,
+            "Calculo de placas apoyadas en su contorno por el Metodo de Lorvane.", 14, 7, 1, 0);
+  drawLabel(screen, 230, 37, "Unidades: toneladas y metros.", 1, 7, 1, 0);
+
+  drawPanel(screen, 4, 13, 1, 22, 7);
+  screen.locate(5, 4);
+  drawText(screen, 1, "Guardar:", TextEnd::Stay);
+  drawText(screen, 3, records.plate.fileName, TextEnd::Newline);
+  screen.locate(6, 4);
+  drawText(screen, 14, "  DATOS CARGA", TextEnd::Newline);
+  for (int k = 1; k <= 6; ++k) {
+    screen.locate(6 + k, 4);
+    const char number[] = {static_cast<char>('0' + k), '.', ' ', '\0'};
+    drawText(screen, 15, number, TextEnd::Stay);
+    drawText(screen, 8, kCaseShortName[k], TextEnd::Newline);
+  }
+
+  LoadTable& loads = records.loads;
+  loads.intensity.fill(0);
+  loads.caseName = LoadTable{}.caseName;
+
+  drawPanel(screen, 22, 28, 1, 22, 7);
+  screen.locate(23, 3);
+  drawText(screen, 14, "   DATOS PLACA", TextEnd::Newline);
+  for (const PlateValueCell& cell : kPlateCells) {
+    screen.locate(cell.row, cell.column);
+    drawText(screen, 15, cell.label, TextEnd::Stay);
+    screen.setColor(cell.valueColour);
+    const float value = records.plate.*cell.value;
+    printUsing(screen, cell.picture, std::span<const float>(&value, 1));
+  }
+
+  for (const ResultFrame& frame : resultFrames) {
+    screen.drawBox({double(frame.left), double(frame.top)},
+                   {double(frame.left + kFrameWidth), double(frame.top + kFrameHeight)}, 8);
+    drawLabel(screen, frame.left + 9, frame.top - 5, frame.frameLabel, 9, 7, 1, 0);
+  }
+}
+
+void startUp(ScreenDevice& screen, SharedRecords& records) {
+  PlateData& plate = records.plate;
+  plate.divisions = 8;
+  plate.terms = 10;
+  createResultGrids(records);
+  screen.openScreen();
+  screen.setPalette(kScreenPalette);
+  plate.poisson = 0.2f;
+  plate.sideA = 9;
+  plate.sideB = 5;
+  plate.fileName = "prueba";
+  plate.young = 2000000;
+  plate.thickness = 0.15f;
+  computeRigidity(plate);
+  records.loads.stepM = 1;
+  records.loads.stepN = 1;
+  drawMainScreen(screen, records);
+}
+
+std::string upperCased(std::string key) {
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+}  // namespace
+
+void runProgram(ScreenDevice& screen, SharedRecords& records) {
+  startUp(screen, records);
+  IsoProjection projection;
+  for (;;) {
+    const std::string commandKey = upperCased(screen.waitKey());
+    records.activeCase = textToNumber(commandKey);
+    const auto keyCode = static_cast<unsigned char>(commandKey[0]);
+    if (keyCode == 27) return;
+    if (keyCode == 'G') {
+      std::string fileKey;
+      editField(screen, records.plate.fileName, fileKey, 45, 122, 5, 12, 8, 9, 11, 3);
+      // The report itself is written by the report command once it exists.
+    } else if (keyCode >= '0' && keyCode <= '6') {
+      enterLoadCase(screen, records);
+      solveActiveCase(screen, records);
+      showResults(screen, records, projection);
+    } else if (keyCode >= 'A' && keyCode <= 'Z') {
+      // Plate data entry.
+    }
+  }
+}
+
+}  // namespace placas

@@ -1,0 +1,82 @@
+#pragma once
+// The whole working state of the program: the plate, the load table and the result grids, with
+// the active case and the current grid point. One instance lives in main for the whole run and is
+// passed by reference; every part reads and writes the fields directly.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace placas {
+
+struct PlateData {
+  float sideA = 9;           // m, along x
+  float sideB = 5;           // m, along y
+  float thickness = 0.15f;   // m
+  float young = 2000000;     // t/m2
+  float poisson = 0.2f;
+  float rigidity = 0;        // t*m, derived by computeRigidity
+  float divisions = 8;       // grid intervals per side
+  float terms = 10;          // upper limit of the series indices m and n
+  std::string fileName = "prueba";
+};
+
+constexpr int kCaseCount = 7;  // 0 = Total, 1..6 the load cases
+
+// Short names shown in the load list, for cases 1 to 6 (index 0 unused).
+inline constexpr std::array<std::string_view, kCaseCount> kCaseShortName = {
+    "", "Repartida", "Rectangular", "Lineal", "Puntual", "Triangular X", "Triangular Y"};
+
+struct LoadTable {
+  std::array<std::string, kCaseCount> caseName = {"Total        ", "Repartida    ",
+                                                  "Rectangular  ", "Lineal       ",
+                                                  "Puntual      ", "Triangular X ",
+                                                  "Triangular Y "};
+  std::array<float, kCaseCount> intensity{};  // Q(0) is the sum of Q(1)..Q(6)
+  float rectU = 0, rectV = 0, rectC = 0, rectD = 0;
+  float lineU = 0, lineV = 0, lineC = 0;
+  float pointU = 0, pointV = 0;
+  float stepM = 1, stepN = 1;
+};
+
+// One quantity over the grid: [i][j][k], i the x index, j the y index, k the load case.
+struct ResultGrid {
+  int points = 0;  // points per side (upper index + 1); 0 for an empty grid
+  std::vector<float> values;
+
+  float& at(int i, int j, int k) {
+    return values[(static_cast<std::size_t>(i) * points + j) * kCaseCount + k];
+  }
+  float at(int i, int j, int k) const {
+    return values[(static_cast<std::size_t>(i) * points + j) * kCaseCount + k];
+  }
+};
+
+// The seven grids, in creation order; `key` is the text by which the plots select a grid.
+struct ResultGrids {
+  ResultGrid Mx, My, Mxy, Qx, Qy, w, qf;
+
+  static constexpr std::array<std::string_view, 7> kKeys = {"Mx", "My", "Mxy", "Qx",
+                                                            "Qy", "w",  "qf"};
+  std::array<ResultGrid*, 7> inOrder() { return {&Mx, &My, &Mxy, &Qx, &Qy, &w, &qf}; }
+  std::array<const ResultGrid*, 7> inOrder() const { return {&Mx, &My, &Mxy, &Qx, &Qy, &w, &qf}; }
+};
+
+struct SharedRecords {
+  PlateData plate;
+  LoadTable loads;
+  ResultGrids grids;
+  float activeCase = 0;  // numeric value of the last command key
+  float gridX = 0;       // working coordinates of the current point
+  float gridY = 0;
+};
+
+// rigidity = young / ((1 - poisson^2) * 12) * thickness^3, in that order, stored in single.
+void computeRigidity(PlateData& plate);
+// Discards and recreates the seven grids for the current divisions, all values 0. The upper
+// index is divisions rounded to nearest, halves to even; a negative one gives empty grids.
+void createResultGrids(SharedRecords& records);
+
+}  // namespace placas

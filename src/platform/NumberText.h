@@ -1,0 +1,37 @@
+#pragma once
+// Numbers to text and text to numbers, the same on the screen and in the report file.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/ScreenDevice.h"
+
+namespace placas {
+
+// A blank (x >= 0, and for -0) or "-", then at most 7 significant digits rounded half up, no
+// trailing zeros, no bare point, no "0" before the point; exponent form ("E+07") where the fixed
+// form would need more than 7 digits or |exponent| > 7. Infinities and NaN give " Inf", "-Inf"
+// and " NaN".
+std::string numberToText(float x);
+
+// numberToText(x) followed by one blank, printed at the text position with the given end.
+void printNumber(ScreenDevice& screen, float x, TextEnd end);
+
+// The blanks that take a line of `charactersOnLine` characters to the start of the next 14-column
+// zone: 14 - (k mod 14) of them.
+std::string nextZoneBlanks(std::size_t charactersOnLine);
+
+// Fills each "#" field of the picture (a run of "#" with at most one ".") with the next value;
+// other characters are copied.
+std::string formatUsing(std::string_view picture, std::span<const float> values);
+
+// Prints formatUsing(picture, values), then a newline.
+void printUsing(ScreenDevice& screen, std::string_view picture, std::span<const float> values);
+
+// Reads a number as the system reads every typed value: blanks, tabs, CR and LF skipped
+// anywhere, letter case ignored, sign, digits with one point, exponent E or D; 0 when no digits.
+// Rounded to single precision.
+float textToNumber(std::string_view text);
+
+}  // namespace placas

@@ -1,0 +1,26 @@
+#pragma once
+// A presenter shows the emulated screen somewhere (a window, or nowhere) and feeds the keys it
+// receives into the screen's key queue. The screen device never knows how it is shown.
+
+#include <stdexcept>
+
+namespace placas {
+
+class ScreenDevice;
+
+// Thrown by a presenter when the user closes the window: the program ends at once, as with Esc.
+struct ProgramClosed : std::runtime_error {
+  ProgramClosed() : std::runtime_error("window closed") {}
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Shows the current frame with the current palette.
+  virtual void present(const ScreenDevice& screen) = 0;
+  // Moves pending input into the screen's key queue. With `wait`, blocks until some input (or a
+  // request to close) has arrived; a presenter with no more input to give queues an Esc instead.
+  virtual void pumpEvents(ScreenDevice& screen, bool wait) = 0;
+};
+
+}  // namespace placas

@@ -1,0 +1,437 @@
+#include "platform/ScreenDevice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "platform/Presenter.h"
+#include "platform/Single.h"
+
+namespace placas {
+
+namespace {
+
+// Lines are clipped in double precision to this box before their ends become whole pixels, so a
+// far-off end point keeps the direction of the line and no conversion can overflow.
+constexpr double kFarLimit = 1.0e6;
+
+// Liang-Barsky clipping of the segment to [-kFarLimit, kFarLimit] on both axes.
+bool clipToFarBox(double& x1, double& y1, double& x2, double& y2) {
+  double t0 = 0, t1 = 1;
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x1 + kFarLimit, kFarLimit - x1, y1 + kFarLimit, kFarLimit - y1};
+  for (int side = 0; side < 4; ++side) {
+    if (p[side] == 0) {
+      if (q[side] < 0) return false;
+      continue;
+    }
+    const double t = q[side] / p[side];
+    if (p[side] < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const double ox = x1, oy = y1;
+  x1 = ox + t0 * dx;
+  y1 = oy + t0 * dy;
+  x2 = ox + t1 * dx;
+  y2 = oy + t1 * dy;
+  return true;
+}
+
+bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+// A pixel coordinate from a finite value within the far box.
+int toPixel(double v) { return static_cast<int>(wholeNumber(std::clamp(v, -kFarLimit, kFarLimit))); }
+
+}  // namespace
+
+ScreenDevice::ScreenDevice() : pixels(static_cast<std::size_t>(kWidth) * kHeight, 0) {}
+
+void ScreenDevice::openScreen() {
+  std::fill(pixels.begin(), pixels.end(), 0);
+  textRow = 1;
+  textColumn = 1;
+  currentColour = 15;
+  lastPoint = {kWidth / 2.0, kHeight / 2.0};
+  resetView();
+  resetWindow();
+  pen = MacroPen{};
+}
+
+void ScreenDevice::setPalette(const std::array<std::int32_t, 16>& values) { palette = values; }
+
+std::array<std::uint8_t, 3> ScreenDevice::rgbOf(int colour) const {
+  const std::int32_t value = palette[static_cast<std::size_t>(colour & 15)];
+  auto scaled = [](std::int32_t component) {
+    return static_cast<std::uint8_t>(std::lround((component & 63) * 255.0 / 63.0));
+  };
+  return {scaled(value), scaled(value >> 8), scaled(value >> 16)};
+}
+
+int ScreenDevice::colourArgument(float colour) const {
+  if (std::isnan(colour)) return currentColour;
+  const std::int64_t c = wholeNumber(colour);
+  if (c == -1) return currentColour;
+  return static_cast<int>(c & 15);  // the device has 16 colours; other values wrap
+}
+
+void ScreenDevice::setColor(float colour) {
+  if (std::isnan(colour)) return;
+  currentColour = static_cast<int>(wholeNumber(colour) & 15);
+}
+
+void ScreenDevice::locate(float row, float column) {
+  textRow = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(row, 1), 1, kRows));
+  textColumn = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(column, 1), 1, kColumns));
+}
+
+// --- Text ---
+
+void ScreenDevice::drawGlyph(unsigned char code, int row, int column) {
+  const Glyph& glyph = kScreenFont[code];
+  const int x0 = 8 * (column - 1);
+  const int y0 = 16 * (row - 1);
+  const auto ink = static_cast<std::uint8_t>(currentColour);
+  for (int r = 0; r < 16; ++r) {
+    std::uint8_t* line = &pixels[static_cast<std::size_t>(y0 + r) * kWidth + x0];
+    const std::uint8_t bits = glyph[static_cast<std::size_t>(r)];
+    for (int c = 0; c < 8; ++c) line[c] = (bits & (0x80 >> c)) ? ink : 0;
+  }
+}
+
+void ScreenDevice::newline() {
+  textColumn = 1;
+  if (textRow < kRows) ++textRow;  // the last row scrolls nothing: the position stays there
+}
+
+void ScreenDevice::advanceColumn() { ++textColumn; }
+
+void ScreenDevice::printText(std::string_view text, TextEnd end) {
+  auto put = [this](unsigned char code) {
+    // A text that runs past column 80 goes on at the start of the next row.
+    if (textColumn > kColumns) newline();
+    drawGlyph(code, textRow, textColumn);
+    advanceColumn();
+  };
+  for (char c : text) put(static_cast<unsigned char>(c));
+  switch (end) {
+    case TextEnd::Newline:
+      newline();
+      break;
+    case TextEnd::Stay:
+      break;
+    case TextEnd::NextZone: {
+      const int onLine = textColumn - 1;
+      const int blanks = kZoneWidth - onLine % kZoneWidth;
+      for (int b = 0; b < blanks; ++b) put(' ');
+      break;
+    }
+  }
+}
+
+// --- Coordinates ---
+
+void ScreenDevice::toPhysical(Point logical, double& px, double& py) const {
+  if (!windowSet) {
+    px = logical.x;
+    py = logical.y;
+    return;
+  }
+  px = view.left + (logical.x - windowLeft) * (view.right - view.left) / (windowRight - windowLeft);
+  py = view.bottom -
+       (logical.y - windowBottom) * (view.bottom - view.top) / (windowTop - windowBottom);
+}
+
+Point ScreenDevice::toLogical(double px, double py) const {
+  if (!windowSet) return {px, py};
+  return {windowLeft + (px - view.left) * (windowRight - windowLeft) / (view.right - view.left),
+          windowBottom + (view.bottom - py) * (windowTop - windowBottom) / (view.bottom - view.top)};
+}
+
+void ScreenDevice::setView(float x1, float y1, float x2, float y2) {
+  auto pin = [](float v, int limit) {
+    return static_cast<int>(std::clamp<std::int64_t>(wholeNumber(v), 0, limit));
+  };
+  const int ax = pin(x1, kWidth - 1), bx = pin(x2, kWidth - 1);
+  const int ay = pin(y1, kHeight - 1), by = pin(y2, kHeight - 1);
+  view = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+}
+
+void ScreenDevice::resetView() { view = {0, 0, kWidth - 1, kHeight - 1}; }
+
+void ScreenDevice::setWindow(float x1, float y1, float x2, float y2) {
+  windowSet = true;
+  windowLeft = x1;
+  windowBottom = y1;
+  windowRight = x2;
+  windowTop = y2;
+}
+
+void ScreenDevice::resetWindow() {
+  windowSet = false;
+  windowLeft = windowBottom = windowRight = windowTop = 0;
+}
+
+// --- Drawing ---
+
+void ScreenDevice::setPixel(int x, int y, int colour) {
+  if (!view.contains(x, y)) return;
+  pixels[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint8_t>(colour);
+}
+
+void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int colour) {
+  if (!finite(x1, y1) || !finite(x2, y2)) return;
+  if (!clipToFarBox(x1, y1, x2, y2)) return;
+  const std::int64_t ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
+  const std::int64_t dx = bx - ax, dy = by - ay;
+  const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool alongX = adx >= ady;
+  const std::int64_t major = alongX ? adx : ady, minor = alongX ? ady : adx;
+  const std::int64_t majorStart = alongX ? ax : ay, minorStart = alongX ? ay : ax;
+  const int majorSign = (alongX ? dx : dy) < 0 ? -1 : 1;
+  const int minorSign = (alongX ? dy : dx) < 0 ? -1 : 1;
+  // Only the steps whose major coordinate lies in the viewport can show: at most 640 of them.
+  const std::int64_t low = alongX ? view.left : view.top, high = alongX ? view.right : view.bottom;
+  std::int64_t kFirst = 0, kLast = major;
+  if (majorSign > 0) {
+    kFirst = std::max<std::int64_t>(kFirst, low - majorStart);
+    kLast = std::min<std::int64_t>(kLast, high - majorStart);
+  } else {
+    kFirst = std::max<std::int64_t>(kFirst, majorStart - high);
+    kLast = std::min<std::int64_t>(kLast, majorStart - low);
+  }
+  for (std::int64_t k = kFirst; k <= kLast; ++k) {
+    // The pixel nearest the ideal line at step k (midpoint rule, halves away from the start).
+    const std::int64_t offset = major == 0 ? 0 : (2 * k * minor + major) / (2 * major);
+    const std::int64_t a = majorStart + majorSign * k;
+    const std::int64_t b = minorStart + minorSign * offset;
+    const std::int64_t x = alongX ? a : b, y = alongX ? b : a;
+    if (view.contains(static_cast<int>(x), static_cast<int>(y))) {
+      pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(colour);
+    }
+  }
+}
+
+void ScreenDevice::fillPixels(double x1, double y1, double x2, double y2, int colour) {
+  if (!finite(x1, y1) || !finite(x2, y2)) return;
+  const int left = std::max(std::min(toPixel(x1), toPixel(x2)), view.left);
+  const int right = std::min(std::max(toPixel(x1), toPixel(x2)), view.right);
+  const int top = std::max(std::min(toPixel(y1), toPixel(y2)), view.top);
+  const int bottom = std::min(std::max(toPixel(y1), toPixel(y2)), view.bottom);
+  for (int y = top; y <= bottom; ++y) {
+    if (left > right) break;
+    std::uint8_t* line = &pixels[static_cast<std::size_t>(y) * kWidth];
+    std::fill(line + left, line + right + 1, static_cast<std::uint8_t>(colour));
+  }
+}
+
+void ScreenDevice::drawLine(Point from, Point to, float colour) {
+  double x1, y1, x2, y2;
+  toPhysical(from, x1, y1);
+  toPhysical(to, x2, y2);
+  rasterLine(x1, y1, x2, y2, colourArgument(colour));
+  lastPoint = to;
+}
+
+void ScreenDevice::drawBox(Point corner1, Point corner2, float colour) {
+  double x1, y1, x2, y2;
+  toPhysical(corner1, x1, y1);
+  toPhysical(corner2, x2, y2);
+  const int c = colourArgument(colour);
+  rasterLine(x1, y1, x2, y1, c);
+  rasterLine(x2, y1, x2, y2, c);
+  rasterLine(x2, y2, x1, y2, c);
+  rasterLine(x1, y2, x1, y1, c);
+  lastPoint = corner2;
+}
+
+void ScreenDevice::fillBox(Point corner1, Point corner2, float colour) {
+  double x1, y1, x2, y2;
+  toPhysical(corner1, x1, y1);
+  toPhysical(corner2, x2, y2);
+  fillPixels(x1, y1, x2, y2, colourArgument(colour));
+  lastPoint = corner2;
+}
+
+void ScreenDevice::lineTo(Point to, float colour) { drawLine(lastPoint, to, colour); }
+
+void ScreenDevice::plotPoint(Point at) {
+  double x, y;
+  toPhysical(at, x, y);
+  if (finite(x, y) && std::abs(x) < kFarLimit && std::abs(y) < kFarLimit) {
+    setPixel(toPixel(x), toPixel(y), currentColour);
+  }
+  lastPoint = at;
+}
+
+// 4-connected, so a fill never leaks through a diagonal gap of a closed outline.
+void ScreenDevice::floodFill(int x, int y, int fill, int border) {
+  if (!view.contains(x, y)) return;
+  std::vector<std::uint8_t> seen(pixels.size(), 0);
+  std::vector<std::pair<int, int>> todo{{x, y}};
+  while (!todo.empty()) {
+    auto [px, py] = todo.back();
+    todo.pop_back();
+    if (!view.contains(px, py)) continue;
+    const std::size_t at = static_cast<std::size_t>(py) * kWidth + px;
+    if (seen[at] || pixels[at] == border) continue;
+    seen[at] = 1;
+    pixels[at] = static_cast<std::uint8_t>(fill);
+    todo.push_back({px + 1, py});
+    todo.push_back({px - 1, py});
+    todo.push_back({px, py + 1});
+    todo.push_back({px, py - 1});
+  }
+}
+
+// --- Drawing macros ---
+
+void ScreenDevice::drawMacro(std::string_view macro) {
+  std::size_t at = 0;
+  auto skipBlanks = [&] {
+    while (at < macro.size() && macro[at] == ' ') ++at;
+  };
+  // A number as numberToText writes it: an optional blank or sign, digits, one point.
+  auto readNumber = [&]() -> std::optional<double> {
+    skipBlanks();
+    std::size_t start = at;
+    if (at < macro.size() && (macro[at] == '-' || macro[at] == '+')) ++at;
+    skipBlanks();
+    bool digits = false, point = false;
+    std::string text(macro.substr(start, at - start));
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    while (at < macro.size()) {
+      const char c = macro[at];
+      if (c >= '0' && c <= '9') {
+        digits = true;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+      text += c;
+      ++at;
+    }
+    if (!digits) {
+      at = start;
+      return std::nullopt;
+    }
+    return std::strtod(text.c_str(), nullptr);
+  };
+  auto readPair = [&](double& a, double& b) {
+    a = readNumber().value_or(0);
+    skipBlanks();
+    if (at < macro.size() && macro[at] == ',') ++at;
+    b = readNumber().value_or(0);
+  };
+
+  bool blind = false;  // B: the next move draws nothing
+  while (at < macro.size()) {
+    const char raw = macro[at++];
+    const char command = (raw >= 'a' && raw <= 'z') ? static_cast<char>(raw - 'a' + 'A') : raw;
+    double fromX, fromY;
+    toPhysical(lastPoint, fromX, fromY);
+    int stepX = 0, stepY = 0;
+    switch (command) {
+      case 'B':
+        blind = true;
+        continue;
+      case 'U': stepY = -1; break;
+      case 'D': stepY = 1; break;
+      case 'L': stepX = -1; break;
+      case 'R': stepX = 1; break;
+      case 'E': stepX = 1; stepY = -1; break;
+      case 'F': stepX = 1; stepY = 1; break;
+      case 'G': stepX = -1; stepY = 1; break;
+      case 'H': stepX = -1; stepY = -1; break;
+      case 'M': {
+        double x, y;
+        readPair(x, y);
+        double toX, toY;
+        toPhysical({x, y}, toX, toY);
+        if (!blind) rasterLine(fromX, fromY, toX, toY, pen.colour);
+        lastPoint = {x, y};
+        blind = false;
+        continue;
+      }
+      case 'S':
+        pen.scale = readNumber().value_or(pen.scale);
+        continue;
+      case 'T':
+        skipBlanks();
+        if (at < macro.size() && (macro[at] == 'A' || macro[at] == 'a')) ++at;
+        pen.angle = readNumber().value_or(pen.angle);
+        continue;
+      case 'C':
+        pen.colour = static_cast<int>(wholeNumber(readNumber().value_or(pen.colour)) & 15);
+        continue;
+      case 'P': {
+        double fill, border;
+        readPair(fill, border);
+        if (finite(fromX, fromY) && std::abs(fromX) < kFarLimit && std::abs(fromY) < kFarLimit) {
+          floodFill(toPixel(fromX), toPixel(fromY), static_cast<int>(wholeNumber(fill) & 15),
+                    static_cast<int>(wholeNumber(border) & 15));
+        }
+        continue;
+      }
+      default:
+        continue;  // blanks and anything unknown
+    }
+    // A move: count units of scale/4 pixels, turned by the turn angle (counter-clockwise).
+    const double units = readNumber().value_or(1) * pen.scale / 4.0;
+    double moveX = stepX * units, moveY = stepY * units;
+    if (pen.angle != 0) {
+      const double turn = pen.angle * std::numbers::pi / 180.0;
+      const double c = std::cos(turn), s = std::sin(turn);
+      const double rx = moveX * c + moveY * s;
+      const double ry = -moveX * s + moveY * c;
+      moveX = rx;
+      moveY = ry;
+    }
+    const double toX = fromX + moveX, toY = fromY + moveY;
+    if (!blind) rasterLine(fromX, fromY, toX, toY, pen.colour);
+    lastPoint = toLogical(toX, toY);
+    blind = false;
+  }
+}
+
+// --- Keyboard ---
+
+void ScreenDevice::typeKey(std::string key) {
+  if (!key.empty()) keyQueue.push_back(std::move(key));
+}
+
+std::string ScreenDevice::readKey() {
+  if (keyQueue.empty() && presenter != nullptr) presenter->pumpEvents(*this, false);
+  if (keyQueue.empty()) return {};
+  std::string key = std::move(keyQueue.front());
+  keyQueue.pop_front();
+  return key;
+}
+
+std::string ScreenDevice::waitKey() {
+  for (;;) {
+    std::string key = readKey();
+    if (!key.empty()) return key;
+    if (presenter == nullptr) return "\x1b";
+    presenter->present(*this);
+    presenter->pumpEvents(*this, true);
+  }
+}
+
+void ScreenDevice::keepAlive() {
+  if (presenter == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastPump < std::chrono::milliseconds(20)) return;
+  lastPump = now;
+  presenter->present(*this);
+  presenter->pumpEvents(*this, false);
+}
+
+}  // namespace placas

@@ -1,0 +1,124 @@
+#pragma once
+// The emulated 640 x 480 screen of 16 palette colours with its 80 x 30 text cells, its drawing
+// macros and its keyboard queue. All state is visible: pixels, palette, text position, current
+// colour, last point, viewport, window and macro pen.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace placas {
+
+class Presenter;
+
+// A point in the coordinates of the current window (pixels when no window is set).
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// An inclusive rectangle of screen pixels.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// How a printed piece ends: at column 1 of the next row, just after the text, or at the start of
+// the next 14-column zone.
+enum class TextEnd { Newline, Stay, NextZone };
+
+// The state of the macro interpreter, kept from one drawMacro call to the next. The pen position
+// itself is the screen's last point.
+struct MacroPen {
+  int colour = 15;
+  double scale = 4;  // in quarters of a pixel per unit
+  double angle = 0;  // turn angle, degrees
+};
+
+// The 8 x 16 glyphs of code page 437, one byte per pixel row, the leftmost pixel in the high bit.
+using Glyph = std::array<std::uint8_t, 16>;
+extern const std::array<Glyph, 256> kScreenFont;
+
+class ScreenDevice {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+  static constexpr int kRows = 30;
+  static constexpr int kColumns = 80;
+  static constexpr int kZoneWidth = 14;
+
+  ScreenDevice();
+
+  // --- Screen operations ---
+  void openScreen();                                       // all pixels colour 0, state reset
+  void setPalette(const std::array<std::int32_t, 16>& values);  // blue*65536 + green*256 + red
+  void setColor(float colour);
+  void locate(float row, float column);
+  void printText(std::string_view text, TextEnd end);
+  void drawLine(Point from, Point to, float colour = -1);
+  void drawBox(Point corner1, Point corner2, float colour = -1);
+  void fillBox(Point corner1, Point corner2, float colour = -1);
+  void lineTo(Point to, float colour = -1);
+  void plotPoint(Point at);
+  void setView(float x1, float y1, float x2, float y2);
+  void resetView();
+  void setWindow(float x1, float y1, float x2, float y2);
+  void resetWindow();
+  void drawMacro(std::string_view macro);
+  // Never waits: "" when no key is waiting, one character, or a NUL and a scan-code letter.
+  std::string readKey();
+
+  // --- Keyboard and display plumbing ---
+  void typeKey(std::string key);  // appends a key to the queue (key scripts, the window)
+  std::size_t pendingKeys() const { return keyQueue.size(); }
+  // readKey until a key comes, blocking in the presenter meanwhile. With no presenter, an empty
+  // queue gives Esc, so a scripted run always comes to an end.
+  std::string waitKey();
+  // Called during long commands: repaints and pumps the presenter's events every few ms.
+  void keepAlive();
+  void attach(Presenter* shownBy) { presenter = shownBy; }
+
+  // --- Pixel access ---
+  std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
+  // The colour (0..255, 6-bit components scaled) of palette entry `colour`.
+  std::array<std::uint8_t, 3> rgbOf(int colour) const;
+
+  // --- Visible state ---
+  std::vector<std::uint8_t> pixels;  // kWidth * kHeight palette numbers
+  std::array<std::int32_t, 16> palette{};
+  int textRow = 1;     // 1..30
+  int textColumn = 1;  // 1..80
+  int currentColour = 15;
+  Point lastPoint;  // in window coordinates
+  PixelRect view{0, 0, kWidth - 1, kHeight - 1};
+  bool windowSet = false;
+  double windowLeft = 0, windowBottom = 0, windowRight = 0, windowTop = 0;
+  MacroPen pen;
+
+ private:
+  // Logical (window) coordinates to pixel coordinates, unrounded; the one place where the window
+  // mapping is decided. Without a window, logical coordinates are screen pixels.
+  void toPhysical(Point logical, double& px, double& py) const;
+  Point toLogical(double px, double py) const;
+  int colourArgument(float colour) const;
+  void setPixel(int x, int y, int colour);
+  void rasterLine(double x1, double y1, double x2, double y2, int colour);
+  void fillPixels(double x1, double y1, double x2, double y2, int colour);
+  void floodFill(int x, int y, int fill, int border);
+  void drawGlyph(unsigned char code, int row, int column);
+  void advanceColumn();
+  void newline();
+
+  std::deque<std::string> keyQueue;
+  Presenter* presenter = nullptr;
+  std::chrono::steady_clock::time_point lastPump{};
+};
+
+}  // namespace placas

@@ -1,0 +1,403 @@
+#include "platform/ScreenDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+#include <utility>
+
+namespace placas {
+namespace {
+
+class ScreenDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { screen.openScreen(); }
+
+  int countColour(int colour) const {
+    int n = 0;
+    for (auto p : screen.pixels) n += (p == colour);
+    return n;
+  }
+  // The set of pixels of a colour, for shape comparisons.
+  std::set<std::pair<int, int>> pixelsOf(int colour) const {
+    std::set<std::pair<int, int>> found;
+    for (int y = 0; y < ScreenDevice::kHeight; ++y)
+      for (int x = 0; x < ScreenDevice::kWidth; ++x)
+        if (screen.pixel(x, y) == colour) found.insert({x, y});
+    return found;
+  }
+
+  ScreenDevice screen;
+};
+
+TEST_F(ScreenDeviceTest, OpenScreenClearsToColourZero) {
+  screen.fillBox({0, 0}, {639, 479}, 5);
+  screen.openScreen();
+  EXPECT_EQ(countColour(0), 640 * 480);
+}
+
+TEST_F(ScreenDeviceTest, FillBoxIncludesBothCornersInEitherOrder) {
+  screen.fillBox({30, 20}, {10, 40}, 4);
+  EXPECT_EQ(countColour(4), 21 * 21);
+  EXPECT_EQ(screen.pixel(10, 20), 4);
+  EXPECT_EQ(screen.pixel(30, 40), 4);
+  EXPECT_EQ(screen.pixel(31, 40), 0);
+  EXPECT_EQ(screen.pixel(30, 41), 0);
+}
+
+TEST_F(ScreenDeviceTest, DrawBoxIsTheOutlineOnly) {
+  screen.drawBox({185, 60}, {405, 185}, 8);
+  EXPECT_EQ(screen.pixel(185, 60), 8);
+  EXPECT_EQ(screen.pixel(405, 185), 8);
+  EXPECT_EQ(screen.pixel(405, 60), 8);
+  EXPECT_EQ(screen.pixel(185, 185), 8);
+  EXPECT_EQ(screen.pixel(186, 61), 0);
+  EXPECT_EQ(countColour(8), 2 * 221 + 2 * 124);
+}
+
+TEST_F(ScreenDeviceTest, ViewportClipsEveryPrimitiveCornersIncluded) {
+  screen.setView(10, 10, 20, 20);
+  screen.fillBox({0, 0}, {639, 479}, 3);
+  EXPECT_EQ(countColour(3), 11 * 11);
+  EXPECT_EQ(screen.pixel(10, 10), 3);
+  EXPECT_EQ(screen.pixel(20, 20), 3);
+  EXPECT_EQ(screen.pixel(9, 10), 0);
+  EXPECT_EQ(screen.pixel(21, 20), 0);
+
+  screen.drawLine({0, 15}, {639, 15}, 5);
+  EXPECT_EQ(countColour(5), 11);
+  screen.setColor(6);
+  screen.plotPoint({5, 5});
+  screen.plotPoint({15, 15});
+  EXPECT_EQ(countColour(6), 1);
+}
+
+TEST_F(ScreenDeviceTest, TextIsNeverClippedByTheViewport) {
+  screen.setView(0, 0, 5, 5);
+  screen.setColor(15);
+  screen.locate(10, 10);
+  screen.printText("\xDB", TextEnd::Stay);  // full block
+  EXPECT_EQ(screen.pixel(72, 144), 15);
+  EXPECT_EQ(screen.pixel(79, 159), 15);
+}
+
+TEST_F(ScreenDeviceTest, CartesianWindowMapsCornersOntoTheViewport) {
+  screen.setView(100, 100, 199, 149);
+  screen.setWindow(0, 0, 99, 49);
+  screen.setColor(9);
+  screen.plotPoint({0, 0});
+  EXPECT_EQ(screen.pixel(100, 149), 9) << "y1 is the bottom edge";
+  screen.plotPoint({99, 49});
+  EXPECT_EQ(screen.pixel(199, 100), 9) << "y2 is the top edge";
+  screen.plotPoint({49.5, 24.5});
+  EXPECT_EQ(screen.pixel(150, 124), 9) << "149.5 -> 150 and 124.5 -> 124: halves go to even";
+}
+
+TEST_F(ScreenDeviceTest, WindowFillCoversTheWholeViewport) {
+  // As the result frames are cleared: a 1..3 window over a frame's inside.
+  screen.setView(418, 333, 632, 452);
+  screen.setWindow(1, 1, 3, 3);
+  screen.fillBox({1, 1}, {3, 3}, 7);
+  EXPECT_EQ(countColour(7), 215 * 120);
+  EXPECT_EQ(screen.pixel(418, 333), 7);
+  EXPECT_EQ(screen.pixel(632, 452), 7);
+}
+
+TEST_F(ScreenDeviceTest, ResetWindowAndViewGiveScreenPixelsAgain) {
+  screen.setView(100, 100, 199, 149);
+  screen.setWindow(0, 0, 1, 1);
+  screen.resetView();
+  screen.resetWindow();
+  screen.fillBox({0, 0}, {639, 479}, 2);
+  EXPECT_EQ(countColour(2), 640 * 480);
+}
+
+struct LineCase {
+  int x1, y1, x2, y2;
+};
+
+class LineOctantTest : public ScreenDeviceTest, public ::testing::WithParamInterface<LineCase> {};
+
+// Every octant: both ends drawn, one pixel per step of the major axis, each pixel within half a
+// pixel of the ideal line, and the pixels form an unbroken chain.
+TEST_P(LineOctantTest, LineIsAnUnbrokenChainCloseToTheIdealLine) {
+  const LineCase c = GetParam();
+  screen.drawLine({double(c.x1), double(c.y1)}, {double(c.x2), double(c.y2)}, 12);
+  const auto drawn = pixelsOf(12);
+  const int dx = c.x2 - c.x1, dy = c.y2 - c.y1;
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  EXPECT_EQ(drawn.size(), static_cast<std::size_t>(steps + 1));
+  EXPECT_TRUE(drawn.count({c.x1, c.y1}));
+  EXPECT_TRUE(drawn.count({c.x2, c.y2}));
+  for (auto [x, y] : drawn) {
+    // Distance along the minor axis from the ideal line.
+    if (std::abs(dx) >= std::abs(dy)) {
+      const double ideal = c.y1 + double(dy) * (x - c.x1) / dx;
+      EXPECT_LE(std::abs(y - ideal), 0.5 + 1e-9) << x << "," << y;
+    } else {
+      const double ideal = c.x1 + double(dx) * (y - c.y1) / dy;
+      EXPECT_LE(std::abs(x - ideal), 0.5 + 1e-9) << x << "," << y;
+    }
+    bool linked = (x == c.x1 && y == c.y1);
+    for (int ox = -1; ox <= 1 && !linked; ++ox)
+      for (int oy = -1; oy <= 1 && !linked; ++oy)
+        if ((ox || oy) && drawn.count({x + ox, y + oy})) linked = true;
+    EXPECT_TRUE(linked) << x << "," << y;
+  }
+  EXPECT_EQ(screen.lastPoint.x, c.x2);
+  EXPECT_EQ(screen.lastPoint.y, c.y2);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOctants, LineOctantTest,
+                         ::testing::Values(LineCase{100, 100, 160, 120},  // shallow, right-down
+                                           LineCase{100, 100, 120, 160},  // steep, right-down
+                                           LineCase{100, 100, 80, 160},   // steep, left-down
+                                           LineCase{100, 100, 40, 120},   // shallow, left-down
+                                           LineCase{100, 100, 40, 80},    // shallow, left-up
+                                           LineCase{100, 100, 80, 40},    // steep, left-up
+                                           LineCase{100, 100, 120, 40},   // steep, right-up
+                                           LineCase{100, 100, 160, 80},   // shallow, right-up
+                                           LineCase{100, 100, 150, 150},  // diagonal
+                                           LineCase{100, 100, 100, 100},  // a single point
+                                           LineCase{5, 7, 5, 300},        // vertical
+                                           LineCase{600, 7, 5, 7}));      // horizontal
+
+TEST_F(ScreenDeviceTest, LineFromFarOutsideKeepsItsDirection) {
+  // A line from a point a million pixels away still crosses the screen where it should.
+  screen.drawLine({-1.0e9, 100}, {1.0e9, 100}, 4);
+  EXPECT_EQ(countColour(4), 640);
+  for (int x = 0; x < 640; ++x) EXPECT_EQ(screen.pixel(x, 100), 4);
+}
+
+TEST_F(ScreenDeviceTest, NonFiniteCoordinatesDrawNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  screen.setColor(5);
+  screen.drawLine({nan, 10}, {100, 100}, 5);
+  screen.drawLine({10, 10}, {inf, 100}, 5);
+  screen.fillBox({nan, 0}, {100, 100}, 5);
+  screen.plotPoint({inf, -inf});
+  screen.lineTo({50, 50});  // from the non-finite last point
+  screen.setView(10, 10, 100, 100);
+  screen.setWindow(0, 0, 0, 0);  // a window of no width: every coordinate becomes 0/0
+  screen.fillBox({0, 0}, {1, 1}, 5);
+  screen.plotPoint({0, 0});
+  EXPECT_EQ(countColour(5), 0);
+}
+
+TEST_F(ScreenDeviceTest, LineToStartsAtTheLastPointOfAnyOperation) {
+  screen.fillBox({10, 10}, {20, 20}, 1);
+  screen.lineTo({30, 20}, 2);
+  EXPECT_EQ(screen.pixel(21, 20), 2);
+  EXPECT_EQ(screen.pixel(30, 20), 2);
+  screen.setColor(3);
+  screen.lineTo({30, 30});  // colour -1: the current colour
+  EXPECT_EQ(screen.pixel(30, 25), 3);
+}
+
+// --- Text ---
+
+TEST_F(ScreenDeviceTest, TextCellsMapRowAndColumnToPixels) {
+  screen.fillBox({0, 0}, {639, 479}, 7);
+  screen.setColor(14);
+  screen.locate(5, 12);
+  screen.printText("\xDB", TextEnd::Stay);
+  // Row 5 covers pixel rows 64..79, column 12 pixel columns 88..95.
+  EXPECT_EQ(screen.pixel(88, 64), 14);
+  EXPECT_EQ(screen.pixel(95, 79), 14);
+  EXPECT_EQ(screen.pixel(87, 64), 7);
+  EXPECT_EQ(screen.pixel(96, 64), 7);
+  EXPECT_EQ(screen.pixel(88, 63), 7);
+  EXPECT_EQ(screen.pixel(88, 80), 7);
+  EXPECT_EQ(screen.textRow, 5);
+  EXPECT_EQ(screen.textColumn, 13);
+}
+
+TEST_F(ScreenDeviceTest, GlyphsPaintTheRestOfTheirCellInColourZero) {
+  screen.fillBox({0, 0}, {639, 479}, 7);
+  screen.setColor(15);
+  screen.locate(1, 1);
+  screen.printText("A ", TextEnd::Stay);
+  int ink = 0, zero = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      ink += screen.pixel(x, y) == 15;
+      zero += screen.pixel(x, y) == 0;
+    }
+  EXPECT_GT(ink, 10);
+  EXPECT_EQ(ink + zero, 256) << "no background colour 7 may survive inside the two cells";
+  for (int y = 0; y < 16; ++y)
+    for (int x = 8; x < 16; ++x) EXPECT_EQ(screen.pixel(x, y), 0) << "the blank cell";
+}
+
+TEST_F(ScreenDeviceTest, PrintEndsNewlineStayAndNextZone) {
+  screen.locate(3, 5);
+  screen.printText("abc", TextEnd::Stay);
+  EXPECT_EQ(screen.textRow, 3);
+  EXPECT_EQ(screen.textColumn, 8);
+  screen.printText("de", TextEnd::Newline);
+  EXPECT_EQ(screen.textRow, 4);
+  EXPECT_EQ(screen.textColumn, 1);
+
+  struct {
+    int startColumn;
+    std::string text;
+    int expectedColumn;
+  } zones[] = {
+      {1, "Lado a (m.)", 15},     // 11 characters: 3 blanks to column 15
+      {1, "", 15},                // an empty item still moves a whole zone
+      {1, "12345678901234", 29},  // exactly one zone: a whole zone of blanks follows
+      {15, "x", 29},
+      {60, "x", 71},              // 60 characters: 10 blanks
+  };
+  for (const auto& z : zones) {
+    screen.locate(10, z.startColumn);
+    screen.printText(z.text, TextEnd::NextZone);
+    EXPECT_EQ(screen.textColumn, z.expectedColumn) << z.text << " from " << z.startColumn;
+  }
+}
+
+TEST_F(ScreenDeviceTest, NewlineOnTheLastRowStaysThere) {
+  screen.locate(30, 1);
+  screen.printText("x", TextEnd::Newline);
+  EXPECT_EQ(screen.textRow, 30);
+  EXPECT_EQ(screen.textColumn, 1);
+}
+
+TEST_F(ScreenDeviceTest, TextPastColumnEightyGoesOnOnTheNextRow) {
+  screen.setColor(15);
+  screen.locate(2, 80);
+  screen.printText("\xDB\xDB", TextEnd::Stay);
+  EXPECT_EQ(screen.pixel(79 * 8, 16), 15);
+  EXPECT_EQ(screen.pixel(0, 32), 15);
+  EXPECT_EQ(screen.textRow, 3);
+  EXPECT_EQ(screen.textColumn, 2);
+}
+
+TEST_F(ScreenDeviceTest, LocateTakesNearestWholeValuesWithinTheGrid) {
+  screen.locate(2.5f, 3.5f);  // halves to even
+  EXPECT_EQ(screen.textRow, 2);
+  EXPECT_EQ(screen.textColumn, 4);
+  screen.locate(99, -5);
+  EXPECT_EQ(screen.textRow, 30);
+  EXPECT_EQ(screen.textColumn, 1);
+}
+
+// --- Macros ---
+
+struct MoveCase {
+  std::string macro;
+  int endX, endY;  // pen position after the move from (100, 100)
+  int pixelsDrawn;
+};
+
+class MacroMoveTest : public ScreenDeviceTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MacroMoveTest, MovesFromTheLastPointByTheirCount) {
+  const MoveCase c = GetParam();
+  screen.drawMacro("BM100,100C9");
+  screen.drawMacro(c.macro);
+  EXPECT_DOUBLE_EQ(screen.lastPoint.x, c.endX) << c.macro;
+  EXPECT_DOUBLE_EQ(screen.lastPoint.y, c.endY) << c.macro;
+  EXPECT_EQ(countColour(9), c.pixelsDrawn) << c.macro;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, MacroMoveTest,
+    ::testing::Values(MoveCase{"U5", 100, 95, 6}, MoveCase{"D5", 100, 105, 6},
+                      MoveCase{"L5", 95, 100, 6}, MoveCase{"R5", 105, 100, 6},
+                      MoveCase{"E3", 103, 97, 4}, MoveCase{"F3", 103, 103, 4},
+                      MoveCase{"G3", 97, 103, 4}, MoveCase{"H3", 97, 97, 4},
+                      MoveCase{"U", 100, 99, 2}, MoveCase{"R", 101, 100, 2},  // no count means 1
+                      MoveCase{"BR7", 107, 100, 0}, MoveCase{"BBR1", 101, 100, 0},
+                      MoveCase{"BU", 100, 99, 0}, MoveCase{"R 203", 303, 100, 204},
+                      MoveCase{"S8R3", 106, 100, 7},        // a unit of two pixels
+                      MoveCase{"S 4 D 2 R 2", 102, 102, 5},  // blanks ignored
+                      MoveCase{"BM 230, 37", 230, 37, 0}, MoveCase{"M110,100", 110, 100, 11},
+                      MoveCase{"TA90R4", 100, 96, 5},  // turned a quarter: right goes up
+                      MoveCase{"BR2BD2BL2", 100, 102, 0}));
+
+TEST_F(ScreenDeviceTest, MacroStateSurvivesBetweenCalls) {
+  screen.drawMacro("S8C4BM10,10");
+  screen.drawMacro("R2");  // scale and colour kept: 4 pixels of colour 4
+  EXPECT_EQ(screen.lastPoint.x, 14);
+  EXPECT_EQ(countColour(4), 5);
+  EXPECT_EQ(screen.pen.colour, 4);
+  EXPECT_EQ(screen.pen.scale, 8);
+}
+
+TEST_F(ScreenDeviceTest, MacroNumbersMayCarryASign) {
+  screen.drawMacro("C 3BM 50, 60R-2");  // a negative count runs the other way
+  EXPECT_EQ(screen.lastPoint.x, 48);
+  EXPECT_EQ(screen.pen.colour, 3);
+}
+
+TEST_F(ScreenDeviceTest, PaintFillsUpToTheBorderColour) {
+  screen.fillBox({0, 0}, {639, 479}, 7);
+  screen.drawBox({50, 50}, {60, 58}, 1);
+  screen.drawMacro("BM55,54P4,1");
+  EXPECT_EQ(countColour(4), 9 * 7);
+  EXPECT_EQ(screen.pixel(49, 54), 7) << "the fill stays inside the border";
+  EXPECT_EQ(screen.pixel(50, 54), 1) << "the border keeps its colour";
+}
+
+TEST_F(ScreenDeviceTest, PaintDoesNotLeakThroughADiagonalGap) {
+  // A closed diamond drawn with diagonal moves: its pixels touch only at corners.
+  screen.fillBox({0, 0}, {639, 479}, 7);
+  screen.drawMacro("C2BM100,90F10G10H10E10");
+  screen.drawMacro("BM100,100P5,2");
+  const int inside = countColour(5);
+  EXPECT_GT(inside, 100);
+  EXPECT_LT(inside, 21 * 21);
+  EXPECT_EQ(screen.pixel(0, 0), 7);
+  EXPECT_EQ(screen.pixel(100, 80), 7);
+}
+
+TEST_F(ScreenDeviceTest, PaintOverAnAreaAlreadyOfTheFillColourStops) {
+  // A fill stopped by its own colour cannot spread over an inside of that colour.
+  screen.fillBox({0, 0}, {639, 479}, 7);
+  screen.drawMacro("BM10,10P7,7");
+  EXPECT_EQ(countColour(7), 640 * 480);
+  screen.drawMacro("BM10,10P3,1");
+  EXPECT_EQ(countColour(3), 640 * 480) << "with no border the fill takes the whole screen";
+}
+
+TEST_F(ScreenDeviceTest, PaintIsClippedToTheViewport) {
+  screen.setView(0, 0, 9, 9);
+  screen.drawMacro("BM5,5P6,15");
+  EXPECT_EQ(countColour(6), 100);
+}
+
+// --- Keyboard ---
+
+TEST_F(ScreenDeviceTest, KeysComeInTheOrderTypedAndReadKeyNeverWaits) {
+  EXPECT_EQ(screen.readKey(), "");
+  screen.typeKey("1");
+  screen.typeKey(std::string("\0M", 2));
+  screen.typeKey("\r");
+  EXPECT_EQ(screen.readKey(), "1");
+  EXPECT_EQ(screen.readKey(), std::string("\0M", 2));
+  EXPECT_EQ(screen.readKey(), "\r");
+  EXPECT_EQ(screen.readKey(), "");
+}
+
+TEST_F(ScreenDeviceTest, WaitKeyWithNothingLeftToReadGivesEsc) {
+  screen.typeKey("x");
+  EXPECT_EQ(screen.waitKey(), "x");
+  EXPECT_EQ(screen.waitKey(), "\x1b");
+}
+
+TEST_F(ScreenDeviceTest, PaletteComponentsScaleFromSixBits) {
+  std::array<std::int32_t, 16> values{};
+  values[9] = 4068883;  // red 19, green 22, blue 62
+  values[15] = 4144959;
+  screen.setPalette(values);
+  EXPECT_EQ(screen.rgbOf(9), (std::array<std::uint8_t, 3>{77, 89, 251}));
+  EXPECT_EQ(screen.rgbOf(15), (std::array<std::uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ(screen.rgbOf(0), (std::array<std::uint8_t, 3>{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace placas
