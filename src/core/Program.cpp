@@ -22,7 +22,7 @@ const std::array<std::int32_t, 16> kScreenPalette = {
 
 namespace {
 
-constexpr std::string_view kCreditLine = "Programa de calculo de placas, 1989-2026.";
+constexpr std::string_view kCreditLine = "Programa placas, equipo de desarrollo, 2026.";
 
 struct PlateValueCell {
   int row, column;

@@ -1,0 +1,47 @@
+#include "ui/Panels.h"
+
+#include "platform/Single.h"
+
+namespace placas {
+
+namespace {
+constexpr float kFaceColour = 0;
+constexpr float kBackgroundColour = 7;
+constexpr float kBevelWidth = 5;
+}  // namespace
+
+void drawPanel(ScreenDevice& screen, float topRow, float bottomRow, float leftColumn,
+               float rightColumn, float panelColor) {
+  // Subtracting seven, not eight, makes 8..13 match 1..6 and 14 match 7; black (7) takes a dark
+  // grey shadow so that the bevel shows on the black background.
+  float q = panelColor;
+  if (q > 7) q = toSingle(q - 7.0);
+  const float lightColor = toSingle(q + 8.0);
+  if (q == 7) q = 8;
+  const float darkColor = q;
+
+  const float left = toSingle(8.0 * leftColumn - 8 + 6);
+  const float top = toSingle(16.0 * topRow - 16 + 6);
+  const float right = toSingle(8.0 * rightColumn - 1 - 6);
+  const float bottom = toSingle(16.0 * bottomRow - 1 - 6);
+
+  // The face goes first so that the panel replaces whatever lay under it.
+  screen.fillBox({left, top}, {right, bottom}, kFaceColour);
+  // Each ring ends on its top edge, so its top-right corner is light and its bottom-left dark.
+  for (float t = 0; t <= kBevelWidth - 1; t = toSingle(t + 1.0)) {
+    const double l = left + static_cast<double>(t);
+    const double tp = top + static_cast<double>(t);
+    const double r = right - static_cast<double>(t);
+    const double b = bottom - static_cast<double>(t);
+    screen.drawLine({l, tp}, {l, b}, lightColor);
+    screen.drawLine({l, b}, {r, b}, darkColor);
+    screen.drawLine({r, b}, {r, tp}, darkColor);
+    screen.drawLine({r, tp}, {l, tp}, lightColor);
+  }
+}
+
+void drawBackground(ScreenDevice& screen) {
+  screen.fillBox({0, 0}, {ScreenDevice::kWidth - 1, ScreenDevice::kHeight - 1}, kBackgroundColour);
+}
+
+}  // namespace placas
