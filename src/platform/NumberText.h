@@ -23,7 +23,10 @@ void printNumber(ScreenDevice& screen, float x, TextEnd end);
 std::string nextZoneBlanks(std::size_t charactersOnLine);
 
 // Fills each "#" field of the picture (a run of "#" with at most one ".") with the next value;
-// other characters are copied.
+// other characters are copied. A value rounds half up to the field's decimals; one too wide for
+// the field follows a "%" in full ("%123"), or as "%" d.dd "E+06" with the field's decimals when
+// it is more than 4 positions too wide; infinities and NaN give "%Inf", "%-Inf", "%NaN". The text
+// ends before the first field left without a value; values beyond the last field are unused.
 std::string formatUsing(std::string_view picture, std::span<const float> values);
 
 // Prints formatUsing(picture, values), then a newline.
@@ -31,7 +34,7 @@ void printUsing(ScreenDevice& screen, std::string_view picture, std::span<const 
 
 // Reads a number as the system reads every typed value: blanks, tabs, CR and LF skipped
 // anywhere, letter case ignored, sign, digits with one point, exponent E or D; 0 when no digits.
-// Rounded to single precision.
+// Read in double, then rounded to single precision: beyond the float range it is an infinity or 0.
 float textToNumber(std::string_view text);
 
 }  // namespace placas

@@ -5,11 +5,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace placas {
 
-// Rounds a double-precision result to the single precision in which it is stored.
-inline float toSingle(double value) { return static_cast<float>(value); }
+// Rounds a double-precision result to the single precision in which it is stored. Values past
+// the float range round to an infinity, as the hardware does, without a formally undefined cast.
+inline float toSingle(double value) {
+  constexpr double kOverflow = 0x1.ffffffp127;  // halfway between FLT_MAX and 2^128
+  if (value >= kOverflow) return std::numeric_limits<float>::infinity();
+  if (value <= -kOverflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
 
 // A number used as a size, index, code, row, column or colour: nearest whole number, halves to
 // the even neighbour (the default rounding mode). Values beyond the range of a 64-bit integer are

@@ -1,0 +1,289 @@
+#include "platform/NumberText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <system_error>
+
+#include "platform/Single.h"
+
+namespace placas {
+namespace {
+
+// A non-negative decimal value d1.d2d3... x 10^exponent, with no leading or trailing zero digits;
+// no digits at all is zero. Every rounding below is decided on these digits, which are the exact
+// value of the float, so a half is a half of the stored value and not of some nearby decimal.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+
+  bool isZero() const { return digits.empty(); }
+  // The digit standing for 10^power.
+  char digitAt(int power) const {
+    const int index = exponent - power;
+    if (index < 0 || index >= static_cast<int>(digits.size())) return '0';
+    return digits[static_cast<std::size_t>(index)];
+  }
+};
+
+void dropTrailingZeros(std::string& digits) {
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+}
+
+// The exact decimal expansion of a finite float of magnitude `magnitude`. A float widened to double
+// is unchanged, and no float needs more than about 112 significant digits, so 150 digits of the
+// exponent form are the exact value.
+Decimal exactDecimal(float magnitude) {
+  Decimal value;
+  if (magnitude == 0.0f) return value;
+  char buffer[200];
+  std::snprintf(buffer, sizeof buffer, "%.150e", static_cast<double>(magnitude));
+  const char* p = buffer;
+  for (; *p != 'e' && *p != '\0'; ++p)
+    if (*p >= '0' && *p <= '9') value.digits.push_back(*p);
+  if (*p == 'e') value.exponent = std::atoi(p + 1);
+  dropTrailingZeros(value.digits);
+  return value;
+}
+
+// Keeps `keep` significant digits, rounding half up (away from zero in magnitude). A `keep` of 0
+// rounds to the next power of ten or to zero; below 0 the value is always zero.
+Decimal roundHalfUp(Decimal value, int keep) {
+  if (value.isZero() || keep >= static_cast<int>(value.digits.size())) return value;
+  if (keep < 0) return {};
+  const bool up = value.digits[static_cast<std::size_t>(keep)] >= '5';
+  value.digits.resize(static_cast<std::size_t>(keep));
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && value.digits[static_cast<std::size_t>(i)] == '9') {
+      value.digits[static_cast<std::size_t>(i)] = '0';
+      --i;
+    }
+    if (i < 0) {
+      value.digits.insert(value.digits.begin(), '1');
+      ++value.exponent;
+    } else {
+      ++value.digits[static_cast<std::size_t>(i)];
+    }
+  }
+  dropTrailingZeros(value.digits);
+  return value;
+}
+
+// "E", the sign, and at least two digits. Floats never need a third digit (their exponents run
+// from -45 to +38); a wider one would still be written in full.
+std::string exponentText(int exponent) {
+  std::string text = exponent < 0 ? "E-" : "E+";
+  const std::string digits = std::to_string(std::abs(exponent));
+  if (digits.size() < 2) text.push_back('0');
+  return text + digits;
+}
+
+// One field of a picture: `wholePositions` "#" before the point, `decimals` after it.
+struct UsingField {
+  int wholePositions = 0;
+  bool hasPoint = false;
+  int decimals = 0;
+};
+
+std::string formatField(float value, const UsingField& field) {
+  if (std::isnan(value)) return "%NaN";
+  if (std::isinf(value)) return value > 0 ? "%Inf" : "%-Inf";
+
+  const Decimal exact = exactDecimal(std::fabs(value));
+  // Digits from the first one down to 10^-decimals.
+  const Decimal rounded = roundHalfUp(exact, exact.exponent + 1 + field.decimals);
+  // A value that rounds to zero, negative zero included, shows no sign.
+  const bool negative = value < 0 && !rounded.isZero();
+
+  std::string whole;
+  if (!rounded.isZero())
+    for (int power = rounded.exponent; power >= 0; --power) whole.push_back(rounded.digitAt(power));
+  std::string fraction;
+  if (field.hasPoint) {
+    fraction.push_back('.');
+    for (int power = -1; power >= -field.decimals; --power)
+      fraction.push_back(rounded.digitAt(power));
+  }
+
+  const int needed = static_cast<int>(whole.size()) + (negative ? 1 : 0);
+  if (needed <= field.wholePositions) {
+    if (whole.empty() && needed < field.wholePositions) whole = "0";
+    const std::string body = (negative ? "-" : "") + whole + fraction;
+    const std::size_t width = static_cast<std::size_t>(field.wholePositions) + fraction.size();
+    return std::string(width - body.size(), ' ') + body;
+  }
+  if (needed - field.wholePositions <= 4)
+    return "%" + std::string(negative ? "-" : "") + whole + fraction;
+
+  // Far too wide: one digit, the field's decimals, and the exponent.
+  const Decimal mantissa = roundHalfUp(exact, 1 + field.decimals);
+  std::string text = negative ? "%-" : "%";
+  text.push_back(mantissa.digitAt(mantissa.exponent));
+  if (field.hasPoint) {
+    text.push_back('.');
+    for (int k = 1; k <= field.decimals; ++k)
+      text.push_back(mantissa.digitAt(mantissa.exponent - k));
+  }
+  return text + exponentText(mantissa.exponent);
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A double to single precision with IEEE overflow to infinity, decided here so that a value
+// beyond the float range is never handed to a narrowing conversion. Doubles from the halfway
+// point between the largest float and 2^128 up round to infinity (the largest float has an odd
+// significand, so the tie goes up).
+float toSingleOrInfinity(double value) {
+  const double overflowFrom = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+  if (std::fabs(value) >= overflowFrom)
+    return value > 0 ? std::numeric_limits<float>::infinity()
+                     : -std::numeric_limits<float>::infinity();
+  return toSingle(value);
+}
+
+}  // namespace
+
+std::string numberToText(float x) {
+  if (std::isnan(x)) return " NaN";
+  if (std::isinf(x)) return x > 0 ? " Inf" : "-Inf";
+
+  std::string text = x < 0 ? "-" : " ";
+  const Decimal rounded = roundHalfUp(exactDecimal(std::fabs(x)), 7);
+  if (rounded.isZero()) return text + "0";
+
+  // |x| = D x 10^e, D the remaining digits as a whole number.
+  const int digitCount = static_cast<int>(rounded.digits.size());
+  const int e = rounded.exponent - (digitCount - 1);
+  if (std::abs(e) <= 7 && digitCount + e <= 7) {
+    if (e >= 0) return text + rounded.digits + std::string(static_cast<std::size_t>(e), '0');
+    const int wholeDigits = digitCount + e;
+    if (wholeDigits > 0) {
+      const auto split = static_cast<std::size_t>(wholeDigits);
+      return text + rounded.digits.substr(0, split) + "." + rounded.digits.substr(split);
+    }
+    return text + "." + std::string(static_cast<std::size_t>(-wholeDigits), '0') + rounded.digits;
+  }
+  text.push_back(rounded.digits[0]);
+  if (digitCount > 1) text += "." + rounded.digits.substr(1);
+  return text + exponentText(rounded.exponent);
+}
+
+void printNumber(ScreenDevice& screen, float x, TextEnd end) {
+  screen.printText(numberToText(x) + " ", end);
+}
+
+std::string nextZoneBlanks(std::size_t charactersOnLine) {
+  const std::size_t zone = ScreenDevice::kZoneWidth;
+  return std::string(zone - charactersOnLine % zone, ' ');
+}
+
+// A field starts at a "#", or at a "." just before one, and takes the "#" that follow with at most
+// one "."; a "." right after the "#" run belongs to the field too, so "##." shows the point. When
+// the values run out the text ends just before the first field left without one; values beyond
+// the last field are not used.
+std::string formatUsing(std::string_view picture, std::span<const float> values) {
+  std::string out;
+  std::size_t nextValue = 0;
+  std::size_t i = 0;
+  while (i < picture.size()) {
+    const bool fieldStarts =
+        picture[i] == '#' || (picture[i] == '.' && i + 1 < picture.size() && picture[i + 1] == '#');
+    if (!fieldStarts) {
+      out.push_back(picture[i]);
+      ++i;
+      continue;
+    }
+    if (nextValue >= values.size()) break;
+    UsingField field;
+    for (; i < picture.size() && picture[i] == '#'; ++i) ++field.wholePositions;
+    if (i < picture.size() && picture[i] == '.') {
+      field.hasPoint = true;
+      for (++i; i < picture.size() && picture[i] == '#'; ++i) ++field.decimals;
+    }
+    out += formatField(values[nextValue++], field);
+  }
+  return out;
+}
+
+void printUsing(ScreenDevice& screen, std::string_view picture, std::span<const float> values) {
+  screen.printText(formatUsing(picture, values), TextEnd::Newline);
+}
+
+float textToNumber(std::string_view text) {
+  // Blanks and line breaks count nowhere, and only E and D are letters that can fit.
+  std::string kept;
+  for (char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    kept.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+
+  // The number as a clean decimal text, read once in double and rounded to single at the end.
+  std::string number;
+  std::size_t i = 0;
+  if (i < kept.size() && (kept[i] == '+' || kept[i] == '-')) {
+    if (kept[i] == '-') number.push_back('-');
+    ++i;
+  }
+  int mantissaDigits = 0;
+  int wholeSignificant = 0;  // integer-part digits from the first non-zero one
+  int leadingFractionZeros = 0;
+  bool fractionNonZeroSeen = false;
+  for (; i < kept.size() && isDigit(kept[i]); ++i) {
+    number.push_back(kept[i]);
+    ++mantissaDigits;
+    if (wholeSignificant > 0 || kept[i] != '0') ++wholeSignificant;
+  }
+  if (i < kept.size() && kept[i] == '.') {
+    number.push_back('.');
+    for (++i; i < kept.size() && isDigit(kept[i]); ++i) {
+      number.push_back(kept[i]);
+      ++mantissaDigits;
+      if (kept[i] != '0') fractionNonZeroSeen = true;
+      if (!fractionNonZeroSeen) ++leadingFractionZeros;
+    }
+  }
+  if (mantissaDigits == 0) return 0.0f;
+
+  long exponent = 0;
+  if (i < kept.size() && (kept[i] == 'e' || kept[i] == 'd')) {
+    std::size_t j = i + 1;
+    bool exponentNegative = false;
+    if (j < kept.size() && (kept[j] == '+' || kept[j] == '-')) {
+      exponentNegative = kept[j] == '-';
+      ++j;
+    }
+    if (j < kept.size() && isDigit(kept[j])) {
+      // Far beyond any double either way; pinned so that the count cannot overflow.
+      constexpr long kExponentLimit = 100000;
+      for (; j < kept.size() && isDigit(kept[j]); ++j)
+        exponent = std::min(kExponentLimit, exponent * 10 + (kept[j] - '0'));
+      if (exponentNegative) exponent = -exponent;
+      number += "e" + std::to_string(exponent);
+    }
+  }
+
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    // Out of the double range: an overflow when the first significant digit stands above the
+    // units, else an underflow to zero.
+    const long firstDigitPower =
+        (wholeSignificant > 0 ? wholeSignificant - 1 : -leadingFractionZeros - 1) + exponent;
+    const bool negative = number.front() == '-';
+    if (firstDigitPower >= 0)
+      value = negative ? -std::numeric_limits<double>::infinity()
+                       : std::numeric_limits<double>::infinity();
+    else
+      value = negative ? -0.0 : 0.0;
+  }
+  return toSingleOrInfinity(value);
+}
+
+}  // namespace placas
