@@ -1,0 +1,45 @@
+#pragma once
+// The Fourier coefficients q_mn of the double sine series of each load type, and the series steps
+// that restrict each type to the indices its load actually excites.
+
+#include "core/SharedRecords.h"
+
+namespace placas {
+
+// pi to eight significant digits is the analysis' own value of pi; its square and fourth power
+// are constants of their own, not computed from it, so every result is reproducible to the bit.
+inline constexpr double kPi = 3.1415926;
+inline constexpr double kPi2 = 9.86960406437476;
+inline constexpr double kPi4 = 97.4090843875228;
+
+// The steps of the series indices m and n for one load case.
+struct SeriesSteps {
+  float stepM = 1;
+  float stepN = 1;
+};
+
+// Steps of load cases 1 to 6. A step of 2 keeps the index odd: the uniform load excites odd m and
+// odd n only, the triangular loads odd n (along x) or odd m (along y) with every other index.
+// Any other case gives the start-up steps 1 and 1; load case entry asks only for 1 to 6.
+constexpr SeriesSteps seriesSteps(int loadCase) {
+  switch (loadCase) {
+    case 1:
+      return {2, 2};
+    case 2:
+    case 3:
+    case 4:
+      return {1, 1};
+    case 5:
+      return {1, 2};
+    case 6:
+      return {2, 1};
+    default:
+      return {1, 1};
+  }
+}
+
+// q_mn of the active load case for the series indices m and n (whole numbers of 1 or more). It
+// reads activeCase, the plate's sides and the load table; 0 when activeCase is not one of 1..6.
+float loadCoefficient(const SharedRecords& records, float m, float n);
+
+}  // namespace placas

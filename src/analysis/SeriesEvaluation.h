@@ -1,0 +1,29 @@
+#pragma once
+// The double sine series solution of the active load case over the result grid, its progress bar,
+// and the superposition of the six cases into the Total.
+
+#include "core/SharedRecords.h"
+#include "platform/ScreenDevice.h"
+
+namespace placas {
+
+// Text row and columns of the progress bar, inside the load entry panel. The bar never goes past
+// its last column, whatever i and divisions are.
+inline constexpr float kProgressRow = 18;
+inline constexpr float kProgressFirstColumn = 3;
+inline constexpr float kProgressLastColumn = 20;
+
+// Repaints in colour 11 the bar cells due at grid column i: columns 3 to 3 + 17*i/divisions.
+// Leaves colour 11 current and the text position at column 1 of the next row.
+void drawProgress(ScreenDevice& screen, float i, float divisions);
+
+// Evaluates the active case (activeCase 0..6) at every grid point into its layer of the seven
+// grids, rebuilds the Total layer as the sum of layers 1 to 6 and clears the load entry panel.
+// Leaves gridX, gridY at the last point computed. Expects the screen in full-screen pixel view.
+void solveActiveCase(ScreenDevice& screen, SharedRecords& records);
+
+// The evaluation exactly as defined, term by term with nothing cached: slow, and the reference
+// that any faster evaluation must match bit for bit.
+void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records);
+
+}  // namespace placas
