@@ -76,7 +76,8 @@ struct SharedRecords {
 // rigidity = young / ((1 - poisson^2) * 12) * thickness^3, in that order, stored in single.
 void computeRigidity(PlateData& plate);
 // Discards and recreates the seven grids for the current divisions, all values 0. The upper
-// index is divisions rounded to nearest, halves to even; a negative one gives empty grids.
+// index is divisions rounded to nearest, halves to even; a negative one (or one past 20000, which
+// no field can hold) gives empty grids.
 void createResultGrids(SharedRecords& records);
 
 }  // namespace placas

@@ -1,0 +1,31 @@
+#pragma once
+// The oblique projection of plate space onto the plot window, and the pen through which every
+// line of the result plots is drawn.
+
+#include <string_view>
+
+#include "core/SharedRecords.h"
+#include "platform/ScreenDevice.h"
+
+namespace placas {
+
+// The two projection angles, in radians. The surface plot sets them at the start of every plot
+// and they keep that value until the next one; the owner passes them to the plot and the pen.
+struct IsoProjection {
+  float isoAngleX = 0;  // goes with the plate's x
+  float isoAngleY = 0;  // goes with the plate's y
+};
+
+// Logical x of plate point (x, y).
+float projectX(const IsoProjection& projection, const PlateData& plate, float x, float y);
+// Logical y of plate point (x, y) at height 0. Measured from the far sides, so that with a
+// Cartesian window the origin corner of the plate lies at the top of the picture.
+float projectY(const IsoProjection& projection, const PlateData& plate, float x, float y);
+
+// Projects (x, y) raised by z and, for "ma", plots a dot there or, for "da", draws a line to it
+// from the last point, in the current colour. Any other command draws nothing and leaves the last
+// point where it was. No clipping or scaling of its own: the viewport and window do that.
+void penTo(ScreenDevice& screen, const IsoProjection& projection, const PlateData& plate,
+           std::string_view command, float x, float y, float z);
+
+}  // namespace placas

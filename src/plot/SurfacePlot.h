@@ -1,0 +1,30 @@
+#pragma once
+// One result quantity of the Total case as an isometric wire-frame surface inside a box of the
+// screen: the plate outline on its base plane, then a line over the surface for every grid column
+// and every grid row.
+
+#include <functional>
+#include <string_view>
+
+#include "core/SharedRecords.h"
+#include "platform/ScreenDevice.h"
+#include "plot/IsometricPen.h"
+
+namespace placas {
+
+// Where the plot sends its pen strokes, in plate space: command, x, y, height.
+using PenSink = std::function<void(std::string_view command, float x, float y, float z)>;
+
+// Plots grid `name` ("Mx", "My", "Mxy", "Qx", "Qy", "w" or "qf"; any other text gives a flat grid)
+// in the current colour, in the pixel box (x1, y1)-(x2, y2), clearing the box first when `clear`
+// is not 0. Sets the projection angles, the viewport and the window, and leaves them set; leaves
+// gridX and gridY at the last grid point drawn. No scaling: values outside the window are clipped.
+void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
+                 std::string_view name, float clear, float x1, float y1, float x2, float y2);
+
+// The same plot with every pen stroke sent to `pen` instead of penTo.
+void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
+                 std::string_view name, float clear, float x1, float y1, float x2, float y2,
+                 const PenSink& pen);
+
+}  // namespace placas

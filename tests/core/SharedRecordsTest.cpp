@@ -1,0 +1,57 @@
+#include "core/SharedRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace placas {
+namespace {
+
+TEST(CreateResultGridsTest, UpperIndexIsDivisionsRoundedHalvesToEven) {
+  const struct {
+    float divisions;
+    int points;
+  } cases[] = {{8, 9},     {8.5f, 9}, {9.5f, 11}, {8.4f, 9},  {8.6f, 10}, {0, 1},
+               {0.5f, 1},  {-0.4f, 1}, {-1, 0},   {-7.5f, 0}, {999, 1000},
+               {std::numeric_limits<float>::quiet_NaN(), 0},
+               {std::numeric_limits<float>::infinity(), 0}, {1e30f, 0}};
+  for (const auto& c : cases) {
+    SharedRecords records;
+    records.grids.w.values.assign(5, 1.0f);  // whatever was there goes
+    records.plate.divisions = c.divisions;
+    createResultGrids(records);
+    for (const ResultGrid* grid : records.grids.inOrder()) {
+      EXPECT_EQ(grid->points, c.points) << c.divisions;
+      ASSERT_EQ(grid->values.size(), static_cast<std::size_t>(c.points) * c.points * 7)
+          << c.divisions;
+      for (float v : grid->values) ASSERT_EQ(v, 0) << c.divisions;
+    }
+  }
+}
+
+TEST(CreateResultGridsTest, ElementsAreIndexedIThenJThenCase) {
+  SharedRecords records;
+  records.plate.divisions = 2;
+  createResultGrids(records);
+  records.grids.Mx.at(2, 1, 6) = 5;
+  EXPECT_EQ(records.grids.Mx.values[(2 * 3 + 1) * 7 + 6], 5);
+  EXPECT_EQ(records.grids.My.at(2, 1, 6), 0) << "each grid has its own storage";
+}
+
+TEST(ComputeRigidityTest, FollowsTheMaterialAndThickness) {
+  PlateData plate;
+  computeRigidity(plate);
+  const double expected = 2000000.0 / ((1 - 0.2f * double(0.2f)) * 12) * 0.15f * 0.15f * 0.15f;
+  EXPECT_EQ(plate.rigidity, static_cast<float>(expected));
+  EXPECT_NEAR(plate.rigidity, 586, 0.5);
+  plate.thickness = 0.3f;
+  computeRigidity(plate);
+  EXPECT_NEAR(plate.rigidity, 8 * 586, 4);
+  plate.poisson = 1;  // a zero divisor gives an infinite rigidity, not a crash
+  computeRigidity(plate);
+  EXPECT_TRUE(std::isinf(plate.rigidity));
+}
+
+}  // namespace
+}  // namespace placas
