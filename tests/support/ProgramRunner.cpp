@@ -11,6 +11,7 @@
 #include "core/Program.h"
 #include "platform/IndexedPng.h"
 #include "platform/KeyScript.h"
+#include "platform/Presenter.h"
 
 namespace placas::testing {
 
@@ -29,7 +30,20 @@ ScratchFolder::~ScratchFolder() {
   fs::remove_all(folder, ignored);
 }
 
-ProgramRun runProgramWithKeys(std::string_view keyScript) {
+namespace {
+
+// Closes the window as soon as the program waits with no key left.
+class ClosingPresenter : public Presenter {
+ public:
+  void present(const ScreenDevice&) override {}
+  void pumpEvents(ScreenDevice&, bool wait) override {
+    if (wait) throw ProgramClosed();
+  }
+};
+
+}  // namespace
+
+ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end) {
   const KeyScriptResult parsed = parseKeyScript(keyScript);
   if (!parsed.error.empty()) throw std::invalid_argument("bad key script: " + parsed.error);
 
@@ -39,13 +53,17 @@ ProgramRun runProgramWithKeys(std::string_view keyScript) {
   ScratchFolder folder;
   const fs::path home = fs::current_path();
   fs::current_path(folder.path());  // reports go to the current folder
+  ClosingPresenter closer;
+  if (end == ScriptEnd::CloseWindow) run.screen->attach(&closer);
   try {
     runProgram(*run.screen, run.records);
+  } catch (const ProgramClosed&) {
   } catch (...) {
     fs::current_path(home);
     throw;
   }
   fs::current_path(home);
+  run.screen->attach(nullptr);
 
   run.keysLeft = run.screen->pendingKeys();
   for (const auto& entry : fs::directory_iterator(folder.path())) {

@@ -20,9 +20,13 @@ struct ProgramRun {
   std::size_t keysLeft = 0;                  // keys of the script never read
 };
 
-// The keys are written as in a key file ("1{Enter}G{Enter}"). The program ends when the script
-// runs out, as if Esc were pressed.
-ProgramRun runProgramWithKeys(std::string_view keyScript);
+enum class ScriptEnd {
+  Esc,         // the program reads Esc when the script runs out, as a headless run does
+  CloseWindow  // the window is closed instead: nothing more is read, not even an Esc
+};
+
+// The keys are written as in a key file ("1{Enter}G{Enter}").
+ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end = ScriptEnd::Esc);
 
 // A fresh, empty folder under the system's temporary folder, removed with the object.
 class ScratchFolder {
