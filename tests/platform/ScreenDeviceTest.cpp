@@ -133,7 +133,9 @@ TEST_P(LineOctantTest, LineIsAnUnbrokenChainCloseToTheIdealLine) {
   EXPECT_TRUE(drawn.count({c.x2, c.y2}));
   for (auto [x, y] : drawn) {
     // Distance along the minor axis from the ideal line.
-    if (std::abs(dx) >= std::abs(dy)) {
+    if (steps == 0) {
+      EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.x1, c.y1));
+    } else if (std::abs(dx) >= std::abs(dy)) {
       const double ideal = c.y1 + double(dy) * (x - c.x1) / dx;
       EXPECT_LE(std::abs(y - ideal), 0.5 + 1e-9) << x << "," << y;
     } else {
