@@ -9,9 +9,12 @@
 #include "platform/NumberText.h"
 #include "plot/IsometricPen.h"
 #include "plot/ResultsPanel.h"
+#include "report/ReportFile.h"
 #include "ui/FieldEditor.h"
 #include "ui/LoadCaseEntry.h"
+#include "ui/MessageBox.h"
 #include "ui/Panels.h"
+#include "ui/PlateEntry.h"
 #include "ui/StrokeLabel.h"
 
 namespace placas {
@@ -130,13 +133,17 @@ void runProgram(ScreenDevice& screen, SharedRecords& records) {
     if (keyCode == 'G') {
       std::string fileKey;
       editField(screen, records.plate.fileName, fileKey, 45, 122, 5, 12, 8, 9, 11, 3);
-      // The report itself is written by the report command once it exists.
+      if (static_cast<unsigned char>(fileKey[0]) != 27) {
+        // A report that cannot be written is said so on the screen; nothing typed is lost.
+        const std::string failure = writeReport(records);
+        if (!failure.empty()) showFailure(screen, failure);
+      }
     } else if (keyCode >= '0' && keyCode <= '6') {
       enterLoadCase(screen, records);
       solveActiveCase(screen, records);
       showResults(screen, records, projection);
     } else if (keyCode >= 'A' && keyCode <= 'Z') {
-      // Plate data entry.
+      enterPlateData(screen, records, commandKey);
     }
   }
 }

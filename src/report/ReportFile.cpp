@@ -1,0 +1,264 @@
+#include "report/ReportFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "platform/NumberText.h"
+#include "platform/ScreenDevice.h"
+#include "platform/Single.h"
+
+namespace placas {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kColumnBar = "|";
+constexpr std::string_view kDashes =
+    "------------------------------------------------------------------";
+
+std::string joined(std::string_view a, std::string_view b, std::string_view c) {
+  std::string text(a);
+  text += b;
+  text += c;
+  return text;
+}
+
+const std::string kHeader =
+    joined("              x     y   ", kColumnBar, "   Mx      My       Mxy      Qx      Qy  ");
+const std::string kRule = "              ----------+-----------------------------------------";
+const std::string kRowPicture =
+    joined("            ##.## ##.## ", kColumnBar, " ##.###  ##.###   ##.###   ##.###  ##.###");
+
+// Builds lines the way the screen prints them: items joined, a zone end padding to the next
+// multiple of 14, a newline end handing the finished line on.
+class ReportLines {
+ public:
+  explicit ReportLines(std::function<void(std::string_view)> emit) : emit(std::move(emit)) {}
+
+  void text(std::string_view item, TextEnd end = TextEnd::Stay) {
+    line += item;
+    if (end == TextEnd::NextZone) {
+      line += nextZoneBlanks(line.size());
+    } else if (end == TextEnd::Newline) {
+      line += kLineEnd;
+      emit(line);
+      line.clear();
+    }
+  }
+  // The print form of a number: its text and one blank.
+  void number(float value, TextEnd end = TextEnd::Stay) {
+    std::string item = numberToText(value);
+    item += ' ';
+    text(item, end);
+  }
+
+ private:
+  std::function<void(std::string_view)> emit;
+  std::string line;
+};
+
+void writeLoadLine(ReportLines& out, const LoadTable& loads, int k) {
+  out.text("Valor carga: ");
+  out.number(loads.intensity[k]);
+  switch (k) {
+    case 1:
+      out.text(" t/m2");
+      break;
+    case 2:
+      out.text(" t/m2");
+      out.text("  u=");
+      out.number(loads.rectU);
+      out.text("  v=");
+      out.number(loads.rectV);
+      out.text("  c=");
+      out.number(loads.rectC);
+      out.text("  d=");
+      out.number(loads.rectD);
+      out.text("  m.");
+      break;
+    case 3:
+      out.text(" t/ml");
+      out.text("  u=");
+      out.number(loads.lineU);
+      out.text("  v=");
+      out.number(loads.lineV);
+      out.text("  c=");
+      out.number(loads.lineC);
+      out.text("  m.");
+      break;
+    case 4:
+      out.text(" t.");
+      out.text("  u=");
+      out.number(loads.pointU);
+      out.text("  v=");
+      out.number(loads.pointV);
+      out.text("  m.");
+      break;
+    default:  // the two triangular loads
+      out.text(" t/ml");
+      break;
+  }
+  out.text("", TextEnd::Newline);
+}
+
+// The grid value at a table row; a row beyond the grid's extent (grids made for another number
+// of divisions) reads as 0 rather than past the storage.
+float gridValue(const ResultGrid& grid, float i, float j, int k) {
+  const std::int64_t a = wholeNumber(i, -1), b = wholeNumber(j, -1);
+  if (a < 0 || b < 0 || a >= grid.points || b >= grid.points) return 0;
+  return grid.at(static_cast<int>(a), static_cast<int>(b), k);
+}
+
+// The next value of a single-precision loop counter. A counter so large that adding 1 no longer
+// changes it ends its loop instead of running for ever.
+bool advance(float& counter) {
+  const float next = toSingle(static_cast<double>(counter) + 1.0);
+  if (next == counter) return false;
+  counter = next;
+  return true;
+}
+
+void writeTable(ReportLines& out, SharedRecords& records, int k) {
+  const PlateData& plate = records.plate;
+  const ResultGrids& grids = records.grids;
+  const float divisions = plate.divisions;
+  // Rows run through y fastest; divisions 0 makes the coordinates 0/0, written as formatUsing
+  // writes NaN.
+  for (float i = 0; i <= divisions;) {
+    for (float j = 0; j <= divisions;) {
+      records.gridX = toSingle((static_cast<double>(i) * plate.sideA) / divisions);
+      records.gridY = toSingle((static_cast<double>(j) * plate.sideB) / divisions);
+      const std::array<float, 7> values = {records.gridX,
+                                           records.gridY,
+                                           gridValue(grids.Mx, i, j, k),
+                                           gridValue(grids.My, i, j, k),
+                                           gridValue(grids.Mxy, i, j, k),
+                                           gridValue(grids.Qx, i, j, k),
+                                           gridValue(grids.Qy, i, j, k)};
+      out.text(formatUsing(kRowPicture, values), TextEnd::Newline);
+      if (!advance(j)) break;
+    }
+    if (!advance(i)) break;
+  }
+}
+
+void produceReport(SharedRecords& records, std::function<void(std::string_view)> emit) {
+  ReportLines out(std::move(emit));
+  const PlateData& plate = records.plate;
+  const LoadTable& loads = records.loads;
+
+  out.text("Caracteristicas placa:", TextEnd::Newline);
+  out.text("Lado a (m.)", TextEnd::NextZone);
+  out.text("lado b(m.)", TextEnd::NextZone);
+  out.text("canto(m.)", TextEnd::NextZone);
+  out.text("C.Poisson", TextEnd::NextZone);
+  out.text("Mod.Young(t/m2)", TextEnd::Newline);
+  out.number(plate.sideA, TextEnd::NextZone);
+  out.number(plate.sideB, TextEnd::NextZone);
+  out.number(plate.thickness, TextEnd::NextZone);
+  out.number(plate.poisson, TextEnd::NextZone);
+  out.number(plate.young, TextEnd::Newline);
+  out.text("", TextEnd::Newline);
+
+  for (int k = 0; k < kCaseCount; ++k) {
+    if (loads.intensity[k] == 0) continue;  // negative loads are listed too
+    out.text(kDashes, TextEnd::Newline);
+    out.text("Carga ");
+    out.text(loads.caseName[k], TextEnd::Newline);
+    if (k >= 1) writeLoadLine(out, loads, k);
+    out.text(kHeader, TextEnd::Newline);
+    out.text(kRule, TextEnd::Newline);
+    writeTable(out, records, k);
+  }
+}
+
+std::string failure(std::string_view what, std::string_view name, int error) {
+  std::string message = "No se pudo ";
+  message += what;
+  message += " el archivo ";
+  message += name;
+  message += ": ";
+  message += std::strerror(error);
+  return message;
+}
+
+// write() until every byte is out, through interruptions; 0 or the error number.
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// Creates a file of its own beside the target, named after it and this process.
+int createTemporary(const std::string& target, std::string& temporary, int& error) {
+  const std::string stem = target + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = stem + std::to_string(attempt);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    error = errno;
+    if (error != EEXIST && error != EINTR) return -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string reportText(SharedRecords& records) {
+  std::string text;
+  produceReport(records, [&text](std::string_view line) { text += line; });
+  return text;
+}
+
+std::string writeReport(SharedRecords& records, const std::filesystem::path& directory) {
+  const std::string name = records.plate.fileName + ".txt";
+  const std::string target = (directory / name).native();
+
+  std::string temporary;
+  int error = 0;
+  const int fd = createTemporary(target, temporary, error);
+  if (fd < 0) return failure("crear", name, error);
+
+  // Written in large pieces; after the first error the rest is only skipped.
+  constexpr std::size_t kChunk = 1 << 16;
+  std::string buffer;
+  produceReport(records, [&](std::string_view line) {
+    if (error != 0) return;
+    buffer += line;
+    if (buffer.size() >= kChunk) {
+      error = writeAll(fd, buffer);
+      buffer.clear();
+    }
+  });
+  if (error == 0) error = writeAll(fd, buffer);
+  // On the disk before it replaces anything, so that the old report is lost only for a whole one.
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return failure("escribir", name, error);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+    return failure("guardar", name, error);
+  }
+  return "";
+}
+
+}  // namespace placas

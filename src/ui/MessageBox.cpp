@@ -1,0 +1,110 @@
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ui/Panels.h"
+
+namespace placas {
+
+namespace {
+
+constexpr std::string_view kPrompt = "Pulse una tecla para continuar.";
+constexpr std::size_t kTextWidth = 72;  // columns 5 to 76, inside the panel's bevel
+constexpr std::size_t kMostLines = 20;  // with the prompt and margins, well within 30 rows
+constexpr float kPanelColour = 4;       // red: something went wrong
+constexpr float kMessageColour = 15;
+constexpr float kPromptColour = 14;
+
+// The message cut into lines of at most kTextWidth characters, at a blank where there is one.
+std::vector<std::string> wrapped(std::string_view message) {
+  std::vector<std::string> lines;
+  while (!message.empty() && lines.size() < kMostLines) {
+    std::size_t cut = message.size();
+    std::size_t next = cut;
+    if (message.size() > kTextWidth) {
+      const std::size_t blank = message.substr(0, kTextWidth + 1).find_last_of(' ');
+      cut = (blank == std::string_view::npos || blank == 0) ? kTextWidth : blank;
+      next = cut;
+      while (next < message.size() && message[next] == ' ') ++next;
+    }
+    std::string line(message.substr(0, cut));
+    // A line break in the message would move the text position on the screen.
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    lines.push_back(std::move(line));
+    message.remove_prefix(next);
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+struct SavedScreen {
+  std::vector<std::uint8_t> pixels;
+  int textRow, textColumn, currentColour;
+  Point lastPoint;
+  PixelRect view;
+  bool windowSet;
+  double windowLeft, windowBottom, windowRight, windowTop;
+  MacroPen pen;
+
+  explicit SavedScreen(const ScreenDevice& s)
+      : pixels(s.pixels),
+        textRow(s.textRow),
+        textColumn(s.textColumn),
+        currentColour(s.currentColour),
+        lastPoint(s.lastPoint),
+        view(s.view),
+        windowSet(s.windowSet),
+        windowLeft(s.windowLeft),
+        windowBottom(s.windowBottom),
+        windowRight(s.windowRight),
+        windowTop(s.windowTop),
+        pen(s.pen) {}
+
+  void restore(ScreenDevice& s) const {
+    s.pixels = pixels;
+    s.textRow = textRow;
+    s.textColumn = textColumn;
+    s.currentColour = currentColour;
+    s.lastPoint = lastPoint;
+    s.view = view;
+    s.windowSet = windowSet;
+    s.windowLeft = windowLeft;
+    s.windowBottom = windowBottom;
+    s.windowRight = windowRight;
+    s.windowTop = windowTop;
+    s.pen = pen;
+  }
+};
+
+}  // namespace
+
+void showFailure(ScreenDevice& screen, std::string_view message) {
+  const SavedScreen saved(screen);
+  const std::vector<std::string> lines = wrapped(message);
+
+  // Message lines, a blank row and the prompt, centred on the screen with a row of margin.
+  const int textRows = static_cast<int>(lines.size()) + 2;
+  const int firstRow = (ScreenDevice::kRows - textRows) / 2 + 1;
+  const int lastRow = firstRow + textRows - 1;
+  screen.resetView();
+  screen.resetWindow();
+  drawPanel(screen, static_cast<float>(firstRow - 1), static_cast<float>(lastRow + 1), 3, 78,
+            kPanelColour);
+
+  screen.setColor(kMessageColour);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    screen.locate(static_cast<float>(firstRow + static_cast<int>(n)), 5);
+    screen.printText(lines[n], TextEnd::Stay);
+  }
+  screen.setColor(kPromptColour);
+  screen.locate(static_cast<float>(lastRow), 5);
+  screen.printText(kPrompt, TextEnd::Stay);
+
+  screen.waitKey();
+  saved.restore(screen);
+}
+
+}  // namespace placas

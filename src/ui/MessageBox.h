@@ -1,0 +1,16 @@
+#pragma once
+// A message over whatever the screen shows, for failures the user must hear about.
+
+#include <string_view>
+
+#include "platform/ScreenDevice.h"
+
+namespace placas {
+
+// Shows `message` (code-page-437 text, wrapped at blanks to fit the screen) with the line
+// "Pulse una tecla para continuar." in a panel across the middle of the screen, waits for one
+// key and puts the screen back as it was: pixels, text position, colour, last point, viewport,
+// window and macro pen.
+void showFailure(ScreenDevice& screen, std::string_view message);
+
+}  // namespace placas
