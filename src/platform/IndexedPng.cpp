@@ -1,0 +1,222 @@
+#include "platform/IndexedPng.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/ScreenDevice.h"
+
+namespace placas {
+
+namespace {
+
+// libpng reports failures through a callback that must not return; it keeps the message here and
+// jumps back to the set-up point of the call.
+struct PngFailure {
+  char message[256] = "";
+};
+
+[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+std::string cannot(const char* what, const std::string& path, const std::string& cause) {
+  return std::string("cannot ") + what + " " + path + ": " + cause;
+}
+
+// Owns a FILE* for the length of one call.
+struct OpenFile {
+  std::FILE* file;
+  explicit OpenFile(std::FILE* f) : file(f) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  // Closes now, so that a failed final write (a full disk) is seen.
+  bool close() {
+    const bool ok = std::fclose(file) == 0;
+    file = nullptr;
+    return ok;
+  }
+};
+
+// What the reader needs from the header. The palette stays owned by libpng.
+struct PngHeader {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int colourType = 0;
+  png_colorp colours = nullptr;
+  int colourCount = 0;
+};
+
+// Far more than any screen; it keeps a damaged header from asking for gigabytes.
+constexpr std::uint64_t kLargestImage = std::uint64_t{1} << 26;
+
+// The two steps that may jump back from libpng are kept in functions of their own holding only
+// plain data, so a jump never passes over a C++ object.
+bool readHeader(png_structp png, png_infop info, std::FILE* file, int signatureBytes,
+                PngHeader& header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_sig_bytes(png, signatureBytes);
+  png_read_info(png, info);
+  header.colourType = png_get_color_type(png, info);
+  if (header.colourType != PNG_COLOR_TYPE_PALETTE) return true;
+  png_set_packing(png);  // 1, 2 and 4-bit indices become one byte each
+  png_read_update_info(png, info);
+  header.width = png_get_image_width(png, info);
+  header.height = png_get_image_height(png, info);
+  png_get_PLTE(png, info, &header.colours, &header.colourCount);
+  return true;
+}
+
+bool readRows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, nullptr);
+  return true;
+}
+
+struct PngWriteJob {
+  std::FILE* file;
+  png_uint_32 width;
+  png_uint_32 height;
+  const png_color* colours;
+  int colourCount;
+  png_bytepp rows;
+};
+
+bool writeImage(png_structp png, png_infop info, const PngWriteJob& job) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, job.file);
+  png_set_IHDR(png, info, job.width, job.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, job.colours, job.colourCount);
+  png_write_info(png, info);
+  png_write_image(png, job.rows);
+  png_write_end(png, info);
+  return true;
+}
+
+}  // namespace
+
+IndexedImage screenImage(const ScreenDevice& screen) {
+  IndexedImage image;
+  image.width = ScreenDevice::kWidth;
+  image.height = ScreenDevice::kHeight;
+  image.indices = screen.pixels;
+  for (int colour = 0; colour < 16; ++colour) image.palette.push_back(screen.rgbOf(colour));
+  return image;
+}
+
+std::string writeIndexedPng(const std::string& path, const ScreenDevice& screen) {
+  return writeIndexedPng(path, screenImage(screen));
+}
+
+std::string writeIndexedPng(const std::string& path, const IndexedImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.indices.size() != static_cast<std::size_t>(image.width) * image.height ||
+      image.palette.empty() || image.palette.size() > 256)
+    return cannot("write", path, "the image is malformed");
+  for (const std::uint8_t index : image.indices)
+    if (index >= image.palette.size())
+      return cannot("write", path, "a pixel is outside the palette");
+
+  OpenFile out(std::fopen(path.c_str(), "wb"));
+  if (out.file == nullptr) return cannot("write", path, std::strerror(errno));
+
+  std::vector<png_color> colours;
+  for (const auto& rgb : image.palette) colours.push_back({rgb[0], rgb[1], rgb[2]});
+  std::vector<png_const_bytep> rows;
+  for (int y = 0; y < image.height; ++y)
+    rows.push_back(image.indices.data() + static_cast<std::size_t>(y) * image.width);
+
+  PngFailure failure;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return cannot("write", path, "out of memory");
+  }
+  const PngWriteJob job{
+      out.file,       static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+      colours.data(), static_cast<int>(colours.size()),      const_cast<png_bytepp>(rows.data())};
+  const bool written = writeImage(png, info, job);
+  png_destroy_write_struct(&png, &info);
+  std::string fault;
+  if (!written) {
+    fault = failure.message;
+  } else if (std::ferror(out.file) != 0 || !out.close()) {
+    fault = std::strerror(errno);
+  }
+  if (fault.empty()) return {};
+  // A half-written picture would pass for a screen: none is left behind.
+  if (out.file != nullptr) out.close();
+  std::remove(path.c_str());
+  return cannot("write", path, fault);
+}
+
+IndexedPngRead readIndexedPng(const std::string& path) {
+  IndexedPngRead result;
+  OpenFile in(std::fopen(path.c_str(), "rb"));
+  if (in.file == nullptr) {
+    result.error = cannot("read", path, std::strerror(errno));
+    return result;
+  }
+  unsigned char signature[8] = {};
+  if (std::fread(signature, 1, sizeof signature, in.file) != sizeof signature ||
+      png_sig_cmp(signature, 0, sizeof signature) != 0) {
+    result.error = cannot("read", path, "not a PNG file");
+    return result;
+  }
+
+  PngFailure failure;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    result.error = cannot("read", path, "out of memory");
+    return result;
+  }
+
+  PngHeader header;
+  const char* fault = nullptr;
+  if (!readHeader(png, info, in.file, sizeof signature, header)) {
+    fault = failure.message;
+  } else if (header.colourType != PNG_COLOR_TYPE_PALETTE) {
+    fault = "not an indexed PNG";
+  } else if (static_cast<std::uint64_t>(header.width) * header.height > kLargestImage) {
+    fault = "the image is too large";
+  } else {
+    IndexedImage& image = result.image;
+    image.width = static_cast<int>(header.width);
+    image.height = static_cast<int>(header.height);
+    image.indices.resize(static_cast<std::size_t>(header.width) * header.height);
+    for (int i = 0; i < header.colourCount; ++i)
+      image.palette.push_back(
+          {header.colours[i].red, header.colours[i].green, header.colours[i].blue});
+    std::vector<png_bytep> rows(header.height);
+    for (png_uint_32 y = 0; y < header.height; ++y)
+      rows[y] = image.indices.data() + static_cast<std::size_t>(y) * header.width;
+    if (!readRows(png, rows.data())) fault = failure.message;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (fault != nullptr) {
+    result.image = {};
+    result.error = cannot("read", path, fault);
+  }
+  return result;
+}
+
+}  // namespace placas

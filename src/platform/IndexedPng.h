@@ -1,0 +1,38 @@
+#pragma once
+// Screens as 8-bit indexed PNG files: each pixel's value is its palette number and the PLTE chunk
+// holds the palette in use, so a picture can be compared number for number.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace placas {
+
+class ScreenDevice;
+
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> indices;                 // width * height, row by row from the top
+  std::vector<std::array<std::uint8_t, 3>> palette;  // red, green, blue for each index
+};
+
+// The screen's pixels and its 16 colours as the screen shows them.
+IndexedImage screenImage(const ScreenDevice& screen);
+
+// Writes (creating or replacing) `path`; returns an empty text on success, else what failed,
+// naming the file.
+std::string writeIndexedPng(const std::string& path, const ScreenDevice& screen);
+std::string writeIndexedPng(const std::string& path, const IndexedImage& image);
+
+struct IndexedPngRead {
+  IndexedImage image;
+  std::string error;  // empty on success
+};
+
+// Reads an indexed PNG of any bit depth (indices widened to one byte each). Any other kind of
+// PNG, or a file that is not a PNG, is an error.
+IndexedPngRead readIndexedPng(const std::string& path);
+
+}  // namespace placas

@@ -1,0 +1,24 @@
+#pragma once
+// Key scripts: UTF-8 text in which every character stands for its key and named keys go in
+// braces ({Enter}, {Left}, {F1}, ...; "{{" is a "{"). Line breaks only lay the script out.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace placas {
+
+struct KeyScriptResult {
+  std::vector<std::string> keys;  // in the form the key queue takes, in order
+  std::string error;              // empty when the whole script was understood
+};
+
+// Parses the whole script; on the first fault `keys` is empty and `error` names the fault with its
+// line and column (from 1, counted in characters).
+KeyScriptResult parseKeyScript(std::string_view utf8);
+
+// Reads and parses the script in file `path` ("-" for standard input). A file that cannot be read
+// is an error naming the file.
+KeyScriptResult loadKeyScript(const std::string& path);
+
+}  // namespace placas
