@@ -616,7 +616,9 @@ void report(const Table& table, const std::string& fontName) {
     if (table.made[code] == Made::Font) {
       ++fromFont;
     } else {
-      codesBy[table.made[code]] += " " + std::to_string(code);
+      std::string& codes = codesBy[table.made[code]];
+      codes += ' ';
+      codes += std::to_string(code);
     }
   }
   std::cerr << "fontgen: " << fontName << ": " << fromFont << " glyphs from the font, "
