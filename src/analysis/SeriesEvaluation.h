@@ -20,10 +20,18 @@ void drawProgress(ScreenDevice& screen, float i, float divisions);
 // Evaluates the active case (activeCase 0..6) at every grid point into its layer of the seven
 // grids, rebuilds the Total layer as the sum of layers 1 to 6 and clears the load entry panel.
 // Leaves gridX, gridY at the last point computed. Expects the screen in full-screen pixel view.
+// Runs the fast evaluation on as many of the machine's cores as the size of the work is worth.
 void solveActiveCase(ScreenDevice& screen, SharedRecords& records);
 
 // The evaluation exactly as defined, term by term with nothing cached: slow, and the reference
 // that any faster evaluation must match bit for bit.
 void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records);
+
+// The evaluation with the parts of each term tabled once and the grid columns spread over
+// `threads` workers (1 or 0: all on the calling thread). Stores the same bits, leaves the same
+// gridX, gridY and screen as the literal evaluation. The bar advances in column order as the
+// columns finish, and the calling thread keeps the screen's presenter alive meanwhile; if that
+// throws (the window was closed), the workers are stopped and joined and the exception goes on.
+void solveActiveCaseFast(ScreenDevice& screen, SharedRecords& records, unsigned threads);
 
 }  // namespace placas
