@@ -181,13 +181,30 @@ void produceReport(SharedRecords& records, std::function<void(std::string_view)>
   }
 }
 
+// The usual causes in the screen's own language; anything rarer in the system's words.
+std::string causeOf(int error) {
+  switch (error) {
+    case ENOENT: return "la carpeta no existe";
+    case ENOTDIR: return "una parte del nombre no es una carpeta";
+    case EISDIR: return "ya existe una carpeta con ese nombre";
+    case EACCES:
+    case EPERM: return "permiso denegado";
+    case ENOSPC:
+    case EDQUOT: return "el disco esta lleno";
+    case EROFS: return "el disco es de solo lectura";
+    case ENAMETOOLONG: return "el nombre es demasiado largo";
+    case EFBIG: return "el archivo es demasiado grande";
+    default: return std::strerror(error);
+  }
+}
+
 std::string failure(std::string_view what, std::string_view name, int error) {
   std::string message = "No se pudo ";
   message += what;
   message += " el archivo ";
   message += name;
   message += ": ";
-  message += std::strerror(error);
+  message += causeOf(error);
   return message;
 }
 

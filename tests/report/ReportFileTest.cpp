@@ -353,10 +353,13 @@ TEST(ReportFile, NamesTheFileSystemRefusesGiveAMessage) {
     fs::path directory;
     const char* message;
   } cases[] = {
-      {"prueba", folder.path / "falta", "No se pudo crear el archivo prueba.txt: "},
-      {"nada/x", folder.path, "No se pudo crear el archivo nada/x.txt: "},
-      {"archivo/x", folder.path, "No se pudo crear el archivo archivo/x.txt: "},
-      {"carpeta", folder.path, "No se pudo guardar el archivo carpeta.txt: "},
+      {"prueba", folder.path / "falta",
+       "No se pudo crear el archivo prueba.txt: la carpeta no existe"},
+      {"nada/x", folder.path, "No se pudo crear el archivo nada/x.txt: la carpeta no existe"},
+      {"archivo/x", folder.path,
+       "No se pudo crear el archivo archivo/x.txt: una parte del nombre no es una carpeta"},
+      {"carpeta", folder.path,
+       "No se pudo guardar el archivo carpeta.txt: ya existe una carpeta con ese nombre"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
@@ -364,8 +367,7 @@ TEST(ReportFile, NamesTheFileSystemRefusesGiveAMessage) {
     createResultGrids(records);
     records.plate.fileName = c.fileName;
     const std::string message = writeReport(records, c.directory);
-    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-    EXPECT_GT(message.size(), std::strlen(c.message));
+    EXPECT_EQ(message, c.message);
     EXPECT_EQ(message.find('\n'), std::string::npos);
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"archivo", "carpeta.txt"}));
     EXPECT_TRUE(fs::is_empty(folder.path / "carpeta.txt"));
@@ -409,7 +411,7 @@ TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
     message = writeReport(records, folder.path);
   }
   EXPECT_EQ(message,
-            std::string("No se pudo escribir el archivo prueba.txt: ") + std::strerror(EFBIG));
+            "No se pudo escribir el archivo prueba.txt: el archivo es demasiado grande");
   EXPECT_EQ(fileBytes(folder.path / "prueba.txt"), earlier);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
 
