@@ -1,10 +1,19 @@
 #include "analysis/SeriesEvaluation.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "analysis/FastSeries.h"
 #include "analysis/LoadCoefficients.h"
 #include "platform/Single.h"
 
@@ -195,8 +204,210 @@ void drawProgress(ScreenDevice& screen, float i, float divisions) {
   }
 }
 
+namespace {
+
+// Past this the fast evaluation makes no tables and leaves the work to the literal one, which
+// needs no memory: such a series (terms far beyond the fields' 999) takes hours in any form.
+constexpr std::size_t kTableBudget = std::size_t{256} << 20;
+constexpr std::size_t kLongestSeries = std::size_t{1} << 22;
+
+// Terms at grid points a worker thread must have before starting it pays for itself.
+constexpr double kTermsPerThread = 250000;
+
+// How long the calling thread waits for a column before it pumps the window's events again.
+constexpr std::chrono::milliseconds kPumpInterval{10};
+
+// The grid points that one fast evaluation stores, and the tables their sums come from.
+struct ColumnWork {
+  const PlateData& plate;
+  std::array<ResultGrid*, 7> grids;
+  std::int64_t layer;
+  std::vector<float> columns;  // values of i and j visited that lie inside a grid
+  std::vector<float> rows;
+  std::vector<float> gridX;  // per column and per row, as the literal loops compute them
+  std::vector<float> gridY;
+  SeriesTerms terms;
+};
+
+struct ColumnScratch {
+  std::vector<double> sinAlpha;
+  std::vector<double> cosAlpha;
+};
+
+// Sums and stores column c, block of rows after block of rows; `proceed` is asked after each
+// block and ends the column early by returning false.
+template <class Proceed>
+bool storeColumn(const ColumnWork& work, std::size_t c, ColumnScratch& scratch, Proceed proceed) {
+  columnSines(work.terms, work.gridX[c], scratch.sinAlpha, scratch.cosAlpha);
+  for (std::size_t first = 0; first < work.rows.size(); first += kRowBlock) {
+    const BlockSums sums = sumBlock(work.terms, scratch.sinAlpha, scratch.cosAlpha, first);
+    const std::size_t last = std::min(first + kRowBlock, work.rows.size());
+    for (std::size_t r = first; r < last; ++r) {
+      PointSums sum;
+      for (std::size_t k = 0; k < sum.size(); ++k) sum[k] = sums[k][r - first];
+      const PointSums value = storedValues(work.plate, sum);
+      for (std::size_t g = 0; g < work.grids.size(); ++g) {
+        float* target = element(*work.grids[g], work.columns[c], work.rows[r], work.layer);
+        if (target != nullptr) *target = value[g];
+      }
+    }
+    if (!proceed()) return false;
+  }
+  return true;
+}
+
+// The largest extent of the grids that can take values in `layer`; 0 when none can.
+std::size_t storedExtent(const std::array<ResultGrid*, 7>& grids, std::int64_t layer) {
+  std::size_t extent = 0;
+  if (layer < 0 || layer >= kCaseCount) return 0;
+  for (const ResultGrid* grid : grids) {
+    const auto points = static_cast<std::size_t>(std::max(grid->points, 0));
+    if (grid->values.size() >= points * points * kCaseCount) extent = std::max(extent, points);
+  }
+  return extent;
+}
+
+// The fast evaluation; with `sizeToWork`, `threads` is an upper bound lowered for small work,
+// where starting threads would cost more than it saves.
+void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads, bool sizeToWork) {
+  const PlateData& plate = records.plate;
+  const LoadTable& loads = records.loads;
+  ColumnWork work{
+      plate, records.grids.inOrder(), wholeNumber(records.activeCase, -1), {}, {}, {}, {}, {}};
+
+  // Only points inside a grid are summed. The loops of i and j are the same loop (start 0, step
+  // 1, bound divisions), whose values are the whole numbers from 0: the first `extent` of them
+  // are the ones inside. The rest are visited for the bar and the working point alone.
+  const std::size_t extent = storedExtent(work.grids, work.layer);
+  work.columns = countedValues(0, plate.divisions, 1, extent);
+  work.rows = work.columns;
+
+  std::vector<float> m;
+  std::vector<float> n;
+  if (!work.columns.empty()) {
+    m = countedValues(1, plate.terms, loads.stepM, kLongestSeries + 1);
+    n = countedValues(1, plate.terms, loads.stepN, kLongestSeries + 1);
+    if (m.size() > kLongestSeries || n.size() > kLongestSeries ||
+        seriesTermsBytes(m.size(), n.size(), work.rows.size()) > kTableBudget) {
+      solveActiveCaseLiteral(screen, records);
+      return;
+    }
+  }
+
+  screen.locate(kProgressRow, kProgressFirstColumn);
+  screen.setColor(7);
+  screen.printText(std::string(18, '\xB0'), TextEnd::Newline);
+
+  for (const float i : work.columns) {
+    work.gridX.push_back(toSingle((static_cast<double>(i) * plate.sideA) / plate.divisions));
+  }
+  for (const float j : work.rows) {
+    work.gridY.push_back(toSingle((static_cast<double>(j) * plate.sideB) / plate.divisions));
+  }
+  const std::size_t mCount = m.size();
+  const std::size_t nCount = n.size();
+  if (!work.columns.empty()) {
+    work.terms = prepareSeriesTerms(records, std::move(m), std::move(n), work.gridY,
+                                    isLoadCase(records.activeCase));
+  }
+
+  const std::size_t columnCount = work.columns.size();
+  unsigned workers = std::max(1u, threads);
+  if (sizeToWork) {
+    const double termsAtPoints = static_cast<double>(columnCount) * work.rows.size() *
+                                 static_cast<double>(mCount) * static_cast<double>(nCount);
+    workers = static_cast<unsigned>(
+        std::clamp(termsAtPoints / kTermsPerThread, 1.0, static_cast<double>(workers)));
+  }
+  workers =
+      static_cast<unsigned>(std::min<std::size_t>(workers, std::max<std::size_t>(columnCount, 1)));
+
+  // The column loop as the literal runs it, for the bar: the bar of column k is drawn once the
+  // columns before it are done. Its last value is the working point's, since the row loop is
+  // the same loop.
+  float lastI = 0;
+  bool visited = false;
+  std::vector<ColumnScratch> scratch(workers);
+  for (ColumnScratch& s : scratch) {
+    s.sinAlpha.reserve(mCount);
+    s.cosAlpha.reserve(mCount);
+  }
+
+  {
+    std::mutex mutex;
+    std::condition_variable columnDone;
+    std::vector<char> done(columnCount, 0);
+    std::atomic<std::size_t> nextColumn{0};
+    std::vector<std::jthread> pool;  // last, so that it is joined before the rest goes
+    if (workers > 1) {
+      for (unsigned t = 0; t < workers; ++t) {
+        try {
+          pool.emplace_back([&, t](std::stop_token stop) {
+            const auto proceed = [&stop] { return !stop.stop_requested(); };
+            for (;;) {
+              const std::size_t c = nextColumn.fetch_add(1);
+              if (c >= columnCount || !storeColumn(work, c, scratch[t], proceed)) return;
+              {
+                const std::lock_guard lock(mutex);
+                done[c] = 1;
+              }
+              columnDone.notify_one();
+            }
+          });
+        } catch (const std::system_error&) {
+          break;  // no more threads to be had: the ones started do the work
+        }
+      }
+    }
+
+    std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
+    const auto waitForColumns = [&](std::size_t count) {
+      while (finished < count) {
+        {
+          std::unique_lock lock(mutex);
+          columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0; });
+          while (finished < columnCount && done[finished] != 0) ++finished;
+        }
+        screen.keepAlive();
+      }
+    };
+
+    std::size_t k = 0;
+    for (CountedLoop i{0, plate.divisions, 1}; i.running(); i.advance(), ++k) {
+      if (!pool.empty()) waitForColumns(std::min(k, columnCount));
+      drawProgress(screen, i.counter, plate.divisions);
+      screen.keepAlive();
+      if (pool.empty() && k < columnCount) {
+        storeColumn(work, k, scratch[0], [&screen] {
+          screen.keepAlive();
+          return true;
+        });
+      }
+      lastI = i.counter;
+      visited = true;
+    }
+    if (!pool.empty()) waitForColumns(columnCount);
+  }
+
+  if (visited) {
+    records.gridX = toSingle((static_cast<double>(lastI) * plate.sideA) / plate.divisions);
+    records.gridY = toSingle((static_cast<double>(lastI) * plate.sideB) / plate.divisions);
+  }
+
+  rebuildTotal(records);
+
+  screen.fillBox(Point{0, 224}, Point{176, 304}, 7);
+  screen.fillBox(Point{18, 224}, Point{53, 304}, 1);
+}
+
+}  // namespace
+
+void solveActiveCaseFast(ScreenDevice& screen, SharedRecords& records, unsigned threads) {
+  evaluateFast(screen, records, threads, false);
+}
+
 void solveActiveCase(ScreenDevice& screen, SharedRecords& records) {
-  solveActiveCaseLiteral(screen, records);
+  evaluateFast(screen, records, std::thread::hardware_concurrency(), true);
 }
 
 }  // namespace placas
