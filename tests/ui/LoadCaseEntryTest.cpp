@@ -51,6 +51,19 @@ class LoadCaseEntryTest : public ::testing::Test {
     EXPECT_EQ(screen.pendingKeys(), 0u) << "every key typed is read by the form";
   }
 
+  // The screen as it stands when the first field of the case waits for its first key.
+  ScreenDevice screenAtFirstField(int loadCase) {
+    SnapshotAtFirstWait presenter;
+    screen.attach(&presenter);
+    records.activeCase = static_cast<float>(loadCase);
+    enterLoadCase(screen, records);
+    screen.attach(nullptr);
+    ScreenDevice atFirstField;
+    EXPECT_TRUE(presenter.firstWait);
+    if (presenter.firstWait) atFirstField.pixels = *presenter.firstWait;
+    return atFirstField;
+  }
+
   ScreenDevice screen;
   SharedRecords records;
 };
@@ -127,13 +140,7 @@ TEST_F(LoadCaseEntryTest, ReEnteringACaseStartsFromThePresetNotTheLastValue) {
 }
 
 TEST_F(LoadCaseEntryTest, WholeFormIsShownBeforeTheFirstField) {
-  SnapshotAtFirstWait presenter;
-  screen.attach(&presenter);
-  records.activeCase = 2;
-  enterLoadCase(screen, records);
-  ASSERT_TRUE(presenter.firstWait);
-  ScreenDevice atFirstField;
-  atFirstField.pixels = *presenter.firstWait;
+  const ScreenDevice atFirstField = screenAtFirstField(2);
   EXPECT_TRUE(cellsShow(atFirstField, 8, 7, "Rectangular", 11));
   const struct {
     int row, column;
@@ -147,13 +154,7 @@ TEST_F(LoadCaseEntryTest, WholeFormIsShownBeforeTheFirstField) {
 }
 
 TEST_F(LoadCaseEntryTest, PromptColoursOfTheLaterCases) {
-  SnapshotAtFirstWait presenter;
-  screen.attach(&presenter);
-  records.activeCase = 4;
-  enterLoadCase(screen, records);
-  ASSERT_TRUE(presenter.firstWait);
-  ScreenDevice atFirstField;
-  atFirstField.pixels = *presenter.firstWait;
+  const ScreenDevice atFirstField = screenAtFirstField(4);
   EXPECT_TRUE(cellsShow(atFirstField, 16, 3, "Qp=", 1));
   EXPECT_TRUE(cellsShow(atFirstField, 18, 3, "v=", 1));
 }
