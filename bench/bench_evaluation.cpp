@@ -5,8 +5,8 @@
 //   build/bench_evaluation [--benchmark_filter=...]
 //
 // Names read <evaluation>/<case>/<divisions>/<terms>; "terms" is the rate of series terms summed
-// at grid points. The literal evaluation at 200 divisions and 200 terms is left out: one run
-// takes several minutes.
+// at grid points. The literal evaluation of the rectangle at 200 divisions and 200 terms is left
+// out: one run takes about five minutes.
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +76,9 @@ void evaluation(benchmark::State& state, Evaluation how, int loadCase, int divis
                         visits(records.plate.terms, records.loads.stepN);
   state.counters["terms"] =
       benchmark::Counter(points * series, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["threads"] = how == Evaluation::FastAllThreads ? cores : 1;
+  if (how != Evaluation::Program) {
+    state.counters["threads"] = how == Evaluation::FastAllThreads ? cores : 1;
+  }
 }
 
 void registerAll() {
@@ -99,7 +101,7 @@ void registerAll() {
   for (const auto& e : evaluations) {
     for (const auto& c : cases) {
       for (const Size& size : sizes) {
-        if (e.how == Evaluation::Literal && size.divisions >= 200) continue;
+        if (e.how == Evaluation::Literal && c.loadCase == 2 && size.divisions >= 200) continue;
         const std::string name = std::string(e.name) + "/" + c.name + "/" +
                                  std::to_string(size.divisions) + "/" + std::to_string(size.terms);
         auto* bench = benchmark::RegisterBenchmark(

@@ -232,26 +232,36 @@ struct ColumnWork {
 struct ColumnScratch {
   std::vector<double> sinAlpha;
   std::vector<double> cosAlpha;
+  std::vector<BlockSums> sums;  // per block of rows
 };
 
-// Sums and stores column c, block of rows after block of rows; `proceed` is asked after each
-// block and ends the column early by returning false.
+// Sums and stores column c: a few m indices at a time over every block of rows, then the points.
+// `proceed` is asked after each block and ends the column early by returning false.
 template <class Proceed>
 bool storeColumn(const ColumnWork& work, std::size_t c, ColumnScratch& scratch, Proceed proceed) {
   columnSines(work.terms, work.gridX[c], scratch.sinAlpha, scratch.cosAlpha);
-  for (std::size_t first = 0; first < work.rows.size(); first += kRowBlock) {
-    const BlockSums sums = sumBlock(work.terms, scratch.sinAlpha, scratch.cosAlpha, first);
-    const std::size_t last = std::min(first + kRowBlock, work.rows.size());
-    for (std::size_t r = first; r < last; ++r) {
-      PointSums sum;
-      for (std::size_t k = 0; k < sum.size(); ++k) sum[k] = sums[k][r - first];
-      const PointSums value = storedValues(work.plate, sum);
-      for (std::size_t g = 0; g < work.grids.size(); ++g) {
-        float* target = element(*work.grids[g], work.columns[c], work.rows[r], work.layer);
-        if (target != nullptr) *target = value[g];
-      }
+  const std::size_t blocks = work.terms.paddedRows / kRowBlock;
+  scratch.sums.assign(blocks, BlockSums{});
+  const std::size_t mCount = work.terms.m.size();
+  const std::size_t chunk = mChunk(work.terms);
+  for (std::size_t mFirst = 0; mFirst < mCount; mFirst += chunk) {
+    const std::size_t mEnd = std::min(mFirst + chunk, mCount);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      addTerms(work.terms, scratch.sinAlpha, scratch.cosAlpha, b * kRowBlock, mFirst, mEnd,
+               scratch.sums[b]);
+      if (!proceed()) return false;
     }
-    if (!proceed()) return false;
+  }
+
+  for (std::size_t r = 0; r < work.rows.size(); ++r) {
+    PointSums sum;
+    for (std::size_t k = 0; k < sum.size(); ++k)
+      sum[k] = scratch.sums[r / kRowBlock][k][r % kRowBlock];
+    const PointSums value = storedValues(work.plate, sum);
+    for (std::size_t g = 0; g < work.grids.size(); ++g) {
+      float* target = element(*work.grids[g], work.columns[c], work.rows[r], work.layer);
+      if (target != nullptr) *target = value[g];
+    }
   }
   return true;
 }
@@ -331,6 +341,7 @@ void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads
   for (ColumnScratch& s : scratch) {
     s.sinAlpha.reserve(mCount);
     s.cosAlpha.reserve(mCount);
+    s.sums.reserve(work.terms.paddedRows / kRowBlock);
   }
 
   {
@@ -340,6 +351,7 @@ void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads
     std::atomic<std::size_t> nextColumn{0};
     std::vector<std::jthread> pool;  // last, so that it is joined before the rest goes
     if (workers > 1) {
+      pool.reserve(workers);
       for (unsigned t = 0; t < workers; ++t) {
         try {
           pool.emplace_back([&, t](std::stop_token stop) {

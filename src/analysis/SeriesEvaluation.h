@@ -32,6 +32,7 @@ void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records);
 // gridX, gridY and screen as the literal evaluation. The bar advances in column order as the
 // columns finish, and the calling thread keeps the screen's presenter alive meanwhile; if that
 // throws (the window was closed), the workers are stopped and joined and the exception goes on.
+// A series too long for its tables (terms far past the fields' 999) is left to the literal one.
 void solveActiveCaseFast(ScreenDevice& screen, SharedRecords& records, unsigned threads);
 
 }  // namespace placas

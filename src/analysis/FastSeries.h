@@ -1,0 +1,87 @@
+#pragma once
+// The series evaluation with every part of a term computed once: the sines and cosines of one
+// series index at one coordinate, and the coefficient and factors of each pair (m, n), are tabled
+// before the grid is swept. Each term is still rounded and added exactly as the term-by-term
+// evaluation does, in the same order, so the sums agree with it to the bit.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "core/SharedRecords.h"
+
+namespace placas {
+
+// A counted loop of the analysis: single-precision counter, bound and step taken once, the
+// counter going up to the bound for a step of 0 or more and down to it for a negative one, and
+// advanced by adding the step and rounding to single. One difference: the loop also ends when the
+// counter stops advancing (a step of 0, or a counter that has reached 2^24 with step 1), where the
+// term-by-term loops would run for ever.
+struct CountedLoop {
+  float counter;
+  float bound;
+  float step;
+  bool stuck = false;
+
+  bool running() const { return !stuck && (step >= 0 ? counter <= bound : counter >= bound); }
+  void advance();
+};
+
+// The values a counted loop visits, in order, at most `limit` of them.
+std::vector<float> countedValues(float start, float bound, float step, std::size_t limit);
+
+// Grid rows summed together in one pass over the terms; the row tables are padded to a whole
+// number of blocks so that every pass has the same, vector-friendly length.
+inline constexpr std::size_t kRowBlock = 8;
+
+// What each quantity's sine-cosine product is multiplied by in the term of one pair (m, n), in
+// grid order. w and qf multiply by Y and q themselves.
+struct TermFactors {
+  double Mx, My, Mxy, Qx, Qy, w, qf;
+};
+
+// The tables of one evaluation. Everything here depends on one index, or on the pair (m, n), only.
+struct SeriesTerms {
+  double sideA = 0;
+  std::vector<float> m;  // the values the series counters visit, m the outer loop
+  std::vector<float> n;
+  std::size_t rows = 0;  // grid rows summed: those of the gridY list given
+  std::size_t paddedRows = 0;
+  std::vector<double> sinBeta;  // [n index][row], sine and cosine of beta at each row's gridY
+  std::vector<double> cosBeta;
+  std::vector<TermFactors> factors;  // [m index][n index]
+};
+
+// Bytes the tables of an evaluation of that size take, worker scratch aside.
+std::size_t seriesTermsBytes(std::size_t mCount, std::size_t nCount, std::size_t rows);
+
+// The tables for the series counters `m`, `n` and the rows at the coordinates `gridY`. The
+// coefficients are loadCoefficient's when `coefficientsApply` (activeCase is a load case) and 0
+// otherwise.
+SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> m,
+                               std::vector<float> n, std::span<const float> gridY,
+                               bool coefficientsApply);
+
+// The sines and cosines of alpha for every m at one column's gridX.
+void columnSines(const SeriesTerms& terms, float gridX, std::vector<double>& sinAlpha,
+                 std::vector<double>& cosAlpha);
+
+// The seven running sums S1..S7 (grid order) of kRowBlock rows, from 0. Rows past the last are
+// padding: their sums mean nothing.
+using BlockSums = std::array<std::array<float, kRowBlock>, 7>;
+
+// Adds to the sums of the rows from `firstRow`, in the column whose sines are given, the terms of
+// the m indices [mFirst, mEnd) with every n, in loop order. Called for consecutive ranges of m,
+// it gives the sums of the whole series.
+void addTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
+              std::span<const double> cosAlpha, std::size_t firstRow, std::size_t mFirst,
+              std::size_t mEnd, BlockSums& sums);
+
+// The factors are read again for every block of rows of a column; taken a few m at a time, they
+// stay in the core's own cache instead of coming from the shared one each time.
+inline constexpr std::size_t kChunkBytes = std::size_t{128} << 10;
+// How many m indices addTerms should take at a time.
+std::size_t mChunk(const SeriesTerms& terms);
+
+}  // namespace placas

@@ -1,0 +1,406 @@
+// The fast evaluation against the literal one, which stays the definition: every stored bit, the
+// working point and the screen must come out the same, for every load case and the odd plates the
+// literal handles, on any number of threads; and the bar and the window must live while it runs.
+
+#include "analysis/FastSeries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/LoadCoefficients.h"
+#include "analysis/SeriesEvaluation.h"
+#include "platform/Presenter.h"
+
+namespace placas {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The same bits, or both NaN (a NaN's payload depends on operand order, which no result shows).
+bool sameValue(float a, float b) {
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b) ||
+         (std::isnan(a) && std::isnan(b));
+}
+
+std::string described(float value) {
+  std::ostringstream text;
+  text << value << " (0x" << std::hex << std::bit_cast<std::uint32_t>(value) << ")";
+  return text.str();
+}
+
+::testing::AssertionResult sameResults(const SharedRecords& fast, const SharedRecords& literal) {
+  const auto fastGrids = fast.grids.inOrder();
+  const auto literalGrids = literal.grids.inOrder();
+  for (std::size_t g = 0; g < fastGrids.size(); ++g) {
+    const ResultGrid& f = *fastGrids[g];
+    const ResultGrid& l = *literalGrids[g];
+    if (f.points != l.points || f.values.size() != l.values.size()) {
+      return ::testing::AssertionFailure() << ResultGrids::kKeys[g] << " changed its extent";
+    }
+    for (std::size_t at = 0; at < f.values.size(); ++at) {
+      if (!sameValue(f.values[at], l.values[at])) {
+        const std::size_t point = at / kCaseCount;
+        return ::testing::AssertionFailure()
+               << ResultGrids::kKeys[g] << "[" << point / f.points << "][" << point % f.points
+               << "][" << at % kCaseCount << "] is " << described(f.values[at])
+               << ", the literal gives " << described(l.values[at]);
+      }
+    }
+  }
+  if (!sameValue(fast.gridX, literal.gridX) || !sameValue(fast.gridY, literal.gridY)) {
+    return ::testing::AssertionFailure()
+           << "working point (" << fast.gridX << ", " << fast.gridY << "), the literal leaves ("
+           << literal.gridX << ", " << literal.gridY << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult sameScreen(const ScreenDevice& fast, const ScreenDevice& literal) {
+  if (std::memcmp(fast.pixels.data(), literal.pixels.data(), fast.pixels.size()) != 0) {
+    for (int y = 0; y < ScreenDevice::kHeight; ++y) {
+      for (int x = 0; x < ScreenDevice::kWidth; ++x) {
+        if (fast.pixel(x, y) != literal.pixel(x, y)) {
+          return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
+        }
+      }
+    }
+  }
+  if (fast.currentColour != literal.currentColour || fast.textRow != literal.textRow ||
+      fast.textColumn != literal.textColumn || fast.lastPoint.x != literal.lastPoint.x ||
+      fast.lastPoint.y != literal.lastPoint.y) {
+    return ::testing::AssertionFailure()
+           << "colour " << fast.currentColour << ", text at " << fast.textRow << ","
+           << fast.textColumn << "; the literal leaves colour " << literal.currentColour
+           << ", text at " << literal.textRow << "," << literal.textColumn;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// One plate and load; NaN in a field means "as the start-up plate has it".
+struct Plate {
+  std::string what;
+  float activeCase;
+  float intensity = 3;
+  float stepM = kNaN, stepN = kNaN;  // NaN: the steps of the case (1 and 1 for key "0")
+  float divisions = 8, terms = 10;
+  float gridDivisions = kNaN;  // the divisions the grids were made for; NaN: `divisions`
+  float sideA = 9, sideB = 5;
+  float rigidity = kNaN;
+  float poisson = 0.2f;
+  float u = kNaN, v = kNaN, c = kNaN, d = kNaN;  // position and size of the case's load
+};
+
+constexpr float kBig = 8e37f;  // with a unit plate, sums of the point load overflow
+
+const Plate kPlates[] = {
+    {"uniform", 1},
+    {"rectangle", 2},
+    {"line", 3},
+    {"point", 4},
+    {"rising along x", 5},
+    {"rising along y", 6},
+    {"key 0 after a uniform load", 0, 0, 2, 2},
+    {"key 0 with steps 1", 0, 0, 1, 1},
+    {"uniform with steps 1", 1, 3, 1, 1},
+    {"rectangle with steps 2", 2, 3, 2, 2},
+    {"rising along x with steps 2 and 1", 5, 3, 2, 1},
+    {"divisions 8.5", 2, 3, kNaN, kNaN, 8.5f},
+    {"terms 0.5", 2, 3, kNaN, kNaN, 8, 0.5f},
+    {"terms 0", 4, 3, kNaN, kNaN, 8, 0},
+    {"terms -3", 1, 3, kNaN, kNaN, 8, -3},
+    {"terms NaN", 3, 3, kNaN, kNaN, 8, kNaN},
+    {"terms 3.7", 6, 3, kNaN, kNaN, 8, 3.7f},
+    {"negative line load", 3, -1.5f},
+    {"negative point load", 4, -4},
+    {"negative rising load", 6, -2.25f},
+    {"intensity 0", 2, 0},
+    {"rectangle centred on x = 0", 2, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 0.2f, 0, 3, 1, 1},
+    {"rectangle centred on the far corner", 2, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 0.2f, 9, 5,
+     2, 2},
+    {"rectangle larger than the plate", 2, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 0.2f, 4.5f, 2.5f,
+     30, 20},
+    {"rectangle outside the plate", 2, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 0.2f, 12, -2, 1, 1},
+    {"line on y = b", 3, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 0.2f, 4, 5, 3},
+    {"line longer than the plate", 3, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 0.2f, 2, 2, 40},
+    {"point on the far corner", 4, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 0.2f, 9, 5},
+    {"point outside the plate", 4, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 0.2f, -1, 7},
+    {"several blocks of rows", 2, 3, kNaN, kNaN, 20, 12},
+    {"a last block one row long", 6, 3, kNaN, kNaN, 24, 7},
+    {"m taken a few at a time", 2, 3, kNaN, kNaN, 3, 60},
+    {"poisson 1", 2, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 1},
+    {"negative poisson", 5, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, -0.3f},
+    {"sums overflow", 4, kBig, kNaN, kNaN, 8, 10, kNaN, 1, 1, kNaN, 0.2f, 0.5f, 0.5f},
+    {"coefficients overflow", 1, 3e38f},
+    {"divisions 0", 2, 3, kNaN, kNaN, 0},
+    {"divisions NaN, grids of 8", 2, 3, kNaN, kNaN, kNaN, 10, 8},
+    {"divisions -3", 1, 3, kNaN, kNaN, -3},
+    {"divisions -3, grids of 8", 3, 3, kNaN, kNaN, -3, 10, 8},
+    {"divisions 12, grids of 8", 4, 3, kNaN, kNaN, 12, 10, 8},
+    {"divisions 5, grids of 8", 5, 3, kNaN, kNaN, 5, 10, 8},
+    {"divisions 0, grids of 8", 6, 3, kNaN, kNaN, 0, 10, 8},
+    {"sideA 0", 2, 3, kNaN, kNaN, 8, 10, kNaN, 0, 5},
+    {"sideB 0", 3, 3, kNaN, kNaN, 8, 10, kNaN, 9, 0},
+    {"rigidity 0", 1, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, 0},
+};
+
+// Thread counts to run the fast evaluation with; 0 stands for solveActiveCase itself.
+constexpr unsigned kThreadCounts[] = {0, 1, 2, 3, 7, 16};
+
+// The records of a plate, with every layer of the grids holding values of its own so that the
+// Total rebuild and the layers left alone are checked too.
+SharedRecords recordsFor(const Plate& plate) {
+  SharedRecords records;
+  PlateData& p = records.plate;
+  p.sideA = plate.sideA;
+  p.sideB = plate.sideB;
+  p.poisson = plate.poisson;
+  computeRigidity(p);
+  if (!std::isnan(plate.rigidity)) p.rigidity = plate.rigidity;
+  p.divisions = std::isnan(plate.gridDivisions) ? plate.divisions : plate.gridDivisions;
+  createResultGrids(records);
+  p.divisions = plate.divisions;
+  p.terms = plate.terms;
+
+  std::uint32_t seed = 12345;
+  for (ResultGrid* grid : records.grids.inOrder()) {
+    for (float& value : grid->values) {
+      seed = seed * 1664525u + 1013904223u;
+      value = static_cast<float>(static_cast<std::int32_t>(seed >> 8) % 20001 - 10000) / 1000;
+    }
+  }
+
+  LoadTable& loads = records.loads;
+  loads.rectU = loads.rectV = 3;
+  loads.rectC = loads.rectD = 1;
+  loads.lineU = loads.lineV = loads.lineC = 2;
+  loads.pointU = loads.pointV = 2;
+  const auto set = [](float& field, float value) {
+    if (!std::isnan(value)) field = value;
+  };
+  const int loadCase = static_cast<int>(plate.activeCase);
+  if (loadCase == 2) {
+    set(loads.rectU, plate.u), set(loads.rectV, plate.v), set(loads.rectC, plate.c);
+    set(loads.rectD, plate.d);
+  }
+  if (loadCase == 3)
+    set(loads.lineU, plate.u), set(loads.lineV, plate.v), set(loads.lineC, plate.c);
+  if (loadCase == 4) set(loads.pointU, plate.u), set(loads.pointV, plate.v);
+  for (int k = 1; k <= 6; ++k) loads.intensity[k] = 1.5f * k;
+  if (loadCase >= 1) loads.intensity[loadCase] = plate.intensity;
+  loads.stepM = std::isnan(plate.stepM) ? seriesSteps(loadCase).stepM : plate.stepM;
+  loads.stepN = std::isnan(plate.stepN) ? seriesSteps(loadCase).stepN : plate.stepN;
+  records.activeCase = plate.activeCase;
+  records.gridX = records.gridY = 0.25f;  // what an earlier use left
+  return records;
+}
+
+// A screen with something on it everywhere, so that whatever is drawn or cleared shows.
+ScreenDevice drawnScreen() {
+  ScreenDevice screen;
+  screen.openScreen();
+  for (std::size_t at = 0; at < screen.pixels.size(); ++at) {
+    screen.pixels[at] = static_cast<std::uint8_t>(at / 7 % 16);
+  }
+  return screen;
+}
+
+TEST(FastSeriesTest, StoresTheLiteralBitsOnAnyNumberOfThreads) {
+  for (const Plate& plate : kPlates) {
+    SharedRecords literal = recordsFor(plate);
+    ScreenDevice literalScreen = drawnScreen();
+    solveActiveCaseLiteral(literalScreen, literal);
+
+    for (const unsigned threads : kThreadCounts) {
+      SharedRecords fast = recordsFor(plate);
+      ScreenDevice fastScreen = drawnScreen();
+      if (threads == 0) {
+        solveActiveCase(fastScreen, fast);
+      } else {
+        solveActiveCaseFast(fastScreen, fast, threads);
+      }
+      EXPECT_TRUE(sameResults(fast, literal)) << plate.what << ", " << threads << " threads";
+      EXPECT_TRUE(sameScreen(fastScreen, literalScreen))
+          << plate.what << ", " << threads << " threads";
+    }
+  }
+}
+
+// The rows above must exercise what they claim: the overflow rows reach infinities and NaNs.
+TEST(FastSeriesTest, OverflowRowsReachInfinitiesAndNaNs) {
+  for (const char* what : {"sums overflow", "coefficients overflow"}) {
+    const Plate* plate = nullptr;
+    for (const Plate& p : kPlates) {
+      if (p.what == what) plate = &p;
+    }
+    ASSERT_NE(plate, nullptr);
+    SharedRecords records = recordsFor(*plate);
+    ScreenDevice screen = drawnScreen();
+    solveActiveCaseFast(screen, records, 3);
+    const int k = static_cast<int>(plate->activeCase);
+    bool infinite = false;
+    bool notANumber = false;
+    for (const ResultGrid* grid : records.grids.inOrder()) {
+      for (int i = 0; i < grid->points; ++i) {
+        for (int j = 0; j < grid->points; ++j) {
+          infinite = infinite || std::isinf(grid->at(i, j, k));
+          notANumber = notANumber || std::isnan(grid->at(i, j, k));
+        }
+      }
+    }
+    EXPECT_TRUE(infinite) << what;
+    EXPECT_TRUE(std::string(what) == "sums overflow" || notANumber) << what;
+  }
+}
+
+// The cells the bar shows once it has been drawn for grid column i: columns 3 to
+// 3 + 17 i / divisions, never past column 20.
+std::size_t barCells(float i, float divisions) {
+  const float p = static_cast<float>(static_cast<double>(i) * 17 / divisions);
+  const float last = std::min(static_cast<float>(static_cast<double>(p) + 3), 20.0f);
+  return static_cast<std::size_t>(std::floor(last)) - 2;
+}
+
+constexpr float kNotStored = 12345;  // no point of the plates below stores this
+
+// Stands for the window: whenever the screen is shown, checks that the bar is whole from its
+// first cell and that every column before the one it stands for is stored; types a key at every
+// pump, as a user pressing keys during the evaluation would.
+class WatchingPresenter : public Presenter {
+ public:
+  WatchingPresenter(const SharedRecords& records, int layer) : records(records), layer(layer) {}
+
+  void present(const ScreenDevice& screen) override {
+    std::size_t cells = 0;
+    bool whole = true;
+    for (int column = 3; column <= 20; ++column) {
+      bool coloured = false;
+      for (int y = 16 * 17; y < 16 * 18; ++y) {
+        for (int x = 8 * (column - 1); x < 8 * column; ++x) {
+          coloured = coloured || screen.pixel(x, y) == 11;
+        }
+      }
+      if (coloured && !whole) ADD_FAILURE() << "bar cell " << column << " after a gap";
+      if (coloured) ++cells;
+      whole = whole && coloured;
+    }
+    bars.push_back(cells);
+
+    // The bar of column i is drawn only once columns 0 .. i - 1 are stored.
+    const float divisions = records.plate.divisions;
+    float column = 0;
+    while (barCells(column, divisions) < cells) ++column;
+    const ResultGrid& qf = records.grids.qf;  // the last grid a point is stored in
+    for (int i = 0; i < static_cast<int>(column) && i < qf.points; ++i) {
+      for (int j = 0; j < qf.points; ++j) {
+        if (qf.at(i, j, layer) == kNotStored) {
+          ADD_FAILURE() << "the bar shows " << cells << " cells, but column " << i
+                        << " is not stored yet";
+          return;
+        }
+      }
+    }
+  }
+  void pumpEvents(ScreenDevice& screen, bool wait) override {
+    EXPECT_FALSE(wait) << "the evaluation never waits for a key";
+    screen.typeKey(std::to_string(pumps++));
+  }
+
+  const SharedRecords& records;
+  int layer;
+  std::vector<std::size_t> bars;  // coloured cells at each picture
+  int pumps = 0;
+};
+
+TEST(FastSeriesTest, BarFollowsTheStoredColumnsAndKeysStayQueuedWhileItRuns) {
+  for (const unsigned threads : {1u, 3u}) {
+    Plate plate{"long rectangle", 2};
+    plate.divisions = 40;
+    plate.terms = 30;
+    SharedRecords records = recordsFor(plate);
+    for (float& value : records.grids.qf.values) value = kNotStored;
+    ScreenDevice screen;
+    screen.openScreen();
+    screen.typeKey("x");
+    screen.typeKey("y");
+    WatchingPresenter window(records, 2);
+    screen.attach(&window);
+
+    solveActiveCaseFast(screen, records, threads);
+    screen.attach(nullptr);
+
+    // Shown from the start of the evaluation, not only at its end, and never shrinking.
+    ASSERT_FALSE(window.bars.empty()) << threads << " threads";
+    EXPECT_GE(window.bars.front(), 1u);
+    EXPECT_LT(window.bars.front(), 18u) << "the first picture shows an unfinished bar";
+    for (std::size_t k = 1; k < window.bars.size(); ++k) {
+      EXPECT_GE(window.bars[k], window.bars[k - 1]) << threads << " threads: the bar shrank";
+    }
+
+    std::vector<std::string> keys;
+    for (std::string key = screen.readKey(); !key.empty(); key = screen.readKey()) {
+      keys.push_back(key);
+    }
+    std::vector<std::string> expected = {"x", "y"};
+    for (int pump = 0; pump < window.pumps; ++pump) expected.push_back(std::to_string(pump));
+    EXPECT_GE(window.pumps, 1);
+    EXPECT_EQ(keys, expected) << threads << " threads";
+  }
+}
+
+// Closing the window ends the program from inside the evaluation: the workers must be stopped and
+// joined on the way out, not left running into destroyed data.
+TEST(FastSeriesTest, ClosingTheWindowStopsTheWorkers) {
+  class ClosingPresenter : public Presenter {
+   public:
+    void present(const ScreenDevice&) override {}
+    void pumpEvents(ScreenDevice&, bool) override { throw ProgramClosed(); }
+  };
+  for (const unsigned threads : {1u, 2u, 5u}) {
+    Plate plate{"rectangle", 2};
+    plate.divisions = 30;
+    plate.terms = 20;
+    SharedRecords records = recordsFor(plate);
+    ScreenDevice screen;
+    screen.openScreen();
+    ClosingPresenter window;
+    screen.attach(&window);
+    EXPECT_THROW(solveActiveCaseFast(screen, records, threads), ProgramClosed) << threads;
+  }
+}
+
+TEST(CountedLoopTest, VisitsTheValuesOfTheLoop) {
+  struct Row {
+    float start, bound, step;
+    std::vector<float> values;
+  };
+  const Row table[] = {
+      {1, 10, 2, {1, 3, 5, 7, 9}},
+      {1, 3, 1, {1, 2, 3}},
+      {0, 8.5f, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {1, 0.5f, 1, {}},
+      {1, kNaN, 1, {}},
+      {0, -3, 1, {}},
+      {1, -2, -1, {1, 0, -1, -2}},
+      {1, 0, kNaN, {1}},  // a NaN step counts down, and the counter becomes NaN
+      {1, 10, kNaN, {}},
+      {16777214, 1e30f, 1, {16777214, 16777215, 16777216}},  // stuck at 2^24: ends
+      {5, 10, 0, {5}},                                       // step 0: ends after one pass
+  };
+  for (const Row& row : table) {
+    EXPECT_EQ(countedValues(row.start, row.bound, row.step, 100), row.values)
+        << row.start << " to " << row.bound << " step " << row.step;
+  }
+  EXPECT_EQ(countedValues(1, 1000, 1, 3), (std::vector<float>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace placas
