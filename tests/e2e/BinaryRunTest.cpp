@@ -1,28 +1,20 @@
 // End-to-end runs of the built program: a headless scripted run to a screenshot, and the ways a
 // run is refused before it starts.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/Program.h"
 #include "platform/IndexedPng.h"
-
-extern char** environ;
+#include "support/ChildProcess.h"
 
 namespace placas {
 namespace {
@@ -34,11 +26,6 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-
-std::string contentsOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class BinaryRunTest : public ::testing::Test {
  protected:
@@ -60,51 +47,29 @@ class BinaryRunTest : public ::testing::Test {
   // folder. `environment` replaces the inherited one when given.
   RunResult run(const std::vector<std::string>& arguments, const fs::path& input = "/dev/null",
                 const std::vector<std::string>* environment = nullptr) const {
-    const fs::path outPath = folder / "stdout.txt";
-    const fs::path errPath = folder / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    std::vector<std::string> words = {PLACAS_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envCopy = environment ? *environment : std::vector<std::string>{};
-    std::vector<char*> envp;
-    for (std::string& e : envCopy) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
+    testing::ChildStart start;
+    start.command = {PLACAS_BINARY};
+    start.command.insert(start.command.end(), arguments.begin(), arguments.end());
     // The program works in the test's folder, so a report it writes lands there.
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, PLACAS_BINARY, &actions, nullptr, argv.data(),
-                                    environment ? envp.data() : environ);
-    posix_spawn_file_actions_destroy(&actions);
+    start.folder = folder;
+    start.input = input;
+    start.output = folder / "stdout.txt";
+    start.errors = folder / "stderr.txt";
+    if (environment != nullptr) start.environment = *environment;
+    testing::ChildProcess child(start);
     RunResult result;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << PLACAS_BINARY;
+    if (!child.startFailure().empty()) {
+      ADD_FAILURE() << child.startFailure();
       return result;
     }
     // A safety net only: a run that never ends is ended, and fails the test.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > giveUp) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "the program did not end by itself";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!child.waitFor(std::chrono::minutes(2))) {
+      child.stop(std::chrono::seconds(1));
+      ADD_FAILURE() << "the program did not end by itself";
     }
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.out = contentsOf(outPath);
-    result.err = contentsOf(errPath);
+    result.status = child.exitStatus();
+    result.out = testing::contentsOf(start.output);
+    result.err = testing::contentsOf(start.errors);
     return result;
   }
 
@@ -204,14 +169,8 @@ TEST_F(BinaryRunTest, FaultsAreRefusedInOneLineWithStatusTwo) {
 }
 
 TEST_F(BinaryRunTest, WithoutADisplayTheWindowIsRefusedPointingAtHeadless) {
-  std::vector<std::string> environment;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string entry = *variable;
-    if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
-        entry.starts_with("SDL_VIDEODRIVER="))
-      continue;
-    environment.push_back(entry);
-  }
+  const std::vector<std::string> environment =
+      testing::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
   const RunResult result = run({}, "/dev/null", &environment);
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
