@@ -19,6 +19,7 @@
 #include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
 #include "platform/Presenter.h"
+#include "support/LoadPresets.h"
 
 namespace placas {
 namespace {
@@ -179,10 +180,7 @@ SharedRecords recordsFor(const Plate& plate) {
   }
 
   LoadTable& loads = records.loads;
-  loads.rectU = loads.rectV = 3;
-  loads.rectC = loads.rectD = 1;
-  loads.lineU = loads.lineV = loads.lineC = 2;
-  loads.pointU = loads.pointV = 2;
+  testing::usePresetLoadPositions(loads);
   const auto set = [](float& field, float value) {
     if (!std::isnan(value)) field = value;
   };

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "support/LoadPresets.h"
+
 namespace placas {
 namespace {
 
@@ -21,15 +23,7 @@ SharedRecords workedPlate(float loadCase) {
   records.plate.sideA = 9;
   records.plate.sideB = 5;
   records.loads.intensity.fill(3);
-  records.loads.rectU = 3;
-  records.loads.rectV = 3;
-  records.loads.rectC = 1;
-  records.loads.rectD = 1;
-  records.loads.lineU = 2;
-  records.loads.lineV = 2;
-  records.loads.lineC = 2;
-  records.loads.pointU = 2;
-  records.loads.pointV = 2;
+  testing::usePresetLoadPositions(records.loads);
   records.activeCase = loadCase;
   return records;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/LoadCoefficients.h"
+#include "support/LoadPresets.h"
 
 namespace placas {
 namespace {
@@ -77,16 +78,7 @@ class SeriesEvaluationTest : public ::testing::Test {
     computeRigidity(records.plate);
     createResultGrids(records);
     screen.openScreen();
-    // The load entry presets of every case.
-    records.loads.rectU = 3;
-    records.loads.rectV = 3;
-    records.loads.rectC = 1;
-    records.loads.rectD = 1;
-    records.loads.lineU = 2;
-    records.loads.lineV = 2;
-    records.loads.lineC = 2;
-    records.loads.pointU = 2;
-    records.loads.pointV = 2;
+    testing::usePresetLoadPositions(records.loads);
   }
 
   // What load case entry leaves for the evaluation (intensity and steps), then the evaluation.
