@@ -56,8 +56,8 @@ void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
   screen.fillBox({18, 15}, {53, 467}, 1);  // the blue band down the left side
 
   drawLabel(screen, 140, 9, kCreditLine, 8, 7, 1, 0);
-  drawLabel(screen, 110, 23,
-            "Calculo de placas apoyadas en su contorno por el Metodo de Lorvane.", 14, 7, 1, 0);
+  drawLabel(screen, 110, 23, "Calculo de placas apoyadas en su contorno por el Metodo de Lorvane.",
+            14, 7, 1, 0);
   drawLabel(screen, 230, 37, "Unidades: toneladas y metros.", 1, 7, 1, 0);
 
   drawPanel(screen, 4, 13, 1, 22, 7);

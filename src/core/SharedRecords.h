@@ -12,14 +12,14 @@
 namespace placas {
 
 struct PlateData {
-  float sideA = 9;           // m, along x
-  float sideB = 5;           // m, along y
-  float thickness = 0.15f;   // m
-  float young = 2000000;     // t/m2
+  float sideA = 9;          // m, along x
+  float sideB = 5;          // m, along y
+  float thickness = 0.15f;  // m
+  float young = 2000000;    // t/m2
   float poisson = 0.2f;
-  float rigidity = 0;        // t*m, derived by computeRigidity
-  float divisions = 8;       // grid intervals per side
-  float terms = 10;          // upper limit of the series indices m and n
+  float rigidity = 0;   // t*m, derived by computeRigidity
+  float divisions = 8;  // grid intervals per side
+  float terms = 10;     // upper limit of the series indices m and n
   std::string fileName = "prueba";
 };
 
@@ -30,9 +30,8 @@ inline constexpr std::array<std::string_view, kCaseCount> kCaseShortName = {
     "", "Repartida", "Rectangular", "Lineal", "Puntual", "Triangular X", "Triangular Y"};
 
 struct LoadTable {
-  std::array<std::string, kCaseCount> caseName = {"Total        ", "Repartida    ",
-                                                  "Rectangular  ", "Lineal       ",
-                                                  "Puntual      ", "Triangular X ",
+  std::array<std::string, kCaseCount> caseName = {"Total        ", "Repartida    ", "Rectangular  ",
+                                                  "Lineal       ", "Puntual      ", "Triangular X ",
                                                   "Triangular Y "};
   std::array<float, kCaseCount> intensity{};  // Q(0) is the sum of Q(1)..Q(6)
   float rectU = 0, rectV = 0, rectC = 0, rectD = 0;

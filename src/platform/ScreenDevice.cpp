@@ -43,10 +43,14 @@ bool clipToFarBox(double& x1, double& y1, double& x2, double& y2) {
   return true;
 }
 
-bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+bool finite(double a, double b) {
+  return std::isfinite(a) && std::isfinite(b);
+}
 
 // A pixel coordinate from a finite value within the far box.
-int toPixel(double v) { return static_cast<int>(wholeNumber(std::clamp(v, -kFarLimit, kFarLimit))); }
+int toPixel(double v) {
+  return static_cast<int>(wholeNumber(std::clamp(v, -kFarLimit, kFarLimit)));
+}
 
 }  // namespace
 
@@ -63,7 +67,9 @@ void ScreenDevice::openScreen() {
   pen = MacroPen{};
 }
 
-void ScreenDevice::setPalette(const std::array<std::int32_t, 16>& values) { palette = values; }
+void ScreenDevice::setPalette(const std::array<std::int32_t, 16>& values) {
+  palette = values;
+}
 
 std::array<std::uint8_t, 3> ScreenDevice::rgbOf(int colour) const {
   const std::int32_t value = palette[static_cast<std::size_t>(colour & 15)];
@@ -109,7 +115,9 @@ void ScreenDevice::newline() {
   if (textRow < kRows) ++textRow;  // the last row scrolls nothing: the position stays there
 }
 
-void ScreenDevice::advanceColumn() { ++textColumn; }
+void ScreenDevice::advanceColumn() {
+  ++textColumn;
+}
 
 void ScreenDevice::printText(std::string_view text, TextEnd end) {
   auto put = [this](unsigned char code) {
@@ -149,8 +157,9 @@ void ScreenDevice::toPhysical(Point logical, double& px, double& py) const {
 
 Point ScreenDevice::toLogical(double px, double py) const {
   if (!windowSet) return {px, py};
-  return {windowLeft + (px - view.left) * (windowRight - windowLeft) / (view.right - view.left),
-          windowBottom + (view.bottom - py) * (windowTop - windowBottom) / (view.bottom - view.top)};
+  return {
+      windowLeft + (px - view.left) * (windowRight - windowLeft) / (view.right - view.left),
+      windowBottom + (view.bottom - py) * (windowTop - windowBottom) / (view.bottom - view.top)};
 }
 
 void ScreenDevice::setView(float x1, float y1, float x2, float y2) {
@@ -162,7 +171,9 @@ void ScreenDevice::setView(float x1, float y1, float x2, float y2) {
   view = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
 
-void ScreenDevice::resetView() { view = {0, 0, kWidth - 1, kHeight - 1}; }
+void ScreenDevice::resetView() {
+  view = {0, 0, kWidth - 1, kHeight - 1};
+}
 
 void ScreenDevice::setWindow(float x1, float y1, float x2, float y2) {
   windowSet = true;
@@ -259,7 +270,9 @@ void ScreenDevice::fillBox(Point corner1, Point corner2, float colour) {
   lastPoint = corner2;
 }
 
-void ScreenDevice::lineTo(Point to, float colour) { drawLine(lastPoint, to, colour); }
+void ScreenDevice::lineTo(Point to, float colour) {
+  drawLine(lastPoint, to, colour);
+}
 
 void ScreenDevice::plotPoint(Point at) {
   double x, y;
@@ -342,14 +355,34 @@ void ScreenDevice::drawMacro(std::string_view macro) {
       case 'B':
         blind = true;
         continue;
-      case 'U': stepY = -1; break;
-      case 'D': stepY = 1; break;
-      case 'L': stepX = -1; break;
-      case 'R': stepX = 1; break;
-      case 'E': stepX = 1; stepY = -1; break;
-      case 'F': stepX = 1; stepY = 1; break;
-      case 'G': stepX = -1; stepY = 1; break;
-      case 'H': stepX = -1; stepY = -1; break;
+      case 'U':
+        stepY = -1;
+        break;
+      case 'D':
+        stepY = 1;
+        break;
+      case 'L':
+        stepX = -1;
+        break;
+      case 'R':
+        stepX = 1;
+        break;
+      case 'E':
+        stepX = 1;
+        stepY = -1;
+        break;
+      case 'F':
+        stepX = 1;
+        stepY = 1;
+        break;
+      case 'G':
+        stepX = -1;
+        stepY = 1;
+        break;
+      case 'H':
+        stepX = -1;
+        stepY = -1;
+        break;
       case 'M': {
         double x, y;
         readPair(x, y);

@@ -57,7 +57,7 @@ class ScreenDevice {
   ScreenDevice();
 
   // --- Screen operations ---
-  void openScreen();                                       // all pixels colour 0, state reset
+  void openScreen();                                            // all pixels colour 0, state reset
   void setPalette(const std::array<std::int32_t, 16>& values);  // blue*65536 + green*256 + red
   void setColor(float colour);
   void locate(float row, float column);
@@ -86,7 +86,9 @@ class ScreenDevice {
   void attach(Presenter* shownBy) { presenter = shownBy; }
 
   // --- Pixel access ---
-  std::uint8_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kWidth + x]; }
+  std::uint8_t pixel(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * kWidth + x];
+  }
   // The colour (0..255, 6-bit components scaled) of palette entry `colour`.
   std::array<std::uint8_t, 3> rgbOf(int colour) const;
 

@@ -184,17 +184,26 @@ void produceReport(SharedRecords& records, std::function<void(std::string_view)>
 // The usual causes in the screen's own language; anything rarer in the system's words.
 std::string causeOf(int error) {
   switch (error) {
-    case ENOENT: return "la carpeta no existe";
-    case ENOTDIR: return "una parte del nombre no es una carpeta";
-    case EISDIR: return "ya existe una carpeta con ese nombre";
+    case ENOENT:
+      return "la carpeta no existe";
+    case ENOTDIR:
+      return "una parte del nombre no es una carpeta";
+    case EISDIR:
+      return "ya existe una carpeta con ese nombre";
     case EACCES:
-    case EPERM: return "permiso denegado";
+    case EPERM:
+      return "permiso denegado";
     case ENOSPC:
-    case EDQUOT: return "el disco esta lleno";
-    case EROFS: return "el disco es de solo lectura";
-    case ENAMETOOLONG: return "el nombre es demasiado largo";
-    case EFBIG: return "el archivo es demasiado grande";
-    default: return std::strerror(error);
+    case EDQUOT:
+      return "el disco esta lleno";
+    case EROFS:
+      return "el disco es de solo lectura";
+    case ENAMETOOLONG:
+      return "el nombre es demasiado largo";
+    case EFBIG:
+      return "el archivo es demasiado grande";
+    default:
+      return std::strerror(error);
   }
 }
 

@@ -92,7 +92,8 @@ void enterLoadCase(ScreenDevice& screen, SharedRecords& records) {
   }
   LoadTable& loads = records.loads;
   loads.intensity[0] = 0;
-  for (int k = 1; k <= 6; ++k) loads.intensity[0] = toSingle(static_cast<double>(loads.intensity[k]) + loads.intensity[0]);
+  for (int k = 1; k <= 6; ++k)
+    loads.intensity[0] = toSingle(static_cast<double>(loads.intensity[k]) + loads.intensity[0]);
 }
 
 }  // namespace placas

@@ -45,8 +45,8 @@ TEST(CommandLoopTest, FileNameEditInPlace) {
     const char* fileName;
   } cases[] = {
       {"Ginforme{Enter}", "informe"},
-      {"ginforme{Enter}", "informe"},   // lower case acts as upper case
-      {"Gab{Esc}", "prueba"},           // Esc leaves the name as it was
+      {"ginforme{Enter}", "informe"},                           // lower case acts as upper case
+      {"Gab{Esc}", "prueba"},                                   // Esc leaves the name as it was
       {"G{Right}{Right}{Right}{Del}{Del}{Del}{Enter}", "pru"},  // trailing blanks removed
       {"G{Right}X{Enter}", "pXueba"},
   };

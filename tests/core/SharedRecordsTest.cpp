@@ -12,10 +12,20 @@ TEST(CreateResultGridsTest, UpperIndexIsDivisionsRoundedHalvesToEven) {
   const struct {
     float divisions;
     int points;
-  } cases[] = {{8, 9},     {8.5f, 9}, {9.5f, 11}, {8.4f, 9},  {8.6f, 10}, {0, 1},
-               {0.5f, 1},  {-0.4f, 1}, {-1, 0},   {-7.5f, 0}, {999, 1000},
+  } cases[] = {{8, 9},
+               {8.5f, 9},
+               {9.5f, 11},
+               {8.4f, 9},
+               {8.6f, 10},
+               {0, 1},
+               {0.5f, 1},
+               {-0.4f, 1},
+               {-1, 0},
+               {-7.5f, 0},
+               {999, 1000},
                {std::numeric_limits<float>::quiet_NaN(), 0},
-               {std::numeric_limits<float>::infinity(), 0}, {1e30f, 0}};
+               {std::numeric_limits<float>::infinity(), 0},
+               {1e30f, 0}};
   for (const auto& c : cases) {
     SharedRecords records;
     records.grids.w.values.assign(5, 1.0f);  // whatever was there goes

@@ -57,9 +57,9 @@ TEST_F(StartupScreenTest, BlueBandAndBlackBackground) {
   const struct {
     int x, y, colour;
   } pixels[] = {
-      {0, 0, 7},     {639, 479, 7}, {18, 15, 1},  {53, 15, 1},   {18, 467, 1},  {53, 467, 1},
-      {17, 230, 7},  {18, 230, 1},  {53, 230, 1}, {54, 230, 7},  {30, 14, 7},   {30, 468, 7},
-      {30, 300, 1},  {30, 30, 1},   {300, 470, 7}, {176, 300, 7},
+      {0, 0, 7},    {639, 479, 7}, {18, 15, 1},   {53, 15, 1},   {18, 467, 1}, {53, 467, 1},
+      {17, 230, 7}, {18, 230, 1},  {53, 230, 1},  {54, 230, 7},  {30, 14, 7},  {30, 468, 7},
+      {30, 300, 1}, {30, 30, 1},   {300, 470, 7}, {176, 300, 7},
   };
   for (const auto& p : pixels)
     EXPECT_EQ(screen().pixel(p.x, p.y), p.colour) << "(" << p.x << "," << p.y << ")";
@@ -68,9 +68,7 @@ TEST_F(StartupScreenTest, BlueBandAndBlackBackground) {
 TEST_F(StartupScreenTest, PanelsStandAtTheirRectangles) {
   // Load panel (6,54)-(169,201) and plate panel (6,342)-(169,441): white top-left, dark grey
   // bottom-right, black outside, grey face five pixels in.
-  const struct {
-    int left, top, right, bottom;
-  } panels[] = {{6, 54, 169, 201}, {6, 342, 169, 441}};
+  const struct { int left, top, right, bottom; } panels[] = {{6, 54, 169, 201}, {6, 342, 169, 441}};
   for (const auto& p : panels) {
     EXPECT_EQ(screen().pixel(p.left, p.top), 15);
     EXPECT_EQ(screen().pixel(p.right, p.top), 15);

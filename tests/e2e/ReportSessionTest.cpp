@@ -25,7 +25,8 @@ std::string contentsOf(const fs::path& path) {
 // Runs the binary headless in `folder` with the key script; returns its exit status.
 int runBinary(const fs::path& folder, const std::string& keys) {
   std::ofstream(folder / "keys.txt", std::ios::binary) << keys;
-  const std::string command = "cd '" + folder.string() + "' && '" PLACAS_BINARY
+  const std::string command = "cd '" + folder.string() +
+                              "' && '" PLACAS_BINARY
                               "' --headless --keys keys.txt --screenshot end.png"
                               " >out.txt 2>err.txt </dev/null";
   const int status = std::system(command.c_str());
@@ -40,15 +41,16 @@ std::string nameField(const std::string& name) {
 }
 
 const std::string kSession =
-    "A12{Enter}"                                  // side a 12 (resets the loads)
-    "I20{Enter}"                                  // 20 series terms
-    "1{Enter}"                                    // uniform load 3
-    "2{Enter}{Enter}{Enter}{Enter}{Enter}" +      // rectangle 3 at (3, 3), 1 x 1
-    nameField("primero") +                        //
-    "4{Del}-2{Enter}4{Enter}{Esc}" +              // point load -2 at (4, 2)
-    nameField("segundo") +                        //
-    nameField("nada/x") + "{Enter}" +             // refused: the message waits for a key
-    "5{Enter}" +                                  // the program goes on: a triangular load
+    "A12{Enter}"                              // side a 12 (resets the loads)
+    "I20{Enter}"                              // 20 series terms
+    "1{Enter}"                                // uniform load 3
+    "2{Enter}{Enter}{Enter}{Enter}{Enter}" +  // rectangle 3 at (3, 3), 1 x 1
+    nameField("primero") +                    //
+    "4{Del}-2{Enter}4{Enter}{Esc}" +          // point load -2 at (4, 2)
+    nameField("segundo") +                    //
+    nameField("nada/x") +
+    "{Enter}" +   // refused: the message waits for a key
+    "5{Enter}" +  // the program goes on: a triangular load
     nameField("tercero") + "{Esc}";
 
 TEST(ReportSessionTest, BinaryWritesEveryReportAndSurvivesARefusedName) {
@@ -60,12 +62,12 @@ TEST(ReportSessionTest, BinaryWritesEveryReportAndSurvivesARefusedName) {
   const std::string first = contentsOf(folder.path() / "primero.txt");
   const std::string second = contentsOf(folder.path() / "segundo.txt");
   const std::string third = contentsOf(folder.path() / "tercero.txt");
-  EXPECT_EQ(first.rfind(
-                "Caracteristicas placa:\r\n"
-                "Lado a (m.)   lado b(m.)    canto(m.)     C.Poisson     Mod.Young(t/m2)\r\n"
-                " 12            5             .15           .2            2000000 \r\n\r\n",
-                0),
-            0u);
+  EXPECT_EQ(
+      first.rfind("Caracteristicas placa:\r\n"
+                  "Lado a (m.)   lado b(m.)    canto(m.)     C.Poisson     Mod.Young(t/m2)\r\n"
+                  " 12            5             .15           .2            2000000 \r\n\r\n",
+                  0),
+      0u);
   EXPECT_NE(first.find("Carga Repartida    \r\nValor carga:  3  t/m2\r\n"), std::string::npos);
   EXPECT_NE(first.find("Carga Rectangular  \r\nValor carga:  3  t/m2  u= 3   v= 3   c= 1   d= 1 "
                        "  m.\r\n"),

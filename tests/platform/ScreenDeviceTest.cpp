@@ -252,7 +252,7 @@ TEST_F(ScreenDeviceTest, PrintEndsNewlineStayAndNextZone) {
       {1, "", 15},                // an empty item still moves a whole zone
       {1, "12345678901234", 29},  // exactly one zone: a whole zone of blanks follows
       {15, "x", 29},
-      {60, "x", 71},              // 60 characters: 10 blanks
+      {60, "x", 71},  // 60 characters: 10 blanks
   };
   for (const auto& z : zones) {
     screen.locate(10, z.startColumn);
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"U", 100, 99, 2}, MoveCase{"R", 101, 100, 2},  // no count means 1
                       MoveCase{"BR7", 107, 100, 0}, MoveCase{"BBR1", 101, 100, 0},
                       MoveCase{"BU", 100, 99, 0}, MoveCase{"R 203", 303, 100, 204},
-                      MoveCase{"S8R3", 106, 100, 7},        // a unit of two pixels
+                      MoveCase{"S8R3", 106, 100, 7},         // a unit of two pixels
                       MoveCase{"S 4 D 2 R 2", 102, 102, 5},  // blanks ignored
                       MoveCase{"BM 230, 37", 230, 37, 0}, MoveCase{"M110,100", 110, 100, 11},
                       MoveCase{"TA90R4", 100, 96, 5},  // turned a quarter: right goes up

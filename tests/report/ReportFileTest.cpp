@@ -410,8 +410,7 @@ TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
     if (!limit.ok) GTEST_SKIP() << "cannot limit the file size here";
     message = writeReport(records, folder.path);
   }
-  EXPECT_EQ(message,
-            "No se pudo escribir el archivo prueba.txt: el archivo es demasiado grande");
+  EXPECT_EQ(message, "No se pudo escribir el archivo prueba.txt: el archivo es demasiado grande");
   EXPECT_EQ(fileBytes(folder.path / "prueba.txt"), earlier);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
 

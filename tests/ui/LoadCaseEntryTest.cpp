@@ -100,7 +100,8 @@ TEST_F(LoadCaseEntryTest, EachCaseStoresItsFieldsAndSteps) {
       {4, {"-2", kEnter, kEnter, kEnter}, nullptr, -2, 1, 1},
       {5, {kEnter}, nullptr, 3, 1, 2},
       {6, {"12345", kEnter}, nullptr, 12345, 2, 1},  // the only five-cell intensity field
-      {5, {"12345", kEnter}, nullptr, 1235, 1, 2},   // four cells: the fifth digit overtypes the last
+      {5, {"12345", kEnter}, nullptr, 1235, 1, 2},   // four cells: the fifth digit overtypes the
+                                                     // last
       {2, {kEnter, kEnter, "9/2", kEnter, kEnter, kEnter}, &LoadTable::rectV, 9, 1, 1},
       {2, {kEnter, kEnter, kEnter, "2", kEnter, kEnter}, &LoadTable::rectC, 2, 1, 1},
       {2, {kEnter, kEnter, kEnter, kEnter, ".5", kEnter}, &LoadTable::rectD, 0.5f, 1, 1},
