@@ -15,6 +15,7 @@
 #include "core/Program.h"
 #include "platform/IndexedPng.h"
 #include "support/ChildProcess.h"
+#include "support/ProgramRunner.h"
 
 namespace placas {
 namespace {
@@ -29,14 +30,6 @@ struct RunResult {
 
 class BinaryRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    folder = fs::temp_directory_path() /
-             ("placas-run-" + std::to_string(random()) + "-" + std::to_string(random()));
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
   fs::path file(const std::string& name, const std::string& content) const {
     const fs::path path = folder / name;
     std::ofstream(path, std::ios::binary) << content;
@@ -73,7 +66,8 @@ class BinaryRunTest : public ::testing::Test {
     return result;
   }
 
-  fs::path folder;
+  testing::ScratchFolder scratch;
+  const fs::path folder = scratch.path();
 };
 
 // round(v * 255 / 63) for each 6-bit component of a palette value.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ScreenDevice.h"
+#include "support/ProgramRunner.h"
 
 namespace placas {
 namespace {
@@ -18,14 +19,6 @@ namespace fs = std::filesystem;
 
 class IndexedPngTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    folder = fs::temp_directory_path() /
-             ("placas-png-" + std::to_string(random()) + "-" + std::to_string(random()));
-    fs::create_directories(folder);
-  }
-  void TearDown() override { fs::remove_all(folder); }
-
   std::string pathOf(const std::string& name) const { return (folder / name).string(); }
 
   std::vector<unsigned char> bytesOf(const std::string& path) const {
@@ -39,7 +32,8 @@ class IndexedPngTest : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
-  fs::path folder;
+  testing::ScratchFolder scratch;
+  const fs::path folder = scratch.path();
 };
 
 TEST_F(IndexedPngTest, ScreenRoundTripsAsEightBitIndexedWithItsPalette) {

@@ -1,4 +1,5 @@
 #include "platform/KeyScript.h"
+#include "support/ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -103,14 +104,8 @@ TEST(KeyScript, FaultsAreNamedWithTheirLineAndColumn) {
 
 class KeyScriptFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    folder = std::filesystem::temp_directory_path() /
-             ("placas-keys-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
+  testing::ScratchFolder scratch;
+  const std::filesystem::path folder = scratch.path();
 };
 
 TEST_F(KeyScriptFile, ReadsTheFileAndNamesItInFaults) {

@@ -22,26 +22,20 @@
 #include "analysis/SeriesEvaluation.h"
 #include "core/SharedRecords.h"
 #include "platform/ScreenDevice.h"
+#include "support/ProgramRunner.h"
 
 namespace placas {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
+// A scratch folder that can list what is in it.
 class TempFolder {
+ private:
+  testing::ScratchFolder scratch;
+
  public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "placas-report-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error(std::strerror(errno));
-    path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path path = scratch.path();
 
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
@@ -49,8 +43,6 @@ class TempFolder {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  fs::path path;
 };
 
 std::string fileBytes(const fs::path& file) {
