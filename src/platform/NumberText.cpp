@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -39,8 +40,25 @@ void dropTrailingZeros(std::string& digits) {
 Decimal exactDecimal(float magnitude) {
   Decimal value;
   if (magnitude == 0.0f) return value;
+  // The float is M x 2^E with a 24-bit M. For E >= 0 it is a whole number of at most 39 digits;
+  // for E < 0 it is M x 5^-E / 10^-E, whose significant digits are those of M x 5^-E. Asking for
+  // just that many (and two more) keeps every digit of the exact value without writing 150.
+  int binaryExponent = 0;
+  const double fraction = std::frexp(static_cast<double>(magnitude), &binaryExponent);
+  auto mantissa = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
+  int power = binaryExponent - 24;
+  while (power < 0 && (mantissa & 1u) == 0) {
+    mantissa >>= 1;
+    ++power;
+  }
+  const int significant =
+      power >= 0 ? 40 : static_cast<int>(std::log10(mantissa) - power * std::log10(5.0)) + 1;
   char buffer[200];
-  std::snprintf(buffer, sizeof buffer, "%.150e", static_cast<double>(magnitude));
+  // to_chars gives the exact digits of the double (which the float is, unchanged).
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer - 1, static_cast<double>(magnitude),
+                    std::chars_format::scientific, std::min(significant + 2, 150));
+  *written.ptr = '\0';
   const char* p = buffer;
   for (; *p != 'e' && *p != '\0'; ++p)
     if (*p >= '0' && *p <= '9') value.digits.push_back(*p);
