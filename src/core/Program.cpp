@@ -1,6 +1,7 @@
 #include "core/Program.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -135,7 +136,8 @@ void runProgram(ScreenDevice& screen, SharedRecords& records) {
       editField(screen, records.plate.fileName, fileKey, 45, 122, 5, 12, 8, 9, 11, 3);
       if (static_cast<unsigned char>(fileKey[0]) != 27) {
         // A report that cannot be written is said so on the screen; nothing typed is lost.
-        const std::string failure = writeReport(records);
+        const std::string failure =
+            writeReport(records, std::filesystem::path("."), [&screen] { screen.keepAlive(); });
         if (!failure.empty()) showFailure(screen, failure);
       }
     } else if (keyCode >= '0' && keyCode <= '6') {

@@ -251,7 +251,8 @@ std::string reportText(SharedRecords& records) {
   return text;
 }
 
-std::string writeReport(SharedRecords& records, const std::filesystem::path& directory) {
+std::string writeReport(SharedRecords& records, const std::filesystem::path& directory,
+                        const std::function<void()>& whileWriting) {
   const std::string name = records.plate.fileName + ".txt";
   const std::string target = (directory / name).native();
 
@@ -263,14 +264,22 @@ std::string writeReport(SharedRecords& records, const std::filesystem::path& dir
   // Written in large pieces; after the first error the rest is only skipped.
   constexpr std::size_t kChunk = 1 << 16;
   std::string buffer;
-  produceReport(records, [&](std::string_view line) {
-    if (error != 0) return;
-    buffer += line;
-    if (buffer.size() >= kChunk) {
-      error = writeAll(fd, buffer);
-      buffer.clear();
-    }
-  });
+  try {
+    produceReport(records, [&](std::string_view line) {
+      if (error != 0) return;
+      buffer += line;
+      if (buffer.size() >= kChunk) {
+        error = writeAll(fd, buffer);
+        buffer.clear();
+        if (whileWriting) whileWriting();
+      }
+    });
+  } catch (...) {
+    // Whatever stops the writing (the window closed meanwhile) leaves no partial file behind.
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw;
+  }
   if (error == 0) error = writeAll(fd, buffer);
   // On the disk before it replaces anything, so that the old report is lost only for a whole one.
   if (error == 0 && ::fsync(fd) != 0) error = errno;

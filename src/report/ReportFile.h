@@ -3,6 +3,7 @@
 // moments and shears over the whole grid.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/SharedRecords.h"
@@ -16,8 +17,10 @@ std::string reportText(SharedRecords& records);
 // Writes the report as fileName + ".txt" in `directory`, replacing a report of that name. The
 // file appears only once complete: it is written beside the target under a temporary name and
 // renamed over it, so a failure leaves an earlier report intact and no partial file behind.
-// Returns "" on success, else a one-line message naming the file and the failure.
+// Returns "" on success, else a one-line message naming the file and the failure. A large report
+// calls `whileWriting` after each piece it writes, so that a window stays responsive.
 std::string writeReport(SharedRecords& records,
-                        const std::filesystem::path& directory = std::filesystem::path("."));
+                        const std::filesystem::path& directory = std::filesystem::path("."),
+                        const std::function<void()>& whileWriting = {});
 
 }  // namespace placas

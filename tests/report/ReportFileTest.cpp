@@ -336,6 +336,27 @@ TEST(ReportFile, WritesTheFileUnderItsNameAndNothingElse) {
   EXPECT_TRUE(fs::is_regular_file(folder.path / "arriba.txt"));
 }
 
+TEST(ReportFile, ALargeReportLetsTheWindowKeepUpAndCanBeStoppedCleanly) {
+  TempFolder folder;
+  SharedRecords records;
+  records.plate.divisions = 60;  // 3721 rows in each of two sections: several pieces
+  createResultGrids(records);
+  records.loads.intensity[1] = records.loads.intensity[0] = 1;
+  int calls = 0;
+  EXPECT_EQ(writeReport(records, folder.path, [&calls] { ++calls; }), "");
+  const std::size_t bytes = fileBytes(folder.path / "prueba.txt").size();
+  EXPECT_GE(calls, 2) << "called while the report is written, not only once";
+  EXPECT_LE(calls, static_cast<int>(bytes / 65536)) << "at most once a 64 KiB piece";
+
+  // Something that stops the writing half way (the window closed) leaves the earlier report
+  // and nothing else.
+  records.plate.sideA = 7;
+  struct Stop {};
+  EXPECT_THROW(writeReport(records, folder.path, [] { throw Stop{}; }), Stop);
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
+  EXPECT_EQ(fileBytes(folder.path / "prueba.txt").size(), bytes);
+}
+
 TEST(ReportFile, NamesTheFileSystemRefusesGiveAMessage) {
   TempFolder folder;
   fs::create_directory(folder.path / "carpeta.txt");
