@@ -109,6 +109,7 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
       pen("da", records.gridX, records.gridY, z);
     }
     pen("da", records.gridX, records.gridY, 0);
+    screen.keepAlive();  // a fine grid takes a while to draw: the window stays responsive
   }
   for (float j = 0; j <= divisions; j = toSingle(static_cast<double>(j) + 1)) {
     records.gridY = gridCoordinate(j, plate.sideB, divisions);
@@ -119,6 +120,7 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
       pen("da", records.gridX, records.gridY, z);
     }
     pen("da", records.gridX, records.gridY, 0);
+    screen.keepAlive();
   }
 }
 
