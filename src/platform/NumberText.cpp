@@ -114,8 +114,9 @@ std::string formatField(float value, const UsingField& field) {
   const Decimal exact = exactDecimal(std::fabs(value));
   // Digits from the first one down to 10^-decimals.
   const Decimal rounded = roundHalfUp(exact, exact.exponent + 1 + field.decimals);
-  // A value that rounds to zero, negative zero included, shows no sign.
-  const bool negative = value < 0 && !rounded.isZero();
+  // A negative value keeps its sign even when it rounds to zero (-0.000 tells the reader it lies
+  // just below zero); only a negative zero, which is not below zero, is written like zero.
+  const bool negative = value < 0;
 
   std::string whole;
   if (!rounded.isZero())

@@ -134,8 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     SignAndLeadingZero, FormatUsingTest,
     ::testing::Values(UsingCase{"##.##", {-0.0f}, " 0.00"},
-                      UsingCase{"##.###", {-0.0001f}, " 0.000"},  // rounds to zero: no sign
-                      UsingCase{"###", {-0.4f}, "  0"}, UsingCase{"##.##", {-0.2f}, "-0.20"},
+                      UsingCase{
+                          "##.###", {-0.0001f}, "-0.000"},  // below zero, though it rounds to 0
+                      UsingCase{"###", {-0.4f}, " -0"}, UsingCase{"##.##", {-0.2f}, "-0.20"},
                       UsingCase{"#.##", {-0.2f}, "-.20"},  // the sign takes the only position
                       UsingCase{".##", {0.25f}, ".25"}, UsingCase{"###", {0.0f}, "  0"}));
 
@@ -171,7 +172,7 @@ TEST(FormatUsingReportTest, RowOfTheResultTable) {
   ASSERT_EQ(kRowPicture.size(), 66u);
   const std::vector<float> row{1.125f, 0.625f, 0.1234f, -0.0456f, -1.2345f, 0.0455f, -0.0004f};
   EXPECT_EQ(formatUsing(kRowPicture, row),
-            "             1.13  0.63 |  0.123  -0.046   -1.235    0.045   0.000");
+            "             1.13  0.63 |  0.123  -0.046   -1.235    0.045  -0.000");
 }
 
 TEST(FormatUsingReportTest, OverflowWidensOnlyItsOwnField) {

@@ -148,7 +148,7 @@ class ReportCheckTest : public ::testing::Test {
     ResultGrid& mx = records.grids.Mx;
     mx.at(0, 1, 0) = 12345.678f;    // "%12345.678"
     mx.at(0, 2, 0) = -98765432.0f;  // "%-9.877E+07"
-    mx.at(0, 3, 0) = -0.0002f;      // rounds to zero: no minus sign
+    mx.at(0, 3, 0) = -0.0002f;      // rounds to zero and keeps its minus sign: "-0.000"
     mx.at(1, 0, 0) = 99.9996f;      // rounds up past the field
     records.grids.Mxy.at(1, 1, 0) = -1.5f;
     records.grids.Qy.at(1, 1, 0) = std::numeric_limits<float>::quiet_NaN();
@@ -183,6 +183,7 @@ class ReportCheckTest : public ::testing::Test {
 TEST_F(ReportCheckTest, TheProgramsOwnReportAgrees) {
   ASSERT_NE(report.find("%12345.678"), std::string::npos) << report;
   ASSERT_NE(report.find("%NaN"), std::string::npos);
+  ASSERT_NE(report.find(" -0.000"), std::string::npos);
   EXPECT_EQ(reportDifference(report, records), "");
 }
 

@@ -117,7 +117,9 @@ void checkField(std::string_view token, float value, int decimals, std::string_v
   const std::optional<double> read = readNumber(body);
   if (!read) fault("no number");
   const bool negative = body.starts_with('-');
-  if (negative && *read == 0) fault("a zero shows no minus sign");
+  // Only a value below zero shows a minus sign, also when it rounds to zero; -0 shows none.
+  if (negative != (value < 0))
+    fault(negative ? "a minus sign on a value not below zero" : "a lost minus sign");
   const std::string_view digits = body.substr(negative ? 1 : 0);
 
   double tolerance = 0;
