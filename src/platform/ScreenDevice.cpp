@@ -115,16 +115,12 @@ void ScreenDevice::newline() {
   if (textRow < kRows) ++textRow;  // the last row scrolls nothing: the position stays there
 }
 
-void ScreenDevice::advanceColumn() {
-  ++textColumn;
-}
-
 void ScreenDevice::printText(std::string_view text, TextEnd end) {
   auto put = [this](unsigned char code) {
     // A text that runs past column 80 goes on at the start of the next row.
     if (textColumn > kColumns) newline();
     drawGlyph(code, textRow, textColumn);
-    advanceColumn();
+    ++textColumn;
   };
   for (char c : text) put(static_cast<unsigned char>(c));
   switch (end) {
@@ -313,23 +309,20 @@ void ScreenDevice::drawMacro(std::string_view macro) {
   // A number as numberToText writes it: an optional blank or sign, digits, one point.
   auto readNumber = [&]() -> std::optional<double> {
     skipBlanks();
-    std::size_t start = at;
-    if (at < macro.size() && (macro[at] == '-' || macro[at] == '+')) ++at;
+    const std::size_t start = at;
+    std::string text;
+    if (at < macro.size() && (macro[at] == '-' || macro[at] == '+')) text += macro[at++];
     skipBlanks();
     bool digits = false, point = false;
-    std::string text(macro.substr(start, at - start));
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    while (at < macro.size()) {
+    for (; at < macro.size(); ++at) {
       const char c = macro[at];
       if (c >= '0' && c <= '9') {
         digits = true;
-      } else if (c == '.' && !point) {
-        point = true;
-      } else {
+      } else if (c != '.' || point) {
         break;
       }
+      point = point || c == '.';
       text += c;
-      ++at;
     }
     if (!digits) {
       at = start;

@@ -115,7 +115,6 @@ class ScreenDevice {
   void fillPixels(double x1, double y1, double x2, double y2, int colour);
   void floodFill(int x, int y, int fill, int border);
   void drawGlyph(unsigned char code, int row, int column);
-  void advanceColumn();
   void newline();
 
   std::deque<std::string> keyQueue;
