@@ -10,12 +10,6 @@
 
 namespace placas {
 
-void CountedLoop::advance() {
-  const float next = toSingle(static_cast<double>(counter) + step);
-  stuck = next == counter;
-  counter = next;
-}
-
 std::vector<float> countedValues(float start, float bound, float step, std::size_t limit) {
   std::vector<float> values;
   for (CountedLoop loop{start, bound, step}; loop.running() && values.size() < limit;

@@ -10,23 +10,9 @@
 #include <vector>
 
 #include "core/SharedRecords.h"
+#include "platform/Single.h"
 
 namespace placas {
-
-// A counted loop of the analysis: single-precision counter, bound and step taken once, the
-// counter going up to the bound for a step of 0 or more and down to it for a negative one, and
-// advanced by adding the step and rounding to single. One difference: the loop also ends when the
-// counter stops advancing (a step of 0, or a counter that has reached 2^24 with step 1), where the
-// term-by-term loops would run for ever.
-struct CountedLoop {
-  float counter;
-  float bound;
-  float step;
-  bool stuck = false;
-
-  bool running() const { return !stuck && (step >= 0 ? counter <= bound : counter >= bound); }
-  void advance();
-};
 
 // The values a counted loop visits, in order, at most `limit` of them.
 std::vector<float> countedValues(float start, float bound, float step, std::size_t limit);

@@ -15,6 +15,7 @@
 
 #include "analysis/FastSeries.h"
 #include "analysis/LoadCoefficients.h"
+#include "core/MainScreenLayout.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -149,10 +150,7 @@ void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records) {
   const std::int64_t layer = wholeNumber(records.activeCase, -1);
   const std::array<ResultGrid*, 7> grids = records.grids.inOrder();
 
-  // The bar's frame: eighteen light-shade cells in the background colour.
-  screen.locate(kProgressRow, kProgressFirstColumn);
-  screen.setColor(7);
-  screen.printText(std::string(18, '\xB0'), TextEnd::Newline);
+  drawProgressFrame(screen);
 
   float q = 0;  // stays 0 for a key that is not a load case
   const float iBound = plate.divisions;
@@ -186,9 +184,14 @@ void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records) {
 
   rebuildTotal(records);
 
-  // Clear the load entry panel and the bar, then mend the piece of the blue band it covered.
-  screen.fillBox(Point{0, 224}, Point{176, 304}, 7);
-  screen.fillBox(Point{18, 224}, Point{53, 304}, 1);
+  clearLoadPanel(screen);
+}
+
+void drawProgressFrame(ScreenDevice& screen) {
+  // Eighteen light-shade cells in the background colour.
+  screen.locate(kProgressRow, kProgressFirstColumn);
+  screen.setColor(7);
+  screen.printText(std::string(18, '\xB0'), TextEnd::Newline);
 }
 
 void drawProgress(ScreenDevice& screen, float i, float divisions) {
@@ -202,6 +205,14 @@ void drawProgress(ScreenDevice& screen, float i, float divisions) {
     screen.locate(kProgressRow, col);
     screen.printText("\xB0", TextEnd::Newline);
   }
+}
+
+void clearLoadPanel(ScreenDevice& screen) {
+  // Black over the panel and the bar, then the piece of the blue band it covered painted back.
+  screen.fillBox({kLoadPanelArea.left, kLoadPanelArea.top},
+                 {kLoadPanelArea.right, kLoadPanelArea.bottom}, 7);
+  screen.fillBox({kBandUnderLoadPanel.left, kBandUnderLoadPanel.top},
+                 {kBandUnderLoadPanel.right, kBandUnderLoadPanel.bottom}, 1);
 }
 
 namespace {
@@ -304,9 +315,7 @@ void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads
     }
   }
 
-  screen.locate(kProgressRow, kProgressFirstColumn);
-  screen.setColor(7);
-  screen.printText(std::string(18, '\xB0'), TextEnd::Newline);
+  drawProgressFrame(screen);
 
   for (const float i : work.columns) {
     work.gridX.push_back(toSingle((static_cast<double>(i) * plate.sideA) / plate.divisions));
@@ -407,9 +416,7 @@ void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads
   }
 
   rebuildTotal(records);
-
-  screen.fillBox(Point{0, 224}, Point{176, 304}, 7);
-  screen.fillBox(Point{18, 224}, Point{53, 304}, 1);
+  clearLoadPanel(screen);
 }
 
 }  // namespace

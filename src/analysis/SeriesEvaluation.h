@@ -13,9 +13,16 @@ inline constexpr float kProgressRow = 18;
 inline constexpr float kProgressFirstColumn = 3;
 inline constexpr float kProgressLastColumn = 20;
 
+// The bar's empty frame on its row. Leaves colour 7 current and the text position at column 1 of
+// the next row.
+void drawProgressFrame(ScreenDevice& screen);
+
 // Repaints in colour 11 the bar cells due at grid column i: columns 3 to 3 + 17*i/divisions.
 // Leaves colour 11 current and the text position at column 1 of the next row.
 void drawProgress(ScreenDevice& screen, float i, float divisions);
+
+// Clears the load entry panel with its bar when an evaluation is done.
+void clearLoadPanel(ScreenDevice& screen);
 
 // Evaluates the active case (activeCase 0..6) at every grid point into its layer of the seven
 // grids, rebuilds the Total layer as the sum of layers 1 to 6 and clears the load entry panel.

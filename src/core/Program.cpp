@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "analysis/SeriesEvaluation.h"
-#include "core/ResultFrames.h"
+#include "core/MainScreenLayout.h"
 #include "platform/NumberText.h"
 #include "plot/IsometricPen.h"
 #include "plot/ResultsPanel.h"
@@ -54,7 +54,7 @@ void drawText(ScreenDevice& screen, int colour, std::string_view text, TextEnd e
 
 void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
   drawBackground(screen);
-  screen.fillBox({18, 15}, {53, 467}, 1);  // the blue band down the left side
+  screen.fillBox({kBlueBand.left, kBlueBand.top}, {kBlueBand.right, kBlueBand.bottom}, 1);
 
   drawLabel(screen, 140, 9, kCreditLine, 8, 7, 1, 0);
   drawLabel(screen, 110, 23, "Calculo de placas apoyadas en su contorno por el Metodo de Lorvane.",

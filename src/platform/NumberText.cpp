@@ -154,18 +154,6 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A double to single precision with IEEE overflow to infinity, decided here so that a value
-// beyond the float range is never handed to a narrowing conversion. Doubles from the halfway
-// point between the largest float and 2^128 up round to infinity (the largest float has an odd
-// significand, so the tie goes up).
-float toSingleOrInfinity(double value) {
-  const double overflowFrom = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
-  if (std::fabs(value) >= overflowFrom)
-    return value > 0 ? std::numeric_limits<float>::infinity()
-                     : -std::numeric_limits<float>::infinity();
-  return toSingle(value);
-}
-
 }  // namespace
 
 std::string numberToText(float x) {
@@ -302,7 +290,7 @@ float textToNumber(std::string_view text) {
     else
       value = negative ? -0.0 : 0.0;
   }
-  return toSingleOrInfinity(value);
+  return toSingle(value);
 }
 
 }  // namespace placas

@@ -58,13 +58,8 @@ ScreenDevice::ScreenDevice() : pixels(static_cast<std::size_t>(kWidth) * kHeight
 
 void ScreenDevice::openScreen() {
   std::fill(pixels.begin(), pixels.end(), 0);
-  textRow = 1;
-  textColumn = 1;
-  currentColour = 15;
-  lastPoint = {kWidth / 2.0, kHeight / 2.0};
-  resetView();
-  resetWindow();
-  pen = MacroPen{};
+  state = ScreenState{};
+  state.lastPoint = {kWidth / 2.0, kHeight / 2.0};
 }
 
 void ScreenDevice::setPalette(const std::array<std::int32_t, 16>& values) {
@@ -80,20 +75,21 @@ std::array<std::uint8_t, 3> ScreenDevice::rgbOf(int colour) const {
 }
 
 int ScreenDevice::colourArgument(float colour) const {
-  if (std::isnan(colour)) return currentColour;
+  if (std::isnan(colour)) return state.currentColour;
   const std::int64_t c = wholeNumber(colour);
-  if (c == -1) return currentColour;
+  if (c == -1) return state.currentColour;
   return static_cast<int>(c & 15);  // the device has 16 colours; other values wrap
 }
 
 void ScreenDevice::setColor(float colour) {
   if (std::isnan(colour)) return;
-  currentColour = static_cast<int>(wholeNumber(colour) & 15);
+  state.currentColour = static_cast<int>(wholeNumber(colour) & 15);
 }
 
 void ScreenDevice::locate(float row, float column) {
-  textRow = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(row, 1), 1, kRows));
-  textColumn = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(column, 1), 1, kColumns));
+  state.textRow = static_cast<int>(std::clamp<std::int64_t>(wholeNumber(row, 1), 1, kRows));
+  state.textColumn =
+      static_cast<int>(std::clamp<std::int64_t>(wholeNumber(column, 1), 1, kColumns));
 }
 
 // --- Text ---
@@ -102,7 +98,7 @@ void ScreenDevice::drawGlyph(unsigned char code, int row, int column) {
   const Glyph& glyph = kScreenFont[code];
   const int x0 = 8 * (column - 1);
   const int y0 = 16 * (row - 1);
-  const auto ink = static_cast<std::uint8_t>(currentColour);
+  const auto ink = static_cast<std::uint8_t>(state.currentColour);
   for (int r = 0; r < 16; ++r) {
     std::uint8_t* line = &pixels[static_cast<std::size_t>(y0 + r) * kWidth + x0];
     const std::uint8_t bits = glyph[static_cast<std::size_t>(r)];
@@ -111,16 +107,17 @@ void ScreenDevice::drawGlyph(unsigned char code, int row, int column) {
 }
 
 void ScreenDevice::newline() {
-  textColumn = 1;
-  if (textRow < kRows) ++textRow;  // the last row scrolls nothing: the position stays there
+  state.textColumn = 1;
+  if (state.textRow < kRows)
+    ++state.textRow;  // the last row scrolls nothing: the position stays there
 }
 
 void ScreenDevice::printText(std::string_view text, TextEnd end) {
   auto put = [this](unsigned char code) {
     // A text that runs past column 80 goes on at the start of the next row.
-    if (textColumn > kColumns) newline();
-    drawGlyph(code, textRow, textColumn);
-    ++textColumn;
+    if (state.textColumn > kColumns) newline();
+    drawGlyph(code, state.textRow, state.textColumn);
+    ++state.textColumn;
   };
   for (char c : text) put(static_cast<unsigned char>(c));
   switch (end) {
@@ -130,7 +127,7 @@ void ScreenDevice::printText(std::string_view text, TextEnd end) {
     case TextEnd::Stay:
       break;
     case TextEnd::NextZone: {
-      const int onLine = textColumn - 1;
+      const int onLine = state.textColumn - 1;
       const int blanks = kZoneWidth - onLine % kZoneWidth;
       for (int b = 0; b < blanks; ++b) put(' ');
       break;
@@ -141,21 +138,23 @@ void ScreenDevice::printText(std::string_view text, TextEnd end) {
 // --- Coordinates ---
 
 void ScreenDevice::toPhysical(Point logical, double& px, double& py) const {
-  if (!windowSet) {
+  if (!state.windowSet) {
     px = logical.x;
     py = logical.y;
     return;
   }
-  px = view.left + (logical.x - windowLeft) * (view.right - view.left) / (windowRight - windowLeft);
-  py = view.bottom -
-       (logical.y - windowBottom) * (view.bottom - view.top) / (windowTop - windowBottom);
+  px = state.view.left + (logical.x - state.windowLeft) * (state.view.right - state.view.left) /
+                             (state.windowRight - state.windowLeft);
+  py = state.view.bottom - (logical.y - state.windowBottom) * (state.view.bottom - state.view.top) /
+                               (state.windowTop - state.windowBottom);
 }
 
 Point ScreenDevice::toLogical(double px, double py) const {
-  if (!windowSet) return {px, py};
-  return {
-      windowLeft + (px - view.left) * (windowRight - windowLeft) / (view.right - view.left),
-      windowBottom + (view.bottom - py) * (windowTop - windowBottom) / (view.bottom - view.top)};
+  if (!state.windowSet) return {px, py};
+  return {state.windowLeft + (px - state.view.left) * (state.windowRight - state.windowLeft) /
+                                 (state.view.right - state.view.left),
+          state.windowBottom + (state.view.bottom - py) * (state.windowTop - state.windowBottom) /
+                                   (state.view.bottom - state.view.top)};
 }
 
 void ScreenDevice::setView(float x1, float y1, float x2, float y2) {
@@ -164,30 +163,30 @@ void ScreenDevice::setView(float x1, float y1, float x2, float y2) {
   };
   const int ax = pin(x1, kWidth - 1), bx = pin(x2, kWidth - 1);
   const int ay = pin(y1, kHeight - 1), by = pin(y2, kHeight - 1);
-  view = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+  state.view = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
 
 void ScreenDevice::resetView() {
-  view = {0, 0, kWidth - 1, kHeight - 1};
+  state.view = {0, 0, kWidth - 1, kHeight - 1};
 }
 
 void ScreenDevice::setWindow(float x1, float y1, float x2, float y2) {
-  windowSet = true;
-  windowLeft = x1;
-  windowBottom = y1;
-  windowRight = x2;
-  windowTop = y2;
+  state.windowSet = true;
+  state.windowLeft = x1;
+  state.windowBottom = y1;
+  state.windowRight = x2;
+  state.windowTop = y2;
 }
 
 void ScreenDevice::resetWindow() {
-  windowSet = false;
-  windowLeft = windowBottom = windowRight = windowTop = 0;
+  state.windowSet = false;
+  state.windowLeft = state.windowBottom = state.windowRight = state.windowTop = 0;
 }
 
 // --- Drawing ---
 
 void ScreenDevice::setPixel(int x, int y, int colour) {
-  if (!view.contains(x, y)) return;
+  if (!state.view.contains(x, y)) return;
   pixels[static_cast<std::size_t>(y) * kWidth + x] = static_cast<std::uint8_t>(colour);
 }
 
@@ -203,7 +202,8 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
   const int majorSign = (alongX ? dx : dy) < 0 ? -1 : 1;
   const int minorSign = (alongX ? dy : dx) < 0 ? -1 : 1;
   // Only the steps whose major coordinate lies in the viewport can show: at most 640 of them.
-  const std::int64_t low = alongX ? view.left : view.top, high = alongX ? view.right : view.bottom;
+  const std::int64_t low = alongX ? state.view.left : state.view.top,
+                     high = alongX ? state.view.right : state.view.bottom;
   std::int64_t kFirst = 0, kLast = major;
   if (majorSign > 0) {
     kFirst = std::max<std::int64_t>(kFirst, low - majorStart);
@@ -218,7 +218,7 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
     const std::int64_t a = majorStart + majorSign * k;
     const std::int64_t b = minorStart + minorSign * offset;
     const std::int64_t x = alongX ? a : b, y = alongX ? b : a;
-    if (view.contains(static_cast<int>(x), static_cast<int>(y))) {
+    if (state.view.contains(static_cast<int>(x), static_cast<int>(y))) {
       pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
           static_cast<std::uint8_t>(colour);
     }
@@ -227,10 +227,10 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
 
 void ScreenDevice::fillPixels(double x1, double y1, double x2, double y2, int colour) {
   if (!finite(x1, y1) || !finite(x2, y2)) return;
-  const int left = std::max(std::min(toPixel(x1), toPixel(x2)), view.left);
-  const int right = std::min(std::max(toPixel(x1), toPixel(x2)), view.right);
-  const int top = std::max(std::min(toPixel(y1), toPixel(y2)), view.top);
-  const int bottom = std::min(std::max(toPixel(y1), toPixel(y2)), view.bottom);
+  const int left = std::max(std::min(toPixel(x1), toPixel(x2)), state.view.left);
+  const int right = std::min(std::max(toPixel(x1), toPixel(x2)), state.view.right);
+  const int top = std::max(std::min(toPixel(y1), toPixel(y2)), state.view.top);
+  const int bottom = std::min(std::max(toPixel(y1), toPixel(y2)), state.view.bottom);
   for (int y = top; y <= bottom; ++y) {
     if (left > right) break;
     std::uint8_t* line = &pixels[static_cast<std::size_t>(y) * kWidth];
@@ -243,7 +243,7 @@ void ScreenDevice::drawLine(Point from, Point to, float colour) {
   toPhysical(from, x1, y1);
   toPhysical(to, x2, y2);
   rasterLine(x1, y1, x2, y2, colourArgument(colour));
-  lastPoint = to;
+  state.lastPoint = to;
 }
 
 void ScreenDevice::drawBox(Point corner1, Point corner2, float colour) {
@@ -255,7 +255,7 @@ void ScreenDevice::drawBox(Point corner1, Point corner2, float colour) {
   rasterLine(x2, y1, x2, y2, c);
   rasterLine(x2, y2, x1, y2, c);
   rasterLine(x1, y2, x1, y1, c);
-  lastPoint = corner2;
+  state.lastPoint = corner2;
 }
 
 void ScreenDevice::fillBox(Point corner1, Point corner2, float colour) {
@@ -263,31 +263,31 @@ void ScreenDevice::fillBox(Point corner1, Point corner2, float colour) {
   toPhysical(corner1, x1, y1);
   toPhysical(corner2, x2, y2);
   fillPixels(x1, y1, x2, y2, colourArgument(colour));
-  lastPoint = corner2;
+  state.lastPoint = corner2;
 }
 
 void ScreenDevice::lineTo(Point to, float colour) {
-  drawLine(lastPoint, to, colour);
+  drawLine(state.lastPoint, to, colour);
 }
 
 void ScreenDevice::plotPoint(Point at) {
   double x, y;
   toPhysical(at, x, y);
   if (finite(x, y) && std::abs(x) < kFarLimit && std::abs(y) < kFarLimit) {
-    setPixel(toPixel(x), toPixel(y), currentColour);
+    setPixel(toPixel(x), toPixel(y), state.currentColour);
   }
-  lastPoint = at;
+  state.lastPoint = at;
 }
 
 // 4-connected, so a fill never leaks through a diagonal gap of a closed outline.
 void ScreenDevice::floodFill(int x, int y, int fill, int border) {
-  if (!view.contains(x, y)) return;
+  if (!state.view.contains(x, y)) return;
   std::vector<std::uint8_t> seen(pixels.size(), 0);
   std::vector<std::pair<int, int>> todo{{x, y}};
   while (!todo.empty()) {
     auto [px, py] = todo.back();
     todo.pop_back();
-    if (!view.contains(px, py)) continue;
+    if (!state.view.contains(px, py)) continue;
     const std::size_t at = static_cast<std::size_t>(py) * kWidth + px;
     if (seen[at] || pixels[at] == border) continue;
     seen[at] = 1;
@@ -342,7 +342,7 @@ void ScreenDevice::drawMacro(std::string_view macro) {
     const char raw = macro[at++];
     const char command = (raw >= 'a' && raw <= 'z') ? static_cast<char>(raw - 'a' + 'A') : raw;
     double fromX, fromY;
-    toPhysical(lastPoint, fromX, fromY);
+    toPhysical(state.lastPoint, fromX, fromY);
     int stepX = 0, stepY = 0;
     switch (command) {
       case 'B':
@@ -381,21 +381,22 @@ void ScreenDevice::drawMacro(std::string_view macro) {
         readPair(x, y);
         double toX, toY;
         toPhysical({x, y}, toX, toY);
-        if (!blind) rasterLine(fromX, fromY, toX, toY, pen.colour);
-        lastPoint = {x, y};
+        if (!blind) rasterLine(fromX, fromY, toX, toY, state.pen.colour);
+        state.lastPoint = {x, y};
         blind = false;
         continue;
       }
       case 'S':
-        pen.scale = readNumber().value_or(pen.scale);
+        state.pen.scale = readNumber().value_or(state.pen.scale);
         continue;
       case 'T':
         skipBlanks();
         if (at < macro.size() && (macro[at] == 'A' || macro[at] == 'a')) ++at;
-        pen.angle = readNumber().value_or(pen.angle);
+        state.pen.angle = readNumber().value_or(state.pen.angle);
         continue;
       case 'C':
-        pen.colour = static_cast<int>(wholeNumber(readNumber().value_or(pen.colour)) & 15);
+        state.pen.colour =
+            static_cast<int>(wholeNumber(readNumber().value_or(state.pen.colour)) & 15);
         continue;
       case 'P': {
         double fill, border;
@@ -410,10 +411,10 @@ void ScreenDevice::drawMacro(std::string_view macro) {
         continue;  // blanks and anything unknown
     }
     // A move: count units of scale/4 pixels, turned by the turn angle (counter-clockwise).
-    const double units = readNumber().value_or(1) * pen.scale / 4.0;
+    const double units = readNumber().value_or(1) * state.pen.scale / 4.0;
     double moveX = stepX * units, moveY = stepY * units;
-    if (pen.angle != 0) {
-      const double turn = pen.angle * std::numbers::pi / 180.0;
+    if (state.pen.angle != 0) {
+      const double turn = state.pen.angle * std::numbers::pi / 180.0;
       const double c = std::cos(turn), s = std::sin(turn);
       const double rx = moveX * c + moveY * s;
       const double ry = -moveX * s + moveY * c;
@@ -421,8 +422,8 @@ void ScreenDevice::drawMacro(std::string_view macro) {
       moveY = ry;
     }
     const double toX = fromX + moveX, toY = fromY + moveY;
-    if (!blind) rasterLine(fromX, fromY, toX, toY, pen.colour);
-    lastPoint = toLogical(toX, toY);
+    if (!blind) rasterLine(fromX, fromY, toX, toY, state.pen.colour);
+    state.lastPoint = toLogical(toX, toY);
     blind = false;
   }
 }
@@ -434,7 +435,7 @@ void ScreenDevice::typeKey(std::string key) {
 }
 
 std::string ScreenDevice::readKey() {
-  if (keyQueue.empty() && presenter != nullptr) presenter->pumpEvents(*this, false);
+  if (keyQueue.empty()) shownBy().pumpEvents(*this, false);
   if (keyQueue.empty()) return {};
   std::string key = std::move(keyQueue.front());
   keyQueue.pop_front();
@@ -445,19 +446,14 @@ std::string ScreenDevice::waitKey() {
   for (;;) {
     std::string key = readKey();
     if (!key.empty()) return key;
-    if (presenter == nullptr) return "\x1b";
-    presenter->present(*this);
-    presenter->pumpEvents(*this, true);
+    Presenter& presenter = shownBy();
+    presenter.present(*this);
+    presenter.pumpEvents(*this, true);
   }
 }
 
 void ScreenDevice::keepAlive() {
-  if (presenter == nullptr) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastPump < std::chrono::milliseconds(20)) return;
-  lastPump = now;
-  presenter->present(*this);
-  presenter->pumpEvents(*this, false);
+  shownBy().keepAlive(*this);
 }
 
 }  // namespace placas

@@ -4,21 +4,24 @@
 // colour, last point, viewport, window and macro pen.
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/HeadlessPresenter.h"
+
 namespace placas {
 
-class Presenter;
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
 
 // A point in the coordinates of the current window (pixels when no window is set).
 struct Point {
   double x = 0;
   double y = 0;
+  bool operator==(const Point&) const = default;
 };
 
 // An inclusive rectangle of screen pixels.
@@ -28,6 +31,7 @@ struct PixelRect {
   int right = 0;
   int bottom = 0;
   bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+  bool operator==(const PixelRect&) const = default;
 };
 
 // How a printed piece ends: at column 1 of the next row, just after the text, or at the start of
@@ -40,6 +44,23 @@ struct MacroPen {
   int colour = 15;
   double scale = 4;  // in quarters of a pixel per unit
   double angle = 0;  // turn angle, degrees
+  bool operator==(const MacroPen&) const = default;
+};
+
+// Everything the drawing operations read and leave besides the pixels and the palette: where text
+// goes next, the current colour, the last point, the viewport, the window and the macro pen. It is
+// one value so that whatever puts the screen back as it was (a message over it) restores it
+// whole, however it grows.
+struct ScreenState {
+  int textRow = 1;     // 1..30
+  int textColumn = 1;  // 1..80
+  int currentColour = 15;
+  Point lastPoint;  // in window coordinates
+  PixelRect view{0, 0, kScreenWidth - 1, kScreenHeight - 1};
+  bool windowSet = false;
+  double windowLeft = 0, windowBottom = 0, windowRight = 0, windowTop = 0;
+  MacroPen pen;
+  bool operator==(const ScreenState&) const = default;
 };
 
 // The 8 x 16 glyphs of code page 437, one byte per pixel row, the leftmost pixel in the high bit.
@@ -48,8 +69,8 @@ extern const std::array<Glyph, 256> kScreenFont;
 
 class ScreenDevice {
  public:
-  static constexpr int kWidth = 640;
-  static constexpr int kHeight = 480;
+  static constexpr int kWidth = kScreenWidth;
+  static constexpr int kHeight = kScreenHeight;
   static constexpr int kRows = 30;
   static constexpr int kColumns = 80;
   static constexpr int kZoneWidth = 14;
@@ -78,11 +99,11 @@ class ScreenDevice {
   // --- Keyboard and display plumbing ---
   void typeKey(std::string key);  // appends a key to the queue (key scripts, the window)
   std::size_t pendingKeys() const { return keyQueue.size(); }
-  // readKey until a key comes, blocking in the presenter meanwhile. With no presenter, an empty
-  // queue gives Esc, so a scripted run always comes to an end.
+  // readKey until a key comes, blocking in the presenter meanwhile.
   std::string waitKey();
-  // Called during long commands: repaints and pumps the presenter's events every few ms.
+  // Called during long commands: the presenter shows the progress and takes the events that came.
   void keepAlive();
+  // Where the screen is shown from now on; nullptr (and a new screen) is headless.
   void attach(Presenter* shownBy) { presenter = shownBy; }
 
   // --- Pixel access ---
@@ -95,14 +116,7 @@ class ScreenDevice {
   // --- Visible state ---
   std::vector<std::uint8_t> pixels;  // kWidth * kHeight palette numbers
   std::array<std::int32_t, 16> palette{};
-  int textRow = 1;     // 1..30
-  int textColumn = 1;  // 1..80
-  int currentColour = 15;
-  Point lastPoint;  // in window coordinates
-  PixelRect view{0, 0, kWidth - 1, kHeight - 1};
-  bool windowSet = false;
-  double windowLeft = 0, windowBottom = 0, windowRight = 0, windowTop = 0;
-  MacroPen pen;
+  ScreenState state;
 
  private:
   // Logical (window) coordinates to pixel coordinates, unrounded; the one place where the window
@@ -118,8 +132,10 @@ class ScreenDevice {
   void newline();
 
   std::deque<std::string> keyQueue;
+  Presenter& shownBy() { return presenter != nullptr ? *presenter : headless; }
+
   Presenter* presenter = nullptr;
-  std::chrono::steady_clock::time_point lastPump{};
+  HeadlessPresenter headless;
 };
 
 }  // namespace placas

@@ -1,7 +1,7 @@
 #pragma once
 // Single precision is the system's storage precision: every stored value is a float, every
-// expression is evaluated in double and rounded once where it is stored. These two helpers make
-// each rounding point visible.
+// expression is evaluated in double and rounded once where it is stored. These helpers make each
+// rounding point visible, and run the counted loops with their single-precision counters.
 
 #include <cmath>
 #include <cstdint>
@@ -28,5 +28,24 @@ inline std::int64_t wholeNumber(double value, std::int64_t whenNaN = 0) {
   if (value <= -kLimit) return -static_cast<std::int64_t>(kLimit);
   return static_cast<std::int64_t>(std::nearbyint(value));
 }
+
+// A counted loop: single-precision counter, bound and step taken once, the counter going up to
+// the bound for a step of 0 or more and down to it for a negative one, and advanced by adding the
+// step and rounding to single. A NaN bound fails either test, so such a loop makes no pass. The
+// loop also ends when the counter stops advancing (a step of 0, or a counter that has reached
+// 2^24 with step 1), where a plain loop would run for ever.
+struct CountedLoop {
+  float counter;
+  float bound;
+  float step = 1;
+  bool stuck = false;
+
+  bool running() const { return !stuck && (step >= 0 ? counter <= bound : counter >= bound); }
+  void advance() {
+    const float next = toSingle(static_cast<double>(counter) + step);
+    stuck = next == counter;
+    counter = next;
+  }
+};
 
 }  // namespace placas

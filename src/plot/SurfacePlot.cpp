@@ -100,23 +100,23 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
   float z = 0;
 
   // Each line rises from the base at one edge, follows the surface and drops back at the other.
-  for (float i = 0; i <= divisions; i = toSingle(static_cast<double>(i) + 1)) {
-    records.gridX = gridCoordinate(i, plate.sideA, divisions);
+  for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
+    records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
     pen("ma", records.gridX, 0, 0);
-    for (float j = 0; j <= divisions; j = toSingle(static_cast<double>(j) + 1)) {
-      records.gridY = gridCoordinate(j, plate.sideB, divisions);
-      updateHeight(source, i, j, z);
+    for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
+      records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
+      updateHeight(source, i.counter, j.counter, z);
       pen("da", records.gridX, records.gridY, z);
     }
     pen("da", records.gridX, records.gridY, 0);
     screen.keepAlive();  // a fine grid takes a while to draw: the window stays responsive
   }
-  for (float j = 0; j <= divisions; j = toSingle(static_cast<double>(j) + 1)) {
-    records.gridY = gridCoordinate(j, plate.sideB, divisions);
+  for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
+    records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
     pen("ma", 0, records.gridY, 0);
-    for (float i = 0; i <= divisions; i = toSingle(static_cast<double>(i) + 1)) {
-      records.gridX = gridCoordinate(i, plate.sideA, divisions);
-      updateHeight(source, i, j, z);
+    for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
+      records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
+      updateHeight(source, i.counter, j.counter, z);
       pen("da", records.gridX, records.gridY, z);
     }
     pen("da", records.gridX, records.gridY, 0);

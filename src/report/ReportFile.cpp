@@ -118,36 +118,25 @@ float gridValue(const ResultGrid& grid, float i, float j, int k) {
   return grid.at(static_cast<int>(a), static_cast<int>(b), k);
 }
 
-// The next value of a single-precision loop counter. A counter so large that adding 1 no longer
-// changes it ends its loop instead of running for ever.
-bool advance(float& counter) {
-  const float next = toSingle(static_cast<double>(counter) + 1.0);
-  if (next == counter) return false;
-  counter = next;
-  return true;
-}
-
 void writeTable(ReportLines& out, SharedRecords& records, int k) {
   const PlateData& plate = records.plate;
   const ResultGrids& grids = records.grids;
   const float divisions = plate.divisions;
   // Rows run through y fastest; divisions 0 makes the coordinates 0/0, written as formatUsing
   // writes NaN.
-  for (float i = 0; i <= divisions;) {
-    for (float j = 0; j <= divisions;) {
-      records.gridX = toSingle((static_cast<double>(i) * plate.sideA) / divisions);
-      records.gridY = toSingle((static_cast<double>(j) * plate.sideB) / divisions);
+  for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
+    for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
+      records.gridX = toSingle((static_cast<double>(i.counter) * plate.sideA) / divisions);
+      records.gridY = toSingle((static_cast<double>(j.counter) * plate.sideB) / divisions);
       const std::array<float, 7> values = {records.gridX,
                                            records.gridY,
-                                           gridValue(grids.Mx, i, j, k),
-                                           gridValue(grids.My, i, j, k),
-                                           gridValue(grids.Mxy, i, j, k),
-                                           gridValue(grids.Qx, i, j, k),
-                                           gridValue(grids.Qy, i, j, k)};
+                                           gridValue(grids.Mx, i.counter, j.counter, k),
+                                           gridValue(grids.My, i.counter, j.counter, k),
+                                           gridValue(grids.Mxy, i.counter, j.counter, k),
+                                           gridValue(grids.Qx, i.counter, j.counter, k),
+                                           gridValue(grids.Qy, i.counter, j.counter, k)};
       out.text(formatUsing(kRowPicture, values), TextEnd::Newline);
-      if (!advance(j)) break;
     }
-    if (!advance(i)) break;
   }
 }
 

@@ -40,49 +40,13 @@ std::vector<std::string> wrapped(std::string_view message) {
   return lines;
 }
 
-struct SavedScreen {
-  std::vector<std::uint8_t> pixels;
-  int textRow, textColumn, currentColour;
-  Point lastPoint;
-  PixelRect view;
-  bool windowSet;
-  double windowLeft, windowBottom, windowRight, windowTop;
-  MacroPen pen;
-
-  explicit SavedScreen(const ScreenDevice& s)
-      : pixels(s.pixels),
-        textRow(s.textRow),
-        textColumn(s.textColumn),
-        currentColour(s.currentColour),
-        lastPoint(s.lastPoint),
-        view(s.view),
-        windowSet(s.windowSet),
-        windowLeft(s.windowLeft),
-        windowBottom(s.windowBottom),
-        windowRight(s.windowRight),
-        windowTop(s.windowTop),
-        pen(s.pen) {}
-
-  void restore(ScreenDevice& s) const {
-    s.pixels = pixels;
-    s.textRow = textRow;
-    s.textColumn = textColumn;
-    s.currentColour = currentColour;
-    s.lastPoint = lastPoint;
-    s.view = view;
-    s.windowSet = windowSet;
-    s.windowLeft = windowLeft;
-    s.windowBottom = windowBottom;
-    s.windowRight = windowRight;
-    s.windowTop = windowTop;
-    s.pen = pen;
-  }
-};
-
 }  // namespace
 
 void showFailure(ScreenDevice& screen, std::string_view message) {
-  const SavedScreen saved(screen);
+  // What the message covers comes back as it was: the pixels and the drawing state. The key
+  // queue is not part of it, so the key that dismisses the message stays read.
+  const std::vector<std::uint8_t> savedPixels = screen.pixels;
+  const ScreenState savedState = screen.state;
   const std::vector<std::string> lines = wrapped(message);
 
   // Message lines, a blank row and the prompt, centred on the screen with a row of margin.
@@ -104,7 +68,8 @@ void showFailure(ScreenDevice& screen, std::string_view message) {
   screen.printText(kPrompt, TextEnd::Stay);
 
   screen.waitKey();
-  saved.restore(screen);
+  screen.pixels = savedPixels;
+  screen.state = savedState;
 }
 
 }  // namespace placas

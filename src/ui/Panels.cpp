@@ -28,11 +28,11 @@ void drawPanel(ScreenDevice& screen, float topRow, float bottomRow, float leftCo
   // The face goes first so that the panel replaces whatever lay under it.
   screen.fillBox({left, top}, {right, bottom}, kFaceColour);
   // Each ring ends on its top edge, so its top-right corner is light and its bottom-left dark.
-  for (float t = 0; t <= kBevelWidth - 1; t = toSingle(t + 1.0)) {
-    const double l = left + static_cast<double>(t);
-    const double tp = top + static_cast<double>(t);
-    const double r = right - static_cast<double>(t);
-    const double b = bottom - static_cast<double>(t);
+  for (CountedLoop t{0, kBevelWidth - 1}; t.running(); t.advance()) {
+    const double l = left + static_cast<double>(t.counter);
+    const double tp = top + static_cast<double>(t.counter);
+    const double r = right - static_cast<double>(t.counter);
+    const double b = bottom - static_cast<double>(t.counter);
     screen.drawLine({l, tp}, {l, b}, lightColor);
     screen.drawLine({l, b}, {r, b}, darkColor);
     screen.drawLine({r, b}, {r, tp}, darkColor);

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/ResultFrames.h"
+#include "core/MainScreenLayout.h"
 #include "platform/NumberText.h"
 #include "ui/FieldEditor.h"
 
@@ -69,9 +69,8 @@ void enterPlateData(ScreenDevice& screen, SharedRecords& records, std::string co
 
 void clearResultFrames(ScreenDevice& screen) {
   for (const ResultFrame& frame : resultFrames) {
-    const auto x = static_cast<float>(frame.left);
-    const auto y = static_cast<float>(frame.top);
-    screen.setView(x + 3, y + 3, x + 217, y + 122);
+    const LayoutBox view = plotViewport(frame);
+    screen.setView(view.left, view.top, view.right, view.bottom);
     screen.setWindow(1, 1, 3, 3);
     screen.fillBox({1, 1}, {3, 3}, 7);
   }

@@ -75,13 +75,15 @@ std::string described(float value) {
       }
     }
   }
-  if (fast.currentColour != literal.currentColour || fast.textRow != literal.textRow ||
-      fast.textColumn != literal.textColumn || fast.lastPoint.x != literal.lastPoint.x ||
-      fast.lastPoint.y != literal.lastPoint.y) {
+  if (fast.state.currentColour != literal.state.currentColour ||
+      fast.state.textRow != literal.state.textRow ||
+      fast.state.textColumn != literal.state.textColumn ||
+      fast.state.lastPoint.x != literal.state.lastPoint.x ||
+      fast.state.lastPoint.y != literal.state.lastPoint.y) {
     return ::testing::AssertionFailure()
-           << "colour " << fast.currentColour << ", text at " << fast.textRow << ","
-           << fast.textColumn << "; the literal leaves colour " << literal.currentColour
-           << ", text at " << literal.textRow << "," << literal.textColumn;
+           << "colour " << fast.state.currentColour << ", text at " << fast.state.textRow << ","
+           << fast.state.textColumn << "; the literal leaves colour " << literal.state.currentColour
+           << ", text at " << literal.state.textRow << "," << literal.state.textColumn;
   }
   return ::testing::AssertionSuccess();
 }

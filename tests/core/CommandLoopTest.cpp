@@ -65,7 +65,7 @@ TEST(CommandLoopTest, DigitEntersEvaluatesAndShowsTheTotal) {
   EXPECT_NEAR(r.grids.w.at(4, 4, 0), -0.0298, 0.00005);
   EXPECT_NEAR(r.grids.Mx.at(4, 4, 1), -2.94, 0.005);
   EXPECT_TRUE(cellsShow(*run.screen, 7, 7, "Repartida", 1));
-  EXPECT_EQ(run.screen->currentColour, 2) << "the load is drawn last";
+  EXPECT_EQ(run.screen->state.currentColour, 2) << "the load is drawn last";
 }
 
 TEST(CommandLoopTest, TotalIsTheSumOfTheCasesEntered) {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "core/MainScreenLayout.h"
 #include "core/Program.h"
-#include "core/ResultFrames.h"
 #include "support/ProgramRunner.h"
 #include "support/ScreenText.h"
 

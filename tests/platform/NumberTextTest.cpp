@@ -258,13 +258,13 @@ class NumberPrintingTest : public ::testing::Test {
 TEST_F(NumberPrintingTest, PrintNumberAddsOneBlankAndHonoursTheEnd) {
   screen.locate(3, 1);
   printNumber(screen, 9.0f, TextEnd::Stay);
-  EXPECT_EQ(screen.textColumn, 4);
+  EXPECT_EQ(screen.state.textColumn, 4);
   printNumber(screen, 5.0f, TextEnd::NextZone);
-  EXPECT_EQ(screen.textRow, 3);
-  EXPECT_EQ(screen.textColumn, 15);
+  EXPECT_EQ(screen.state.textRow, 3);
+  EXPECT_EQ(screen.state.textColumn, 15);
   printNumber(screen, -0.5f, TextEnd::Newline);
-  EXPECT_EQ(screen.textRow, 4);
-  EXPECT_EQ(screen.textColumn, 1);
+  EXPECT_EQ(screen.state.textRow, 4);
+  EXPECT_EQ(screen.state.textColumn, 1);
 
   expected.locate(3, 1);
   expected.printText(" 9  5 " + std::string(8, ' ') + "-.5 ", TextEnd::Newline);
@@ -275,12 +275,12 @@ TEST_F(NumberPrintingTest, PrintUsingPrintsTheFieldsThenANewline) {
   screen.locate(24, 16);
   const float poisson[] = {0.2f};
   printUsing(screen, "##.##", poisson);
-  EXPECT_EQ(screen.textRow, 25);
-  EXPECT_EQ(screen.textColumn, 1);
+  EXPECT_EQ(screen.state.textRow, 25);
+  EXPECT_EQ(screen.state.textColumn, 1);
 
   expected.locate(24, 16);
   expected.printText(" 0.20", TextEnd::Stay);
-  EXPECT_EQ(expected.textColumn, 21);
+  EXPECT_EQ(expected.state.textColumn, 21);
   EXPECT_EQ(screen.pixels, expected.pixels);
   // The glyphs were really drawn: the field differs from an empty screen.
   ScreenDevice blank;

@@ -148,8 +148,8 @@ TEST_P(LineOctantTest, LineIsAnUnbrokenChainCloseToTheIdealLine) {
         if ((ox || oy) && drawn.count({x + ox, y + oy})) linked = true;
     EXPECT_TRUE(linked) << x << "," << y;
   }
-  EXPECT_EQ(screen.lastPoint.x, c.x2);
-  EXPECT_EQ(screen.lastPoint.y, c.y2);
+  EXPECT_EQ(screen.state.lastPoint.x, c.x2);
+  EXPECT_EQ(screen.state.lastPoint.y, c.y2);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOctants, LineOctantTest,
@@ -213,8 +213,8 @@ TEST_F(ScreenDeviceTest, TextCellsMapRowAndColumnToPixels) {
   EXPECT_EQ(screen.pixel(96, 64), 7);
   EXPECT_EQ(screen.pixel(88, 63), 7);
   EXPECT_EQ(screen.pixel(88, 80), 7);
-  EXPECT_EQ(screen.textRow, 5);
-  EXPECT_EQ(screen.textColumn, 13);
+  EXPECT_EQ(screen.state.textRow, 5);
+  EXPECT_EQ(screen.state.textColumn, 13);
 }
 
 TEST_F(ScreenDeviceTest, GlyphsPaintTheRestOfTheirCellInColourZero) {
@@ -237,11 +237,11 @@ TEST_F(ScreenDeviceTest, GlyphsPaintTheRestOfTheirCellInColourZero) {
 TEST_F(ScreenDeviceTest, PrintEndsNewlineStayAndNextZone) {
   screen.locate(3, 5);
   screen.printText("abc", TextEnd::Stay);
-  EXPECT_EQ(screen.textRow, 3);
-  EXPECT_EQ(screen.textColumn, 8);
+  EXPECT_EQ(screen.state.textRow, 3);
+  EXPECT_EQ(screen.state.textColumn, 8);
   screen.printText("de", TextEnd::Newline);
-  EXPECT_EQ(screen.textRow, 4);
-  EXPECT_EQ(screen.textColumn, 1);
+  EXPECT_EQ(screen.state.textRow, 4);
+  EXPECT_EQ(screen.state.textColumn, 1);
 
   struct {
     int startColumn;
@@ -257,15 +257,15 @@ TEST_F(ScreenDeviceTest, PrintEndsNewlineStayAndNextZone) {
   for (const auto& z : zones) {
     screen.locate(10, z.startColumn);
     screen.printText(z.text, TextEnd::NextZone);
-    EXPECT_EQ(screen.textColumn, z.expectedColumn) << z.text << " from " << z.startColumn;
+    EXPECT_EQ(screen.state.textColumn, z.expectedColumn) << z.text << " from " << z.startColumn;
   }
 }
 
 TEST_F(ScreenDeviceTest, NewlineOnTheLastRowStaysThere) {
   screen.locate(30, 1);
   screen.printText("x", TextEnd::Newline);
-  EXPECT_EQ(screen.textRow, 30);
-  EXPECT_EQ(screen.textColumn, 1);
+  EXPECT_EQ(screen.state.textRow, 30);
+  EXPECT_EQ(screen.state.textColumn, 1);
 }
 
 TEST_F(ScreenDeviceTest, TextPastColumnEightyGoesOnOnTheNextRow) {
@@ -274,17 +274,17 @@ TEST_F(ScreenDeviceTest, TextPastColumnEightyGoesOnOnTheNextRow) {
   screen.printText("\xDB\xDB", TextEnd::Stay);
   EXPECT_EQ(screen.pixel(79 * 8, 16), 15);
   EXPECT_EQ(screen.pixel(0, 32), 15);
-  EXPECT_EQ(screen.textRow, 3);
-  EXPECT_EQ(screen.textColumn, 2);
+  EXPECT_EQ(screen.state.textRow, 3);
+  EXPECT_EQ(screen.state.textColumn, 2);
 }
 
 TEST_F(ScreenDeviceTest, LocateTakesNearestWholeValuesWithinTheGrid) {
   screen.locate(2.5f, 3.5f);  // halves to even
-  EXPECT_EQ(screen.textRow, 2);
-  EXPECT_EQ(screen.textColumn, 4);
+  EXPECT_EQ(screen.state.textRow, 2);
+  EXPECT_EQ(screen.state.textColumn, 4);
   screen.locate(99, -5);
-  EXPECT_EQ(screen.textRow, 30);
-  EXPECT_EQ(screen.textColumn, 1);
+  EXPECT_EQ(screen.state.textRow, 30);
+  EXPECT_EQ(screen.state.textColumn, 1);
 }
 
 // --- Macros ---
@@ -301,8 +301,8 @@ TEST_P(MacroMoveTest, MovesFromTheLastPointByTheirCount) {
   const MoveCase c = GetParam();
   screen.drawMacro("BM100,100C9");
   screen.drawMacro(c.macro);
-  EXPECT_DOUBLE_EQ(screen.lastPoint.x, c.endX) << c.macro;
-  EXPECT_DOUBLE_EQ(screen.lastPoint.y, c.endY) << c.macro;
+  EXPECT_DOUBLE_EQ(screen.state.lastPoint.x, c.endX) << c.macro;
+  EXPECT_DOUBLE_EQ(screen.state.lastPoint.y, c.endY) << c.macro;
   EXPECT_EQ(countColour(9), c.pixelsDrawn) << c.macro;
 }
 
@@ -324,16 +324,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScreenDeviceTest, MacroStateSurvivesBetweenCalls) {
   screen.drawMacro("S8C4BM10,10");
   screen.drawMacro("R2");  // scale and colour kept: 4 pixels of colour 4
-  EXPECT_EQ(screen.lastPoint.x, 14);
+  EXPECT_EQ(screen.state.lastPoint.x, 14);
   EXPECT_EQ(countColour(4), 5);
-  EXPECT_EQ(screen.pen.colour, 4);
-  EXPECT_EQ(screen.pen.scale, 8);
+  EXPECT_EQ(screen.state.pen.colour, 4);
+  EXPECT_EQ(screen.state.pen.scale, 8);
 }
 
 TEST_F(ScreenDeviceTest, MacroNumbersMayCarryASign) {
   screen.drawMacro("C 3BM 50, 60R-2");  // a negative count runs the other way
-  EXPECT_EQ(screen.lastPoint.x, 48);
-  EXPECT_EQ(screen.pen.colour, 3);
+  EXPECT_EQ(screen.state.lastPoint.x, 48);
+  EXPECT_EQ(screen.state.pen.colour, 3);
 }
 
 TEST_F(ScreenDeviceTest, PaintFillsUpToTheBorderColour) {

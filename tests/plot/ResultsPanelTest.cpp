@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ResultFrames.h"
+#include "core/MainScreenLayout.h"
 #include "core/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "plot/IsometricPen.h"
@@ -159,14 +159,14 @@ TEST_F(ResultsPanelTest, EachBoxShowsItsQuantityAndTheLoadGoesOverTheDeflection)
 
 TEST_F(ResultsPanelTest, LeavesTheDeflectionBoxAndTheLoadColourSet) {
   showResults(screen, records, projection);
-  EXPECT_EQ(screen.currentColour, 2);
-  EXPECT_EQ(screen.view.left, 418);
-  EXPECT_EQ(screen.view.top, 333);
-  EXPECT_EQ(screen.view.right, 632);
-  EXPECT_EQ(screen.view.bottom, 452);
-  ASSERT_TRUE(screen.windowSet);
-  EXPECT_NEAR(screen.windowLeft, -6.75, 0.005);
-  EXPECT_NEAR(screen.windowTop, 9.56, 0.005);
+  EXPECT_EQ(screen.state.currentColour, 2);
+  EXPECT_EQ(screen.state.view.left, 418);
+  EXPECT_EQ(screen.state.view.top, 333);
+  EXPECT_EQ(screen.state.view.right, 632);
+  EXPECT_EQ(screen.state.view.bottom, 452);
+  ASSERT_TRUE(screen.state.windowSet);
+  EXPECT_NEAR(screen.state.windowLeft, -6.75, 0.005);
+  EXPECT_NEAR(screen.state.windowTop, 9.56, 0.005);
   EXPECT_EQ(projection.isoAngleX, 0.5235988f);
   EXPECT_EQ(projection.isoAngleY, 0.5235988f);
 }
@@ -210,7 +210,7 @@ TEST_F(ResultsPanelTest, OddPlatesDrawNothingOutsideTheBoxes) {
       const std::vector<std::uint8_t> pixels = boxPixels(screen, k);
       EXPECT_GT(count(pixels, 11) + count(pixels, 2), 0) << "box " << k;
     }
-    EXPECT_EQ(screen.currentColour, 2);
+    EXPECT_EQ(screen.state.currentColour, 2);
   }
 }
 

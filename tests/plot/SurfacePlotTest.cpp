@@ -106,26 +106,26 @@ TEST_F(SurfacePlotTest, WindowOfTheDefaultPlateIsCentredOnItsProjectedCentre) {
   plotSurface(screen, records, projection, "Mx", 1, 187.5f, 62.5f, 402.5f, 181.6f);
   EXPECT_EQ(projection.isoAngleX, 0.5235988f);
   EXPECT_EQ(projection.isoAngleY, 0.5235988f);
-  EXPECT_EQ(screen.view.left, 188);
-  EXPECT_EQ(screen.view.top, 62);
-  EXPECT_EQ(screen.view.right, 402);
-  EXPECT_EQ(screen.view.bottom, 182);
+  EXPECT_EQ(screen.state.view.left, 188);
+  EXPECT_EQ(screen.state.view.top, 62);
+  EXPECT_EQ(screen.state.view.right, 402);
+  EXPECT_EQ(screen.state.view.bottom, 182);
 
-  ASSERT_TRUE(screen.windowSet);
-  EXPECT_NEAR(screen.windowLeft, -6.75, 0.005);
-  EXPECT_NEAR(screen.windowBottom, -2.56, 0.005);
-  EXPECT_NEAR(screen.windowRight, 10.2, 0.05);
-  EXPECT_NEAR(screen.windowTop, 9.56, 0.005);
-  const double halfSpan = (screen.windowTop - screen.windowBottom) / 2;
+  ASSERT_TRUE(screen.state.windowSet);
+  EXPECT_NEAR(screen.state.windowLeft, -6.75, 0.005);
+  EXPECT_NEAR(screen.state.windowBottom, -2.56, 0.005);
+  EXPECT_NEAR(screen.state.windowRight, 10.2, 0.05);
+  EXPECT_NEAR(screen.state.windowTop, 9.56, 0.005);
+  const double halfSpan = (screen.state.windowTop - screen.state.windowBottom) / 2;
   EXPECT_NEAR(halfSpan, 6.06, 0.005);
-  EXPECT_NEAR(screen.windowRight - screen.windowLeft, 2.8 * halfSpan, 1e-5);
+  EXPECT_NEAR(screen.state.windowRight - screen.state.windowLeft, 2.8 * halfSpan, 1e-5);
 
   const float centreX = projectX(projection, records.plate, 4.5f, 2.5f);
   const float centreY = projectY(projection, records.plate, 4.5f, 2.5f);
   EXPECT_NEAR(centreX, 1.73, 0.005);
   EXPECT_NEAR(centreY, 3.5, 0.005);
-  EXPECT_NEAR((screen.windowLeft + screen.windowRight) / 2, centreX, 4e-6);
-  EXPECT_NEAR((screen.windowBottom + screen.windowTop) / 2, centreY, 4e-6);
+  EXPECT_NEAR((screen.state.windowLeft + screen.state.windowRight) / 2, centreX, 4e-6);
+  EXPECT_NEAR((screen.state.windowBottom + screen.state.windowTop) / 2, centreY, 4e-6);
 }
 
 TEST_F(SurfacePlotTest, ClearFillsTheWholeBoxAndNothingElse) {
@@ -323,8 +323,8 @@ TEST_F(SurfacePlotTest, TallSurfacesAreClippedAtTheViewport) {
     EXPECT_EQ(seen.outside[4], ScreenDevice::kWidth * ScreenDevice::kHeight - 215 * 120);
     EXPECT_GT(countInRow(c.edgeRow, 11), 5) << "lines reach the edge of the box";
     // No scaling: the window is the plate's whatever the values.
-    EXPECT_NEAR(screen.windowTop, 9.56, 0.005);
-    EXPECT_NEAR(screen.windowBottom, -2.56, 0.005);
+    EXPECT_NEAR(screen.state.windowTop, 9.56, 0.005);
+    EXPECT_NEAR(screen.state.windowBottom, -2.56, 0.005);
   }
 }
 

@@ -331,9 +331,9 @@ TEST_P(FieldEditorScriptTest, ReturnsTextAndKeyAndLeavesFieldInFinalColour) {
   // colour, nothing printed outside the field's cells.
   showCells(expected, kFinalColour, kRow, kColumn, script.shownCells);
   EXPECT_TRUE(sameFrame(screen.pixels, expected.pixels));
-  EXPECT_EQ(screen.textRow, kRow + 1);
-  EXPECT_EQ(screen.textColumn, 1);
-  EXPECT_EQ(screen.currentColour, kFinalColour);
+  EXPECT_EQ(screen.state.textRow, kRow + 1);
+  EXPECT_EQ(screen.state.textColumn, 1);
+  EXPECT_EQ(screen.state.currentColour, kFinalColour);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyScripts, FieldEditorScriptTest, ::testing::ValuesIn(kKeyScripts),
@@ -492,8 +492,8 @@ TEST_P(FieldEditorPlacementTest, StaysOnTheScreen) {
   EXPECT_EQ(key, kEnter);
   showCells(expected, kFinalColour, odd.shownRow, odd.shownColumn, odd.shownCells);
   EXPECT_TRUE(sameFrame(screen.pixels, expected.pixels));
-  EXPECT_EQ(screen.textRow, expected.textRow);
-  EXPECT_EQ(screen.textColumn, expected.textColumn);
+  EXPECT_EQ(screen.state.textRow, expected.state.textRow);
+  EXPECT_EQ(screen.state.textColumn, expected.state.textColumn);
 }
 
 INSTANTIATE_TEST_SUITE_P(OddPlacements, FieldEditorPlacementTest,

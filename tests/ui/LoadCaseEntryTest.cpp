@@ -198,9 +198,9 @@ TEST_F(LoadCaseEntryTest, LeavesTheFullScreenInPixels) {
   screen.setView(418, 333, 632, 452);
   screen.setWindow(1, 1, 3, 3);
   enter(0, {});
-  EXPECT_FALSE(screen.windowSet);
-  EXPECT_EQ(screen.view.left, 0);
-  EXPECT_EQ(screen.view.bottom, 479);
+  EXPECT_FALSE(screen.state.windowSet);
+  EXPECT_EQ(screen.state.view.left, 0);
+  EXPECT_EQ(screen.state.view.bottom, 479);
 }
 
 }  // namespace

@@ -23,29 +23,31 @@ void busyScreen(ScreenDevice& screen) {
   screen.setView(418, 333, 632, 452);
   screen.setWindow(1, 1, 3, 3);
   screen.fillBox({1, 1}, {2, 2}, 13);  // leaves the last point at (2, 2)
-  screen.pen = MacroPen{6, 8, 0};
+  screen.state.pen = MacroPen{6, 8, 0};
   screen.locate(27, 18);
   screen.setColor(8);
 }
 
 void expectSameState(const ScreenDevice& actual, const ScreenDevice& expected) {
   EXPECT_TRUE(actual.pixels == expected.pixels) << "pixels differ";
-  EXPECT_EQ(actual.textRow, expected.textRow);
-  EXPECT_EQ(actual.textColumn, expected.textColumn);
-  EXPECT_EQ(actual.currentColour, expected.currentColour);
-  EXPECT_EQ(actual.lastPoint.x, expected.lastPoint.x);
-  EXPECT_EQ(actual.lastPoint.y, expected.lastPoint.y);
-  EXPECT_EQ(actual.view.left, expected.view.left);
-  EXPECT_EQ(actual.view.top, expected.view.top);
-  EXPECT_EQ(actual.view.right, expected.view.right);
-  EXPECT_EQ(actual.view.bottom, expected.view.bottom);
-  EXPECT_EQ(actual.windowSet, expected.windowSet);
-  EXPECT_EQ(actual.windowLeft, expected.windowLeft);
-  EXPECT_EQ(actual.windowBottom, expected.windowBottom);
-  EXPECT_EQ(actual.windowRight, expected.windowRight);
-  EXPECT_EQ(actual.windowTop, expected.windowTop);
-  EXPECT_EQ(actual.pen.colour, expected.pen.colour);
-  EXPECT_EQ(actual.pen.scale, expected.pen.scale);
+  EXPECT_EQ(actual.state.textRow, expected.state.textRow);
+  EXPECT_EQ(actual.state.textColumn, expected.state.textColumn);
+  EXPECT_EQ(actual.state.currentColour, expected.state.currentColour);
+  EXPECT_EQ(actual.state.lastPoint.x, expected.state.lastPoint.x);
+  EXPECT_EQ(actual.state.lastPoint.y, expected.state.lastPoint.y);
+  EXPECT_EQ(actual.state.view.left, expected.state.view.left);
+  EXPECT_EQ(actual.state.view.top, expected.state.view.top);
+  EXPECT_EQ(actual.state.view.right, expected.state.view.right);
+  EXPECT_EQ(actual.state.view.bottom, expected.state.view.bottom);
+  EXPECT_EQ(actual.state.windowSet, expected.state.windowSet);
+  EXPECT_EQ(actual.state.windowLeft, expected.state.windowLeft);
+  EXPECT_EQ(actual.state.windowBottom, expected.state.windowBottom);
+  EXPECT_EQ(actual.state.windowRight, expected.state.windowRight);
+  EXPECT_EQ(actual.state.windowTop, expected.state.windowTop);
+  EXPECT_EQ(actual.state.pen.colour, expected.state.pen.colour);
+  EXPECT_EQ(actual.state.pen.scale, expected.state.pen.scale);
+  // Whatever the drawing state holds, the fields above and any added later.
+  EXPECT_TRUE(actual.state == expected.state) << "drawing state differs";
 }
 
 TEST(MessageBox, PutsTheScreenBackAndTakesExactlyOneKey) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ResultFrames.h"
+#include "core/MainScreenLayout.h"
 #include "core/SharedRecords.h"
 #include "platform/NumberText.h"
 #include "platform/ScreenDevice.h"
@@ -173,16 +173,16 @@ TEST(PlateEntry, LeavesViewAndWindowOnTheLastFrame) {
   for (const char* letter : {"A", "Q"}) {
     PlateScene scene;
     scene.run(letter, {kEsc});
-    const PixelRect view = scene.screen.view;
+    const PixelRect view = scene.screen.state.view;
     EXPECT_EQ(view.left, 418);
     EXPECT_EQ(view.top, 333);
     EXPECT_EQ(view.right, 632);
     EXPECT_EQ(view.bottom, 452);
-    EXPECT_TRUE(scene.screen.windowSet);
-    EXPECT_EQ(scene.screen.windowLeft, 1);
-    EXPECT_EQ(scene.screen.windowBottom, 1);
-    EXPECT_EQ(scene.screen.windowRight, 3);
-    EXPECT_EQ(scene.screen.windowTop, 3);
+    EXPECT_TRUE(scene.screen.state.windowSet);
+    EXPECT_EQ(scene.screen.state.windowLeft, 1);
+    EXPECT_EQ(scene.screen.state.windowBottom, 1);
+    EXPECT_EQ(scene.screen.state.windowRight, 3);
+    EXPECT_EQ(scene.screen.state.windowTop, 3);
   }
 }
 

@@ -88,8 +88,8 @@ TEST(GlyphMacroTest, EveryGlyphStaysInItsCellAndEndsWhereTheNextBegins) {
 
       const bool isU = c == 'U';
       const int advance = isU ? 8 : 7;
-      EXPECT_DOUBLE_EQ(screen.lastPoint.x, kLeft + advance);
-      EXPECT_DOUBLE_EQ(screen.lastPoint.y, kTop);
+      EXPECT_DOUBLE_EQ(screen.state.lastPoint.x, kLeft + advance);
+      EXPECT_DOUBLE_EQ(screen.state.lastPoint.y, kTop);
 
       int inked = 0, rightmost = -1;
       for (int y = 0; y < ScreenDevice::kHeight; ++y) {
@@ -143,16 +143,16 @@ TEST(GlyphMacroTest, DrawsTheExpectedStrokes) {
 
 TEST_F(StrokeLabelTest, LeavesThePenAfterTheLastGlyphInTheTextColour) {
   drawLabel(screen, 194, 55, "Mx", 9, 7, 1, 0);
-  EXPECT_DOUBLE_EQ(screen.lastPoint.x, 194 + 14);
-  EXPECT_DOUBLE_EQ(screen.lastPoint.y, 55);
-  EXPECT_EQ(screen.pen.colour, 9);
-  EXPECT_DOUBLE_EQ(screen.pen.scale, 4);
+  EXPECT_DOUBLE_EQ(screen.state.lastPoint.x, 194 + 14);
+  EXPECT_DOUBLE_EQ(screen.state.lastPoint.y, 55);
+  EXPECT_EQ(screen.state.pen.colour, 9);
+  EXPECT_DOUBLE_EQ(screen.state.pen.scale, 4);
 }
 
 // A U is one unit wider than the other glyphs, so everything after it moves one pixel right.
 TEST_F(StrokeLabelTest, AUShiftsTheRestOfTheTextOnePixelRight) {
   drawLabel(screen, 100, 100, "AUB", 9, 7, 1, 0);
-  EXPECT_DOUBLE_EQ(screen.lastPoint.x, 100 + 7 + 8 + 7);
+  EXPECT_DOUBLE_EQ(screen.state.lastPoint.x, 100 + 7 + 8 + 7);
 
   ScreenDevice pieces = freshLabel(100, 100, "A");
   drawLabel(pieces, 107, 100, "U", 9, 7, 1, 0);
@@ -245,9 +245,9 @@ TEST_F(StrokeLabelTest, DrawsNothingUnlessBothFloorsArePositive) {
     SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
     drawLabel(screen, c.x, c.y, "Mx", 9, 12, 1, 0);
     EXPECT_EQ(screen.pixels, before.pixels);
-    EXPECT_DOUBLE_EQ(screen.lastPoint.x, before.lastPoint.x);
-    EXPECT_DOUBLE_EQ(screen.lastPoint.y, before.lastPoint.y);
-    EXPECT_EQ(screen.pen.colour, before.pen.colour);
+    EXPECT_DOUBLE_EQ(screen.state.lastPoint.x, before.state.lastPoint.x);
+    EXPECT_DOUBLE_EQ(screen.state.lastPoint.y, before.state.lastPoint.y);
+    EXPECT_EQ(screen.state.pen.colour, before.state.pen.colour);
   }
   // The smallest position that draws: box from column and row 0.
   drawLabel(screen, 1.9f, 1.2f, "Mx", 9, 12, 1, 0);
@@ -261,7 +261,7 @@ TEST_F(StrokeLabelTest, AnEmptyTextDrawsNothing) {
   const ScreenDevice before = screen;
   drawLabel(screen, 100, 100, "", 9, 12, 1, 0);
   EXPECT_EQ(screen.pixels, before.pixels);
-  EXPECT_EQ(screen.pen.colour, before.pen.colour);
+  EXPECT_EQ(screen.state.pen.colour, before.state.pen.colour);
 }
 
 TEST_F(StrokeLabelTest, DrawsCapitalsAndBlanksForCharactersWithoutGlyph) {
@@ -280,7 +280,7 @@ TEST_F(StrokeLabelTest, DrawsCapitalsAndBlanksForCharactersWithoutGlyph) {
     const ScreenDevice a = freshLabel(100, 100, c.text);
     const ScreenDevice b = freshLabel(100, 100, c.sameAs);
     EXPECT_EQ(a.pixels, b.pixels);
-    EXPECT_DOUBLE_EQ(a.lastPoint.x, b.lastPoint.x);
+    EXPECT_DOUBLE_EQ(a.state.lastPoint.x, b.state.lastPoint.x);
   }
   const Case different[] = {{"\xA4", " "}, {"\xA5", "N"}, {"a", " "}};
   for (const Case& c : different) {
