@@ -24,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -171,33 +172,6 @@ ConsoleFont parsePsf1(const std::vector<std::uint8_t>& bytes) {
   return font;
 }
 
-// Decodes one UTF-8 character of the PSF2 Unicode table at `at`, advancing past it.
-char32_t decodeUtf8(const std::vector<std::uint8_t>& bytes, std::size_t end, std::size_t& at) {
-  const std::uint8_t lead = bytes[at];
-  int extra = 0;
-  char32_t value = 0;
-  if (lead < 0x80) {
-    value = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    value = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    value = lead & 0x07;
-  } else {
-    throw FontError("bad UTF-8 in the Unicode table");
-  }
-  ++at;
-  for (int i = 0; i < extra; ++i, ++at) {
-    if (at >= end || (bytes[at] & 0xC0) != 0x80) throw FontError("bad UTF-8 in the Unicode table");
-    value = value << 6 | (bytes[at] & 0x3F);
-  }
-  return value;
-}
-
 // PSF2: UTF-8 characters per glyph; 0xFE starts a sequence, 0xFF ends the glyph.
 ConsoleFont parsePsf2(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < 32) throw FontError("truncated PSF2 header");
@@ -219,6 +193,7 @@ ConsoleFont parsePsf2(const std::vector<std::uint8_t>& bytes) {
     throw FontError("has no Unicode table, so its glyphs cannot be matched to characters");
   }
   std::size_t at = headerSize + std::size_t{count} * kGlyphHeight;
+  const std::string_view table(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   for (std::size_t glyph = 0; glyph < count; ++glyph) {
     bool inSequences = false;
     for (;;) {
@@ -232,8 +207,10 @@ ConsoleFont parsePsf2(const std::vector<std::uint8_t>& bytes) {
         ++at;
         continue;
       }
-      const char32_t character = decodeUtf8(bytes, bytes.size(), at);
-      if (!inSequences) listCharacter(font, glyph, character);
+      const placas::Utf8Step step = placas::decodeUtf8(table, at);
+      if (!step.valid) throw FontError("bad UTF-8 in the Unicode table");
+      at += step.length;
+      if (!inSequences) listCharacter(font, glyph, step.character);
     }
   }
   return font;

@@ -7,6 +7,7 @@
 
 #include "analysis/SeriesEvaluation.h"
 #include "core/MainScreenLayout.h"
+#include "platform/KeyCodes.h"
 #include "platform/NumberText.h"
 #include "plot/IsometricPen.h"
 #include "plot/ResultsPanel.h"
@@ -130,11 +131,11 @@ void runProgram(ScreenDevice& screen, SharedRecords& records) {
     const std::string commandKey = upperCased(screen.waitKey());
     records.activeCase = textToNumber(commandKey);
     const auto keyCode = static_cast<unsigned char>(commandKey[0]);
-    if (keyCode == 27) return;
+    if (commandKey == keys::kEscape) return;
     if (keyCode == 'G') {
       std::string fileKey;
       editField(screen, records.plate.fileName, fileKey, 45, 122, 5, 12, 8, 9, 11, 3);
-      if (static_cast<unsigned char>(fileKey[0]) != 27) {
+      if (fileKey != keys::kEscape) {
         // A report that cannot be written is said so on the screen; nothing typed is lost.
         const std::string failure =
             writeReport(records, std::filesystem::path("."), [&screen] { screen.keepAlive(); });

@@ -345,37 +345,17 @@ void ScreenDevice::drawMacro(std::string_view macro) {
     toPhysical(state.lastPoint, fromX, fromY);
     int stepX = 0, stepY = 0;
     switch (command) {
-      case 'B':
-        blind = true;
-        continue;
-      case 'U':
-        stepY = -1;
-        break;
-      case 'D':
-        stepY = 1;
-        break;
-      case 'L':
-        stepX = -1;
-        break;
-      case 'R':
-        stepX = 1;
-        break;
-      case 'E':
-        stepX = 1;
-        stepY = -1;
-        break;
-      case 'F':
-        stepX = 1;
-        stepY = 1;
-        break;
-      case 'G':
-        stepX = -1;
-        stepY = 1;
-        break;
-      case 'H':
-        stepX = -1;
-        stepY = -1;
-        break;
+      // clang-format off
+      case 'B': blind = true; continue;
+      case 'U':              stepY = -1; break;
+      case 'D':              stepY = 1;  break;
+      case 'L': stepX = -1;              break;
+      case 'R': stepX = 1;               break;
+      case 'E': stepX = 1;   stepY = -1; break;
+      case 'F': stepX = 1;   stepY = 1;  break;
+      case 'G': stepX = -1;  stepY = 1;  break;
+      case 'H': stepX = -1;  stepY = -1; break;
+      // clang-format on
       case 'M': {
         double x, y;
         readPair(x, y);

@@ -14,9 +14,9 @@ namespace placas {
 namespace {
 
 constexpr unsigned char kBlank = 32;
-constexpr unsigned char kBackspace = 8;
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kEscape = 27;
+constexpr auto kBackspace = static_cast<unsigned char>(keys::kBackspace[0]);
+constexpr auto kEnter = static_cast<unsigned char>(keys::kEnter[0]);
+constexpr auto kEscape = static_cast<unsigned char>(keys::kEscape[0]);
 // The scan-code letters that follow the NUL of a special key.
 constexpr char kRightArrow = keys::kRight[1];
 constexpr char kLeftArrow = keys::kLeft[1];

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/MainScreenLayout.h"
+#include "platform/KeyCodes.h"
 #include "platform/NumberText.h"
 #include "ui/FieldEditor.h"
 
@@ -63,7 +64,7 @@ void enterPlateData(ScreenDevice& screen, SharedRecords& records, std::string co
     value = textToNumber(fieldText);
     break;
   }
-  if (static_cast<unsigned char>(entryKey[0]) != 27) resetLoadsAndResults(screen, records);
+  if (entryKey != keys::kEscape) resetLoadsAndResults(screen, records);
   clearResultFrames(screen);
 }
 
