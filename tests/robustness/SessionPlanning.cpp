@@ -79,18 +79,14 @@ std::pair<std::string, bool> valueFor(ValueKind kind, SessionRandom& random) {
     return std::pair{random.percent(percent) ? random.pick(values) : oddValue(random), false};
   };
   switch (kind) {
-    case ValueKind::Intensity:
-      return usual(kIntensities, 60);
-    case ValueKind::Position:
-      return usual(kPositions, 60);
-    case ValueKind::Young:
-      return usual(kYoung, 50);
-    case ValueKind::Poisson:
-      return usual(kPoisson, 60);
-    case ValueKind::Side:
-      return usual(kSides, 60);
-    case ValueKind::Thickness:
-      return usual(kThickness, 60);
+    // clang-format off
+    case ValueKind::Intensity: return usual(kIntensities, 60);
+    case ValueKind::Position:  return usual(kPositions, 60);
+    case ValueKind::Young:     return usual(kYoung, 50);
+    case ValueKind::Poisson:   return usual(kPoisson, 60);
+    case ValueKind::Side:      return usual(kSides, 60);
+    case ValueKind::Thickness: return usual(kThickness, 60);
+    // clang-format on
     case ValueKind::Divisions:
       switch (random.weighted({64, 28, 7, 1})) {
         case 0:
