@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     screen.attach(window.get());
     for (std::string& key : script.keys) screen.typeKey(std::move(key));
     try {
-      runProgram(screen, records);
+      runProgram(screen, records, options);
     } catch (const ProgramClosed&) {
       // Closing the window ends the run as Esc does.
     }

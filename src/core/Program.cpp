@@ -11,6 +11,7 @@
 #include "platform/NumberText.h"
 #include "plot/IsometricPen.h"
 #include "plot/ResultsPanel.h"
+#include "report/DataFiles.h"
 #include "report/ReportFile.h"
 #include "ui/FieldEditor.h"
 #include "ui/LoadCaseEntry.h"
@@ -124,7 +125,7 @@ std::string upperCased(std::string key) {
 
 }  // namespace
 
-void runProgram(ScreenDevice& screen, SharedRecords& records) {
+void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& options) {
   startUp(screen, records);
   IsoProjection projection;
   for (;;) {
@@ -137,8 +138,10 @@ void runProgram(ScreenDevice& screen, SharedRecords& records) {
       editField(screen, records.plate.fileName, fileKey, 45, 122, 5, 12, 8, 9, 11, 3);
       if (fileKey != keys::kEscape) {
         // A report that cannot be written is said so on the screen; nothing typed is lost.
-        const std::string failure =
-            writeReport(records, std::filesystem::path("."), [&screen] { screen.keepAlive(); });
+        const auto keepAlive = [&screen] { screen.keepAlive(); };
+        std::string failure = writeReport(records, std::filesystem::path("."), keepAlive);
+        if (failure.empty() && options.csv)
+          failure = writeDataFiles(records, std::filesystem::path("."), keepAlive);
         if (!failure.empty()) showFailure(screen, failure);
       }
     } else if (keyCode >= '0' && keyCode <= '6') {

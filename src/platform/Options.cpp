@@ -63,6 +63,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       options.scale = *scale;
     } else if (word == "--headless") {
       options.headless = true;
+    } else if (word == "--csv") {
+      options.csv = true;
     } else if (word == "--help" || word == "-h") {
       options.help = true;
     } else if (word == "--version") {
@@ -79,7 +81,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-  return "Usage: placas [--keys FILE] [--headless] [--screenshot FILE.png] [--scale N]\n"
+  return "Usage: placas [--keys FILE] [--headless] [--screenshot FILE.png] [--scale N] [--csv]\n"
          "\n"
          "Elastic analysis of a thin rectangular plate simply supported on its contour.\n"
          "With no options the program opens its window and is driven from the keyboard.\n"
@@ -92,6 +94,8 @@ std::string usageText() {
          "                         when the keys of the script run out\n"
          "  --screenshot FILE.png  when the program ends, write the screen as an indexed PNG\n"
          "  --scale N              window pixels per screen pixel, 1 to 8 (default 2)\n"
+         "  --csv                  with every report NAME.txt also write NAME.csv (every\n"
+         "                         value, w and qf included) and NAME-resumen.csv (extremes)\n"
          "  --help                 show this text\n"
          "  --version              show the version\n";
 }

@@ -12,6 +12,7 @@ struct Options {
   bool headless = false;   // no window: the run ends when the scripted keys run out
   std::string screenshot;  // "" for none, else the PNG written when the program ends
   int scale = 2;           // window pixels per screen pixel
+  bool csv = false;        // every report also gets its two data files (<name>.csv, -resumen.csv)
   bool help = false;
   bool version = false;
 };

@@ -119,25 +119,11 @@ float gridValue(const ResultGrid& grid, float i, float j, int k) {
 }
 
 void writeTable(ReportLines& out, SharedRecords& records, int k) {
-  const PlateData& plate = records.plate;
-  const ResultGrids& grids = records.grids;
-  const float divisions = plate.divisions;
-  // Rows run through y fastest; divisions 0 makes the coordinates 0/0, written as formatUsing
-  // writes NaN.
-  for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
-    for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
-      records.gridX = toSingle((static_cast<double>(i.counter) * plate.sideA) / divisions);
-      records.gridY = toSingle((static_cast<double>(j.counter) * plate.sideB) / divisions);
-      const std::array<float, 7> values = {records.gridX,
-                                           records.gridY,
-                                           gridValue(grids.Mx, i.counter, j.counter, k),
-                                           gridValue(grids.My, i.counter, j.counter, k),
-                                           gridValue(grids.Mxy, i.counter, j.counter, k),
-                                           gridValue(grids.Qx, i.counter, j.counter, k),
-                                           gridValue(grids.Qy, i.counter, j.counter, k)};
-      out.text(formatUsing(kRowPicture, values), TextEnd::Newline);
-    }
-  }
+  forEachTableRow(records, k, [&out](const TableRow& row) {
+    const std::array<float, 7> values = {row.x,         row.y,         row.values[0], row.values[1],
+                                         row.values[2], row.values[3], row.values[4]};
+    out.text(formatUsing(kRowPicture, values), TextEnd::Newline);
+  });
 }
 
 void produceReport(SharedRecords& records, std::function<void(std::string_view)> emit) {
@@ -159,7 +145,7 @@ void produceReport(SharedRecords& records, std::function<void(std::string_view)>
   out.text("", TextEnd::Newline);
 
   for (int k = 0; k < kCaseCount; ++k) {
-    if (loads.intensity[k] == 0) continue;  // negative loads are listed too
+    if (!caseIsReported(loads, k)) continue;
     out.text(kDashes, TextEnd::Newline);
     out.text("Carga ");
     out.text(loads.caseName[k], TextEnd::Newline);
@@ -240,10 +226,49 @@ std::string reportText(SharedRecords& records) {
   return text;
 }
 
+bool caseIsReported(const LoadTable& loads, int k) {
+  return loads.intensity[k] != 0;  // negative loads are listed too
+}
+
+void forEachTableRow(SharedRecords& records, int k,
+                     const std::function<void(const TableRow&)>& visit) {
+  const PlateData& plate = records.plate;
+  const ResultGrids& grids = records.grids;
+  const float divisions = plate.divisions;
+  // Rows run through y fastest; divisions 0 makes the coordinates 0/0, written as formatUsing
+  // writes NaN.
+  TableRow row;
+  for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
+    for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
+      records.gridX = toSingle((static_cast<double>(i.counter) * plate.sideA) / divisions);
+      records.gridY = toSingle((static_cast<double>(j.counter) * plate.sideB) / divisions);
+      row.i = i.counter;
+      row.j = j.counter;
+      row.x = records.gridX;
+      row.y = records.gridY;
+      const auto inOrder = grids.inOrder();
+      for (std::size_t q = 0; q < inOrder.size(); ++q)
+        row.values[q] = gridValue(*inOrder[q], i.counter, j.counter, k);
+      visit(row);
+    }
+  }
+}
+
 std::string writeReport(SharedRecords& records, const std::filesystem::path& directory,
                         const std::function<void()>& whileWriting) {
   const std::string name = records.plate.fileName + ".txt";
-  const std::string target = (directory / name).native();
+  return writeFileSafely(
+      directory / name, name,
+      [&records](const std::function<void(std::string_view)>& emit) {
+        produceReport(records, emit);
+      },
+      whileWriting);
+}
+
+std::string writeFileSafely(const std::filesystem::path& path, std::string_view name,
+                            const ContentsProducer& produce,
+                            const std::function<void()>& whileWriting) {
+  const std::string target = path.native();
 
   std::string temporary;
   int error = 0;
@@ -254,7 +279,7 @@ std::string writeReport(SharedRecords& records, const std::filesystem::path& dir
   constexpr std::size_t kChunk = 1 << 16;
   std::string buffer;
   try {
-    produceReport(records, [&](std::string_view line) {
+    produce([&](std::string_view line) {
       if (error != 0) return;
       buffer += line;
       if (buffer.size() >= kChunk) {
@@ -270,7 +295,7 @@ std::string writeReport(SharedRecords& records, const std::filesystem::path& dir
     throw;
   }
   if (error == 0) error = writeAll(fd, buffer);
-  // On the disk before it replaces anything, so that the old report is lost only for a whole one.
+  // On the disk before it replaces anything, so that the old file is lost only for a whole one.
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {

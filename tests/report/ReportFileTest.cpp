@@ -1,8 +1,6 @@
 #include "report/ReportFile.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include "analysis/SeriesEvaluation.h"
 #include "core/SharedRecords.h"
 #include "platform/ScreenDevice.h"
+#include "support/FileSizeLimit.h"
 #include "support/ProgramRunner.h"
 
 namespace placas {
@@ -387,27 +386,6 @@ TEST(ReportFile, NamesTheFileSystemRefusesGiveAMessage) {
   }
 }
 
-// Makes writes beyond `bytes` fail, as on a full disk, for the life of the guard.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ok = ::getrlimit(RLIMIT_FSIZE, &saved) == 0;
-    previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    ok = ok && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
-  }
-  bool ok = false;
-
- private:
-  rlimit saved{};
-  void (*previousHandler)(int) = SIG_DFL;
-};
-
 TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
   TempFolder folder;
   const std::string earlier = "informe anterior\r\n";
@@ -419,7 +397,7 @@ TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
 
   std::string message;
   {
-    FileSizeLimit limit(4096);
+    testing::FileSizeLimit limit(4096);
     if (!limit.ok) GTEST_SKIP() << "cannot limit the file size here";
     message = writeReport(records, folder.path);
   }

@@ -43,7 +43,8 @@ class ClosingPresenter : public Presenter {
 
 }  // namespace
 
-ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end) {
+ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end, const Options& options,
+                              const std::function<void(const fs::path&)>& prepareFolder) {
   const KeyScriptResult parsed = parseKeyScript(keyScript);
   if (!parsed.error.empty()) throw std::invalid_argument("bad key script: " + parsed.error);
 
@@ -51,12 +52,13 @@ ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end) {
   for (const std::string& key : parsed.keys) run.screen->typeKey(key);
 
   ScratchFolder folder;
+  if (prepareFolder) prepareFolder(folder.path());
   const fs::path home = fs::current_path();
   fs::current_path(folder.path());  // reports go to the current folder
   ClosingPresenter closer;
   if (end == ScriptEnd::CloseWindow) run.screen->attach(&closer);
   try {
-    runProgram(*run.screen, run.records);
+    runProgram(*run.screen, run.records, options);
   } catch (const ProgramClosed&) {
   } catch (...) {
     fs::current_path(home);

@@ -3,12 +3,14 @@
 // gives back what it leaves: the records, the screen and the files written.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/SharedRecords.h"
+#include "platform/Options.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas::testing {
@@ -25,8 +27,11 @@ enum class ScriptEnd {
   CloseWindow  // the window is closed instead: nothing more is read, not even an Esc
 };
 
-// The keys are written as in a key file ("1{Enter}G{Enter}").
-ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end = ScriptEnd::Esc);
+// The keys are written as in a key file ("1{Enter}G{Enter}"); `options` as the command line
+// gives them (--csv); `prepareFolder`, if any, is called with the run's folder before it starts.
+ProgramRun runProgramWithKeys(
+    std::string_view keyScript, ScriptEnd end = ScriptEnd::Esc, const Options& options = {},
+    const std::function<void(const std::filesystem::path&)>& prepareFolder = {});
 
 // A fresh, empty folder under the system's temporary folder, removed with the object.
 class ScratchFolder {

@@ -1,0 +1,354 @@
+#include "report/DataFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/SeriesEvaluation.h"
+#include "core/SharedRecords.h"
+#include "platform/ScreenDevice.h"
+#include "report/ReportFile.h"
+#include "support/ChildProcess.h"
+#include "support/DataFileCheck.h"
+#include "support/FileSizeLimit.h"
+#include "support/ProgramRunner.h"
+#include "support/ScreenText.h"
+
+namespace placas {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::contentsOf;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::vector<std::string> entriesOf(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void putFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(DataFiles, NumbersAreWrittenInTheirShortestExactForm) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {0.625f, "0.625"},
+      {0.0f, "0"},
+      {-0.0f, "-0"},
+      {0.1f, "0.1"},
+      {-2.9443598f, "-2.9443598"},
+      {1e-5f, "1e-05"},
+      {2000000, "2e+06"},
+      {std::numeric_limits<float>::max(), "3.4028235e+38"},
+      {std::numeric_limits<float>::denorm_min(), "1e-45"},
+      {kNaN, "NaN"},
+      {-kNaN, "NaN"},
+      {kInf, "Inf"},
+      {-kInf, "-Inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(roundTripText(c.value), c.text) << c.text;
+
+  // Any pattern of bits that is a number reads back to itself.
+  std::mt19937 random(12);
+  for (int n = 0; n < 100000; ++n) {
+    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (!std::isfinite(value)) continue;
+    const std::string text = roundTripText(value);
+    float back = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_TRUE(fault == std::errc() && end == text.data() + text.size()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(value)) << text;
+  }
+}
+
+// The start-up plate with a uniform load of `load` evaluated as case 1.
+SharedRecords uniformLoad(float load, float divisions = 8) {
+  ScreenDevice screen;
+  screen.openScreen();
+  SharedRecords records;
+  records.plate.divisions = divisions;
+  createResultGrids(records);
+  computeRigidity(records.plate);
+  records.activeCase = 1;
+  records.loads.intensity[1] = records.loads.intensity[0] = load;
+  records.loads.stepM = records.loads.stepN = 2;
+  solveActiveCase(screen, records);
+  return records;
+}
+
+TEST(DataFiles, SmallGridWrittenAsExpected) {
+  SharedRecords records;
+  records.plate.divisions = 1;
+  createResultGrids(records);
+  records.loads.intensity[4] = records.loads.intensity[0] = -2.5f;
+  ResultGrids& g = records.grids;
+  g.Mx.at(0, 0, 4) = -1.25f;
+  g.My.at(0, 1, 4) = 123.5f;
+  g.w.at(1, 0, 4) = -0.0f;
+  g.qf.at(1, 1, 4) = kNaN;
+  g.w.at(1, 1, 0) = 7;
+  EXPECT_EQ(pointsCsv(records),
+            "caso,x,y,Mx,My,Mxy,Qx,Qy,w,qf\r\n"
+            "0,0,0,0,0,0,0,0,0,0\r\n"
+            "0,0,5,0,0,0,0,0,0,0\r\n"
+            "0,9,0,0,0,0,0,0,0,0\r\n"
+            "0,9,5,0,0,0,0,0,7,0\r\n"
+            "4,0,0,-1.25,0,0,0,0,0,0\r\n"
+            "4,0,5,0,123.5,0,0,0,0,0\r\n"
+            "4,9,0,0,0,0,0,0,-0,0\r\n"
+            "4,9,5,0,0,0,0,0,0,NaN\r\n");
+  // One division: the centre is no grid point. Ties go to the first row, -0 equal to 0.
+  EXPECT_EQ(summaryCsv(records),
+            "caso,magnitud,minimo,x_minimo,y_minimo,maximo,x_maximo,y_maximo,centro\r\n"
+            "0,Mx,0,0,0,0,0,0,\r\n"
+            "0,My,0,0,0,0,0,0,\r\n"
+            "0,Mxy,0,0,0,0,0,0,\r\n"
+            "0,Qx,0,0,0,0,0,0,\r\n"
+            "0,Qy,0,0,0,0,0,0,\r\n"
+            "0,w,0,0,0,7,9,5,\r\n"
+            "0,qf,0,0,0,0,0,0,\r\n"
+            "4,Mx,-1.25,0,0,0,0,5,\r\n"
+            "4,My,0,0,0,123.5,0,5,\r\n"
+            "4,Mxy,0,0,0,0,0,0,\r\n"
+            "4,Qx,0,0,0,0,0,0,\r\n"
+            "4,Qy,0,0,0,0,0,0,\r\n"
+            "4,w,0,0,0,0,0,0,\r\n"
+            "4,qf,0,0,0,0,0,0,\r\n");
+}
+
+// Set-ups whose files the csv reader checks against the grids and a scan of every row.
+struct ReadBackCase {
+  const char* name;
+  std::function<SharedRecords()> records;
+};
+
+SharedRecords oddValues() {
+  SharedRecords records;
+  records.plate.divisions = 4;
+  createResultGrids(records);
+  records.loads.intensity = {1, 3, -2, 0, 0, 0, 0};
+  ResultGrids& g = records.grids;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> spread(-5, 5);
+  for (ResultGrid* grid : g.inOrder())
+    for (float& value : grid->values) value = spread(random);
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      g.qf.at(i, j, 2) = kNaN;                         // nothing but NaN: empty extremes
+      g.Mxy.at(i, j, 1) = (i + j) % 2 ? 0.0f : -0.0f;  // all tied
+      g.Qy.at(i, j, 0) = 2.5f;                         // all tied
+    }
+  g.Mx.at(2, 2, 1) = kNaN;  // at the centre, and left out of the extremes
+  g.Mx.at(0, 0, 1) = kNaN;  // the first row is no extreme
+  g.My.at(3, 1, 1) = -kInf;
+  g.My.at(1, 3, 1) = kInf;
+  g.Qx.at(4, 4, 2) = std::numeric_limits<float>::max();
+  g.Qx.at(0, 1, 2) = std::numeric_limits<float>::denorm_min();
+  g.w.at(1, 1, 0) = g.w.at(3, 3, 0) = -40;  // a tie for the minimum: the first one counts
+  return records;
+}
+
+SharedRecords withDivisions(float divisions, float gridDivisions) {
+  SharedRecords records;
+  records.plate.divisions = gridDivisions;
+  createResultGrids(records);
+  records.plate.divisions = divisions;
+  records.loads.intensity[0] = records.loads.intensity[6] = 1;
+  for (ResultGrid* grid : records.grids.inOrder())
+    for (std::size_t n = 0; n < grid->values.size(); ++n) grid->values[n] = 0.25f * n - 3;
+  return records;
+}
+
+TEST(DataFiles, ReadBackByACsvParserBitForBit) {
+  const ReadBackCase cases[] = {
+      {"uniform load", [] { return uniformLoad(1); }},
+      {"uniform load, 9 divisions", [] { return uniformLoad(3, 9); }},
+      {"NaN, infinities, ties, signed zeros", oddValues},
+      {"divisions 0", [] { return withDivisions(0, 0); }},
+      {"divisions -1", [] { return withDivisions(-1, -1); }},
+      {"divisions 2.5", [] { return withDivisions(2.5f, 2.5f); }},
+      {"divisions 6 on a grid made for 4", [] { return withDivisions(6, 4); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchFolder folder;
+    SharedRecords records = c.records();
+    ASSERT_EQ(writeDataFiles(records, folder.path()), "");
+    EXPECT_EQ(testing::readBackDataFiles(records, folder.path(), "prueba"), "");
+  }
+}
+
+// The reader itself finds what is wrong: each change of a right file must be reported.
+TEST(DataFiles, TheReaderFindsWhatIsWrong) {
+  SharedRecords records = uniformLoad(1);
+  const std::string points = pointsCsv(records), summary = summaryCsv(records);
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::string row = "0,0,0.625,0,0,1.1443341,-0.86839837,0,0,0\r\n";  // of the Total
+  const struct {
+    const char* what;
+    std::string points, summary;
+  } cases[] = {
+      {"a value one unit off", replaced(points, ",1.1443341,", ",1.1443342,"), summary},
+      {"a value with a digit too many", replaced(points, ",1.1443341,", ",1.14433408,"), summary},
+      {"a value with a trailing zero", replaced(points, ",0.625,", ",0.6250,"), summary},
+      {"a zero without its sign", replaced(points, "1,0,0,-0,", "1,0,0,0,"), summary},
+      {"a bare line feed", replaced(points, "\r\n0,0,0.625,", "\n0,0,0.625,"), summary},
+      {"a row left out", replaced(points, row, ""), summary},
+      {"a row twice", replaced(points, row, row + row), summary},
+      {"the minimum placed elsewhere", points,
+       replaced(summary, "0,w,-0.009937679,4.5,2.5,", "0,w,-0.009937679,4.5,1.875,")},
+      {"a centre where there is none", points,
+       replaced(summary, "0,Mxy,", "0,Mx,1,0,0,1,0,0,1\r\n0,Mxy,")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchFolder folder;
+    putFile(folder.path() / "prueba.csv", c.points);
+    putFile(folder.path() / "prueba-resumen.csv", c.summary);
+    EXPECT_NE(testing::readBackDataFiles(records, folder.path(), "prueba"), "");
+  }
+
+  // Every Qy of the Total is 2.5: the first row is where both extremes are.
+  SharedRecords ties = oddValues();
+  testing::ScratchFolder folder;
+  putFile(folder.path() / "prueba.csv", pointsCsv(ties));
+  putFile(folder.path() / "prueba-resumen.csv",
+          replaced(summaryCsv(ties), "0,Qy,2.5,0,0,2.5,0,0,", "0,Qy,2.5,0,1.25,2.5,0,0,"));
+  EXPECT_NE(testing::readBackDataFiles(ties, folder.path(), "prueba"), "");
+}
+
+TEST(DataFiles, WrittenBesideTheReportUnderItsName) {
+  testing::ScratchFolder folder;
+  SharedRecords records = uniformLoad(1);
+  records.plate.fileName = "sub/losa";
+  fs::create_directory(folder.path() / "sub");
+  ASSERT_EQ(writeDataFiles(records, folder.path()), "");
+  EXPECT_EQ(entriesOf(folder.path() / "sub"),
+            (std::vector<std::string>{"losa-resumen.csv", "losa.csv"}));
+  EXPECT_EQ(contentsOf(folder.path() / "sub/losa.csv"), pointsCsv(records));
+  EXPECT_EQ(contentsOf(folder.path() / "sub/losa-resumen.csv"), summaryCsv(records));
+
+  // Written again, the files are replaced whole.
+  records.loads.intensity = {};
+  ASSERT_EQ(writeDataFiles(records, folder.path()), "");
+  EXPECT_EQ(contentsOf(folder.path() / "sub/losa.csv"), "caso,x,y,Mx,My,Mxy,Qx,Qy,w,qf\r\n");
+  EXPECT_EQ(entriesOf(folder.path() / "sub"),
+            (std::vector<std::string>{"losa-resumen.csv", "losa.csv"}));
+}
+
+TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
+  testing::ScratchFolder folder;
+  fs::create_directory(folder.path() / "carpeta-resumen.csv");
+  SharedRecords records = uniformLoad(1);
+  const struct {
+    const char* fileName;
+    const char* message;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"falta/x",
+       "No se pudo crear el archivo falta/x.csv: la carpeta no existe",
+       {"carpeta-resumen.csv"}},
+      {"carpeta",
+       "No se pudo guardar el archivo carpeta-resumen.csv: ya existe una carpeta con ese nombre",
+       {"carpeta-resumen.csv", "carpeta.csv"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    records.plate.fileName = c.fileName;
+    EXPECT_EQ(writeDataFiles(records, folder.path()), c.message);
+    EXPECT_EQ(entriesOf(folder.path()), c.left);
+    EXPECT_TRUE(fs::is_empty(folder.path() / "carpeta-resumen.csv"));
+  }
+
+  // A full disk keeps the earlier file; a stop half way (the window closed) leaves it too.
+  testing::ScratchFolder other;
+  records = uniformLoad(1, 40);  // 3362 rows, some 300 kB
+  records.plate.fileName = "prueba";
+  putFile(other.path() / "prueba.csv", "anterior\r\n");
+  {
+    testing::FileSizeLimit limit(4096);
+    if (!limit.ok) GTEST_SKIP() << "cannot limit the file size here";
+    EXPECT_EQ(writeDataFiles(records, other.path()),
+              "No se pudo escribir el archivo prueba.csv: el archivo es demasiado grande");
+  }
+  EXPECT_EQ(entriesOf(other.path()), std::vector<std::string>{"prueba.csv"});
+  EXPECT_EQ(contentsOf(other.path() / "prueba.csv"), "anterior\r\n");
+  struct Stop {};
+  EXPECT_THROW(writeDataFiles(records, other.path(), [] { throw Stop{}; }), Stop);
+  EXPECT_EQ(entriesOf(other.path()), std::vector<std::string>{"prueba.csv"});
+  EXPECT_EQ(contentsOf(other.path() / "prueba.csv"), "anterior\r\n");
+}
+
+Options withCsv() {
+  Options options;
+  options.csv = true;
+  return options;
+}
+
+TEST(DataFiles, TheCommandLoopWritesThemWithEveryReportWhenAsked) {
+  auto run = testing::runProgramWithKeys("1{Enter}G{Enter}", testing::ScriptEnd::Esc, withCsv());
+  ASSERT_EQ(run.files.size(), 3u);
+  EXPECT_EQ(run.files["prueba.txt"], reportText(run.records));
+  EXPECT_EQ(run.files["prueba.csv"], pointsCsv(run.records));
+  EXPECT_EQ(run.files["prueba-resumen.csv"], summaryCsv(run.records));
+
+  // Without the option only the report is written, byte for byte the same.
+  const auto plain = testing::runProgramWithKeys("1{Enter}G{Enter}");
+  ASSERT_EQ(plain.files.size(), 1u);
+  EXPECT_EQ(plain.files.at("prueba.txt"), run.files["prueba.txt"]);
+}
+
+// The message box of a failed report is on the screen, its first line beginning with `message`.
+bool showsFailure(const ScreenDevice& screen, const std::string& message) {
+  return testing::cellsShow(screen, 14, 5, message, 15);
+}
+
+TEST(DataFiles, AFailureIsShownAsTheReportsIs) {
+  // The report is refused: one message, and no data file is tried.
+  auto refused = testing::runProgramWithKeys("1{Enter}G{Del}{Del}{Del}{Del}{Del}{Del}nada/x{Enter}",
+                                             testing::ScriptEnd::CloseWindow, withCsv());
+  EXPECT_TRUE(refused.files.empty());
+  EXPECT_TRUE(showsFailure(*refused.screen,
+                           "No se pudo crear el archivo nada/x.txt: la carpeta no existe"));
+
+  // The report is written, its summary refused: the same message box, which takes one key.
+  const auto folderInTheWay = [](const fs::path& folder) {
+    fs::create_directory(folder / "prueba-resumen.csv");
+  };
+  auto shown = testing::runProgramWithKeys("1{Enter}G{Enter}", testing::ScriptEnd::CloseWindow,
+                                           withCsv(), folderInTheWay);
+  EXPECT_EQ(shown.files.count("prueba.txt"), 1u);
+  EXPECT_EQ(shown.files.count("prueba.csv"), 1u);
+  EXPECT_TRUE(showsFailure(*shown.screen,
+                           "No se pudo guardar el archivo prueba-resumen.csv: ya existe una"));
+  const auto goesOn = testing::runProgramWithKeys("1{Enter}G{Enter}x", testing::ScriptEnd::Esc,
+                                                  withCsv(), folderInTheWay);
+  EXPECT_EQ(goesOn.keysLeft, 0u);
+  EXPECT_EQ(goesOn.records.loads.intensity[1], 3) << "the key after the message is not a command";
+}
+
+}  // namespace
+}  // namespace placas
