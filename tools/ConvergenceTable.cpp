@@ -116,12 +116,12 @@ std::string markdownTables(const std::vector<Comparison>& comparisons,
     // The classical values with the textbook's signs, divided by the load and the side a.
     const double a = kSideA, q = kLoad;
     out += "| " + number("%g", c.ratio) + " | " +
-           number("%.5f", -c.classical[0] * c.rigidity / (q * a * a * a * a)) + " | " +
-           number("%.4f", -c.classical[1] / (q * a * a)) + " | " +
-           number("%.4f", -c.classical[2] / (q * a * a)) + " | " +
-           number("%.3f", -c.classical[3] / (q * a)) + " | " +
-           number("%.3f", -c.classical[4] / (q * a)) + " | " +
-           number("%.4f", c.classical[5] / (q * a * a)) + " |\n";
+           number("%.6f", -c.classical[0] * c.rigidity / (q * a * a * a * a)) + " | " +
+           number("%.5f", -c.classical[1] / (q * a * a)) + " | " +
+           number("%.5f", -c.classical[2] / (q * a * a)) + " | " +
+           number("%.4f", -c.classical[3] / (q * a)) + " | " +
+           number("%.4f", -c.classical[4] / (q * a)) + " | " +
+           number("%.5f", c.classical[5] / (q * a * a)) + " |\n";
   }
   out +=
       "\n"
