@@ -58,7 +58,7 @@ std::string number(const char* format, double value) {
 std::array<double, 6> Comparison::relativeError() const {
   std::array<double, 6> errors{};
   for (std::size_t q = 0; q < errors.size(); ++q)
-    errors[q] = (program[q] - classical[q]) / std::fabs(classical[q]);
+    errors[q] = (std::fabs(program[q]) - std::fabs(classical[q])) / std::fabs(classical[q]);
   return errors;
 }
 

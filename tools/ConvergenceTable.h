@@ -25,7 +25,7 @@ struct Comparison {
   std::array<double, 6> program{};    // as the program stores them, in its own signs
   std::array<double, 6> classical{};  // the same quantities in the program's signs
   double rigidity = 0;                // D of the plate evaluated, t*m
-  // (program - classical) / |classical|
+  // (|program| - |classical|) / |classical|: below 0 where the program falls short
   std::array<double, 6> relativeError() const;
 };
 

@@ -19,6 +19,7 @@ TEST(Options, NoArgumentsOpensTheWindowWithNothingScripted) {
   EXPECT_EQ(parsed.options.scale, 2);
   EXPECT_FALSE(parsed.options.help);
   EXPECT_FALSE(parsed.options.version);
+  EXPECT_FALSE(parsed.options.csv);
 }
 
 TEST(Options, EachOptionInBothSpellings) {
@@ -43,6 +44,7 @@ TEST(Options, EachOptionInBothSpellings) {
       {{"--help"}, with([](Options& o) { o.help = true; })},
       {{"-h"}, with([](Options& o) { o.help = true; })},
       {{"--version"}, with([](Options& o) { o.version = true; })},
+      {{"--csv"}, with([](Options& o) { o.csv = true; })},
       {{"--keys", "a.txt", "--headless", "--keys", "b.txt", "--screenshot", "s.png"},
        with([](Options& o) {
          o.keyFile = "b.txt";
@@ -63,6 +65,7 @@ TEST(Options, EachOptionInBothSpellings) {
     EXPECT_EQ(got.scale, c.expected.scale) << shown;
     EXPECT_EQ(got.help, c.expected.help) << shown;
     EXPECT_EQ(got.version, c.expected.version) << shown;
+    EXPECT_EQ(got.csv, c.expected.csv) << shown;
   }
 }
 
@@ -79,6 +82,7 @@ TEST(Options, BadOptionsAreNamedInOneLine) {
       {{"--headless", "--screenshot"}, "option --screenshot needs a value"},
       {{"--keys="}, "option --keys needs a value"},
       {{"--headless=yes"}, "option --headless takes no value"},
+      {{"--csv=yes"}, "option --csv takes no value"},
       {{"--scale", "0"}, "--scale wants a whole number from 1 to 8, not 0"},
       {{"--scale", "9"}, "--scale wants a whole number from 1 to 8, not 9"},
       {{"--scale", "2x"}, "--scale wants a whole number from 1 to 8, not 2x"},

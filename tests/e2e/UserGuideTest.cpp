@@ -1,0 +1,221 @@
+// The user's guide (docs/guia.md) held to the program: its convergence tables are the tool's
+// output, its worked example runs as written, and every trap it lists does what it says, through
+// the same keys.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ClassicalPlate.h"
+#include "core/SharedRecords.h"
+#include "report/DataFiles.h"
+#include "report/ReportFile.h"
+#include "support/ChildProcess.h"
+#include "support/DataFileCheck.h"
+#include "support/ProgramRunner.h"
+#include "support/ScreenText.h"
+
+namespace placas {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::contentsOf;
+using testing::runProgramWithKeys;
+using testing::ScriptEnd;
+
+std::string guide() {
+  const std::string text = contentsOf(PLACAS_GUIDE);
+  EXPECT_FALSE(text.empty()) << PLACAS_GUIDE;
+  return text;
+}
+
+// The text of the guide between the line `opening` and the next line `closing`.
+std::string between(const std::string& text, const std::string& opening,
+                    const std::string& closing) {
+  const std::size_t start = text.find(opening + "\n");
+  if (start == std::string::npos) {
+    ADD_FAILURE() << "no line " << opening;
+    return "";
+  }
+  const std::size_t first = start + opening.size() + 1;
+  const std::size_t end = text.find("\n" + closing + "\n", first - 1);
+  if (end == std::string::npos) {
+    ADD_FAILURE() << "no line " << closing << " after " << opening;
+    return "";
+  }
+  return text.substr(first, end + 1 - first);
+}
+
+// Runs a built program with `arguments` in `folder`; returns its standard output, failing the
+// test unless it ends by itself with status 0.
+std::string runIn(const fs::path& folder, const std::vector<std::string>& command) {
+  testing::ChildStart start;
+  start.command = command;
+  start.folder = folder;
+  start.output = folder / "stdout.txt";
+  start.errors = folder / "stderr.txt";
+  testing::ChildProcess child(start);
+  EXPECT_EQ(child.startFailure(), "");
+  EXPECT_TRUE(child.waitFor(std::chrono::minutes(2)));
+  EXPECT_EQ(child.exitStatus(), 0) << child.howItEnded() << contentsOf(folder / "stderr.txt");
+  return contentsOf(folder / "stdout.txt");
+}
+
+TEST(UserGuide, ConvergenceTablesAreTheToolsOutput) {
+  testing::ScratchFolder folder;
+  const std::string printed = runIn(folder.path(), {PLACAS_CONVERGENCE_TOOL});
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(between(guide(), "<!-- tabla generada por build/convergence: no editar a mano -->",
+                    "<!-- fin de la tabla generada -->"),
+            printed)
+      << "regenerate the guide's tables with build/convergence";
+}
+
+TEST(UserGuide, TheWorkedExampleRunsAsWritten) {
+  const std::string text = guide();
+  std::string keys = between(text, "<!-- guion del ejemplo -->\n```", "```");
+  ASSERT_FALSE(keys.empty());
+  testing::ScratchFolder folder;
+  std::ofstream(folder.path() / "ejemplo.txt", std::ios::binary) << keys;
+  runIn(folder.path(), {PLACAS_BINARY, "--headless", "--keys", "ejemplo.txt", "--csv"});
+
+  const std::string summary = contentsOf(folder.path() / "losa-resumen.csv");
+  ASSERT_FALSE(summary.empty());
+  const std::string quoted = between(text, "y la magnitud w es\n\n```", "```");
+  ASSERT_FALSE(quoted.empty());
+  EXPECT_NE(summary.find(quoted.substr(0, quoted.size() - 1) + "\r\n"), std::string::npos)
+      << quoted << " is not in\n"
+      << summary;
+
+  // The files read back to what the same keys leave in the records, and the centre's w is the
+  // classical one.
+  const auto run = runProgramWithKeys(keys);
+  const PlateData& plate = run.records.plate;
+  ASSERT_EQ(plate.sideA, 4);
+  ASSERT_EQ(plate.sideB, 6);
+  ASSERT_EQ(plate.poisson, 0.3f);
+  EXPECT_EQ(run.records.plate.fileName, "losa");
+  EXPECT_EQ(testing::readBackDataFiles(run.records, folder.path(), "losa"), "");
+  const double classical =
+      classical::uniformLoad(plate.sideA, plate.sideB, plate.poisson, 1, plate.rigidity).w;
+  EXPECT_NEAR(-run.records.grids.w.at(4, 4, 1) / classical, 1, 0.0001);
+  EXPECT_NE(text.find("w = 0.007724 · q a⁴ / D"), std::string::npos);
+  EXPECT_NEAR(classical * plate.rigidity / 256, 0.007724, 0.0000005);
+}
+
+// Section 6: the three files of a uniform load on the start-up plate, written by the binary,
+// read back bit for bit; the report beside them is the one written without --csv.
+TEST(UserGuide, TheDataFilesOfAUniformLoadReadBack) {
+  const std::string keys = "11{Enter}G{Enter}";
+  testing::ScratchFolder folder;
+  std::ofstream(folder.path() / "uniforme.txt", std::ios::binary) << keys;
+  runIn(folder.path(), {PLACAS_BINARY, "--headless", "--keys", "uniforme.txt", "--csv"});
+  for (const char* name : {"prueba.txt", "prueba.csv", "prueba-resumen.csv"})
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / name)) << name;
+  EXPECT_EQ(contentsOf(folder.path() / "prueba.txt"),
+            contentsOf(fs::path(PLACAS_FIXTURE_DIR) / "report_uniform_load.txt"));
+  const auto run = runProgramWithKeys(keys);
+  EXPECT_EQ(run.records.loads.intensity[1], 1);
+  EXPECT_EQ(testing::readBackDataFiles(run.records, folder.path(), "prueba"), "");
+}
+
+// --- The traps of the guide, each with the keys the guide gives ---------------------------------
+
+TEST(UserGuide, TrapDecimalComma) {
+  EXPECT_EQ(runProgramWithKeys("12,5{Enter}").records.loads.intensity[1], 25);
+  EXPECT_EQ(runProgramWithKeys("12.5{Enter}").records.loads.intensity[1], 2.5f);
+}
+
+TEST(UserGuide, TrapTypingOverTheLeadingBlank) {
+  const auto run = runProgramWithKeys("");
+  EXPECT_TRUE(testing::cellsShow(*run.screen, 25, 5, " 9.00", 6)) << "the field as it starts";
+  const struct {
+    const char* keys;
+    float PlateData::*value;
+    float expected;
+  } cases[] = {
+      {"A4{Enter}", &PlateData::sideA, 49},      // over the blank
+      {"A 4{Enter}", &PlateData::sideA, 4},      // the blank first
+      {"A{Del}4{Enter}", &PlateData::sideA, 4},  // or Delete first
+      {"I20{Enter}", &PlateData::terms, 200},    // " 10" becomes "200"
+      {"I 20{Enter}", &PlateData::terms, 20},    //
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(runProgramWithKeys(c.keys).records.plate.*c.value, c.expected) << c.keys;
+}
+
+TEST(UserGuide, TrapEscInALoadFieldKeepsThePreset) {
+  const auto escaped = runProgramWithKeys("1{Esc}");
+  EXPECT_EQ(escaped.records.loads.intensity[1], 3);
+  EXPECT_LT(escaped.records.grids.w.at(4, 4, 0), 0) << "the case is evaluated all the same";
+  EXPECT_EQ(runProgramWithKeys("15{Esc}").records.loads.intensity[1], 3);
+
+  // A case is removed by entering it with intensity 0: it leaves the Total and the report.
+  const auto removed =
+      runProgramWithKeys("1{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}10{Enter}G{Enter}");
+  const SharedRecords& r = removed.records;
+  EXPECT_EQ(r.loads.intensity[1], 0);
+  EXPECT_EQ(r.loads.intensity[0], 3);
+  EXPECT_EQ(r.grids.w.at(4, 4, 0), r.grids.w.at(4, 4, 2));
+  const std::string report = removed.files.at("prueba.txt");
+  EXPECT_EQ(report.find("Carga Repartida"), std::string::npos);
+  EXPECT_NE(report.find("Carga Rectangular"), std::string::npos);
+  EXPECT_TRUE(testing::cellsShow(*removed.screen, 7, 7, "Repartida", 8)) << "shown as not entered";
+}
+
+TEST(UserGuide, TrapAnyOtherLetterClearsTheLoads) {
+  for (const char* keys : {"1{Enter}X", "1{Enter}P", "1{Enter}A 4{Enter}"}) {
+    SCOPED_TRACE(keys);
+    const auto run = runProgramWithKeys(std::string(keys) + "G{Enter}");
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(run.records.loads.intensity[k], 0);
+    for (const ResultGrid* grid : run.records.grids.inOrder())
+      for (const float value : grid->values) ASSERT_EQ(value, 0);
+    EXPECT_EQ(run.files.at("prueba.txt").find("Carga"), std::string::npos);
+  }
+  // What to do: write the report before touching the plate.
+  const auto kept = runProgramWithKeys("1{Enter}G{Enter}X");
+  EXPECT_NE(kept.files.at("prueba.txt").find("Carga Repartida"), std::string::npos);
+}
+
+TEST(UserGuide, TrapEscEndsTheProgramAtOnce) {
+  const auto ended = runProgramWithKeys("1{Enter}{Esc}G{Enter}");
+  EXPECT_TRUE(ended.files.empty()) << "nothing is written";
+  EXPECT_EQ(ended.keysLeft, 2u);
+  // What to do: G before Esc.
+  EXPECT_EQ(runProgramWithKeys("1{Enter}G{Enter}{Esc}").files.count("prueba.txt"), 1u);
+}
+
+TEST(UserGuide, TrapTheReportGoesWhereTheNameSays) {
+  const std::string keys = "1{Enter}G{Del}{Del}{Del}{Del}{Del}{Del}sub/losa{Enter}";
+  Options csv;
+  csv.csv = true;
+  // The run's folder goes with it; its "sub" leads to a folder that stays.
+  testing::ScratchFolder sub;
+  auto intoFolder = runProgramWithKeys(keys, ScriptEnd::Esc, csv, [&](const fs::path& folder) {
+    fs::create_directory_symlink(sub.path(), folder / "sub");
+  });
+  EXPECT_EQ(intoFolder.files.size(), 1u) << "nothing in the current folder itself";
+  EXPECT_EQ(contentsOf(sub.path() / "losa.txt"), reportText(intoFolder.records));
+  EXPECT_FALSE(contentsOf(sub.path() / "losa.csv").empty());
+  EXPECT_FALSE(contentsOf(sub.path() / "losa-resumen.csv").empty());
+
+  // Without the folder: the message, and nothing written.
+  const auto refused = runProgramWithKeys(keys, ScriptEnd::CloseWindow, csv);
+  EXPECT_TRUE(refused.files.empty());
+  EXPECT_TRUE(testing::cellsShow(*refused.screen, 14, 5,
+                                 "No se pudo crear el archivo sub/losa.txt: la carpeta no existe",
+                                 15));
+}
+
+TEST(UserGuide, TrapTheNameIsTypedOverToo) {
+  EXPECT_EQ(runProgramWithKeys("Glosa{Enter}").files.count("losaba.txt"), 1u);
+  EXPECT_EQ(runProgramWithKeys("Glosa{Del}{Del}{Enter}").files.count("losa.txt"), 1u);
+}
+
+}  // namespace
+}  // namespace placas
