@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -233,11 +234,11 @@ struct ColumnWork {
   const PlateData& plate;
   std::array<ResultGrid*, 7> grids;
   std::int64_t layer;
-  std::vector<float> columns;  // values of i and j visited that lie inside a grid
-  std::vector<float> rows;
-  std::vector<float> gridX;  // per column and per row, as the literal loops compute them
-  std::vector<float> gridY;
-  SeriesTerms terms;
+  std::vector<float> columns{};  // values of i and j visited that lie inside a grid
+  std::vector<float> rows{};
+  std::vector<float> gridX{};  // per column and per row, as the literal loops compute them
+  std::vector<float> gridY{};
+  SeriesTerms terms{};
 };
 
 struct ColumnScratch {
@@ -288,13 +289,11 @@ std::size_t storedExtent(const std::array<ResultGrid*, 7>& grids, std::int64_t l
   return extent;
 }
 
-// The fast evaluation; with `sizeToWork`, `threads` is an upper bound lowered for small work,
-// where starting threads would cost more than it saves.
-void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads, bool sizeToWork) {
+// Lists the grid points the evaluation stores and tables the parts of their terms. False when the
+// series is too long for tables: the literal evaluation is then the one to run.
+bool planTables(const SharedRecords& records, ColumnWork& work) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
-  ColumnWork work{
-      plate, records.grids.inOrder(), wholeNumber(records.activeCase, -1), {}, {}, {}, {}, {}};
 
   // Only points inside a grid are summed. The loops of i and j are the same loop (start 0, step
   // 1, bound divisions), whose values are the whole numbers from 0: the first `extent` of them
@@ -302,20 +301,14 @@ void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads
   const std::size_t extent = storedExtent(work.grids, work.layer);
   work.columns = countedValues(0, plate.divisions, 1, extent);
   work.rows = work.columns;
+  if (work.columns.empty()) return true;
 
-  std::vector<float> m;
-  std::vector<float> n;
-  if (!work.columns.empty()) {
-    m = countedValues(1, plate.terms, loads.stepM, kLongestSeries + 1);
-    n = countedValues(1, plate.terms, loads.stepN, kLongestSeries + 1);
-    if (m.size() > kLongestSeries || n.size() > kLongestSeries ||
-        seriesTermsBytes(m.size(), n.size(), work.rows.size()) > kTableBudget) {
-      solveActiveCaseLiteral(screen, records);
-      return;
-    }
+  std::vector<float> m = countedValues(1, plate.terms, loads.stepM, kLongestSeries + 1);
+  std::vector<float> n = countedValues(1, plate.terms, loads.stepN, kLongestSeries + 1);
+  if (m.size() > kLongestSeries || n.size() > kLongestSeries ||
+      seriesTermsBytes(m.size(), n.size(), work.rows.size()) > kTableBudget) {
+    return false;
   }
-
-  drawProgressFrame(screen);
 
   for (const float i : work.columns) {
     work.gridX.push_back(toSingle((static_cast<double>(i) * plate.sideA) / plate.divisions));
@@ -323,98 +316,120 @@ void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads
   for (const float j : work.rows) {
     work.gridY.push_back(toSingle((static_cast<double>(j) * plate.sideB) / plate.divisions));
   }
-  const std::size_t mCount = m.size();
-  const std::size_t nCount = n.size();
-  if (!work.columns.empty()) {
-    work.terms = prepareSeriesTerms(records, std::move(m), std::move(n), work.gridY,
-                                    isLoadCase(records.activeCase));
-  }
+  work.terms = prepareSeriesTerms(records, std::move(m), std::move(n), work.gridY,
+                                  isLoadCase(records.activeCase));
+  return true;
+}
 
+// At most `threads` workers, and no more than there are columns; with `sizeToWork`, fewer for
+// small work, where starting threads would cost more than it saves.
+unsigned chooseWorkers(const ColumnWork& work, unsigned threads, bool sizeToWork) {
   const std::size_t columnCount = work.columns.size();
   unsigned workers = std::max(1u, threads);
   if (sizeToWork) {
     const double termsAtPoints = static_cast<double>(columnCount) * work.rows.size() *
-                                 static_cast<double>(mCount) * static_cast<double>(nCount);
+                                 static_cast<double>(work.terms.m.size()) *
+                                 static_cast<double>(work.terms.n.size());
     workers = static_cast<unsigned>(
         std::clamp(termsAtPoints / kTermsPerThread, 1.0, static_cast<double>(workers)));
   }
-  workers =
-      static_cast<unsigned>(std::min<std::size_t>(workers, std::max<std::size_t>(columnCount, 1)));
+  return static_cast<unsigned>(
+      std::min<std::size_t>(workers, std::max<std::size_t>(columnCount, 1)));
+}
 
-  // The column loop as the literal runs it, for the bar: the bar of column k is drawn once the
-  // columns before it are done. Its last value is the working point's, since the row loop is
-  // the same loop.
-  float lastI = 0;
-  bool visited = false;
+// Stores every column on `workers` threads (1: on the calling thread) while the calling thread
+// runs the column loop as the literal does, for the bar: the bar of column k is drawn once the
+// columns before it are done, and the window is kept alive meanwhile. Returns the last value of
+// the loop, which is the working point's since the row loop is the same loop; none when the loop
+// makes no pass.
+std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, unsigned workers) {
+  const std::size_t columnCount = work.columns.size();
   std::vector<ColumnScratch> scratch(workers);
   for (ColumnScratch& s : scratch) {
-    s.sinAlpha.reserve(mCount);
-    s.cosAlpha.reserve(mCount);
+    s.sinAlpha.reserve(work.terms.m.size());
+    s.cosAlpha.reserve(work.terms.m.size());
     s.sums.reserve(work.terms.paddedRows / kRowBlock);
   }
 
-  {
-    std::mutex mutex;
-    std::condition_variable columnDone;
-    std::vector<char> done(columnCount, 0);
-    std::atomic<std::size_t> nextColumn{0};
-    std::vector<std::jthread> pool;  // last, so that it is joined before the rest goes
-    if (workers > 1) {
-      pool.reserve(workers);
-      for (unsigned t = 0; t < workers; ++t) {
-        try {
-          pool.emplace_back([&, t](std::stop_token stop) {
-            const auto proceed = [&stop] { return !stop.stop_requested(); };
-            for (;;) {
-              const std::size_t c = nextColumn.fetch_add(1);
-              if (c >= columnCount || !storeColumn(work, c, scratch[t], proceed)) return;
-              {
-                const std::lock_guard lock(mutex);
-                done[c] = 1;
-              }
-              columnDone.notify_one();
+  std::mutex mutex;
+  std::condition_variable columnDone;
+  std::vector<char> done(columnCount, 0);
+  std::atomic<std::size_t> nextColumn{0};
+  std::vector<std::jthread> pool;  // last, so that it is joined before the rest goes
+  if (workers > 1) {
+    pool.reserve(workers);
+    for (unsigned t = 0; t < workers; ++t) {
+      try {
+        pool.emplace_back([&, t](std::stop_token stop) {
+          const auto proceed = [&stop] { return !stop.stop_requested(); };
+          for (;;) {
+            const std::size_t c = nextColumn.fetch_add(1);
+            if (c >= columnCount || !storeColumn(work, c, scratch[t], proceed)) return;
+            {
+              const std::lock_guard lock(mutex);
+              done[c] = 1;
             }
-          });
-        } catch (const std::system_error&) {
-          break;  // no more threads to be had: the ones started do the work
-        }
-      }
-    }
-
-    std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
-    const auto waitForColumns = [&](std::size_t count) {
-      while (finished < count) {
-        {
-          std::unique_lock lock(mutex);
-          columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0; });
-          while (finished < columnCount && done[finished] != 0) ++finished;
-        }
-        screen.keepAlive();
-      }
-    };
-
-    std::size_t k = 0;
-    for (CountedLoop i{0, plate.divisions, 1}; i.running(); i.advance(), ++k) {
-      if (!pool.empty()) waitForColumns(std::min(k, columnCount));
-      drawProgress(screen, i.counter, plate.divisions);
-      screen.keepAlive();
-      if (pool.empty() && k < columnCount) {
-        storeColumn(work, k, scratch[0], [&screen] {
-          screen.keepAlive();
-          return true;
+            columnDone.notify_one();
+          }
         });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the ones started do the work
       }
-      lastI = i.counter;
-      visited = true;
     }
-    if (!pool.empty()) waitForColumns(columnCount);
   }
 
-  if (visited) {
-    records.gridX = toSingle((static_cast<double>(lastI) * plate.sideA) / plate.divisions);
-    records.gridY = toSingle((static_cast<double>(lastI) * plate.sideB) / plate.divisions);
-  }
+  std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
+  const auto waitForColumns = [&](std::size_t count) {
+    while (finished < count) {
+      {
+        std::unique_lock lock(mutex);
+        columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0; });
+        while (finished < columnCount && done[finished] != 0) ++finished;
+      }
+      screen.keepAlive();
+    }
+  };
 
+  const float divisions = work.plate.divisions;
+  std::optional<float> lastI;
+  std::size_t k = 0;
+  for (CountedLoop i{0, divisions, 1}; i.running(); i.advance(), ++k) {
+    if (!pool.empty()) waitForColumns(std::min(k, columnCount));
+    drawProgress(screen, i.counter, divisions);
+    screen.keepAlive();
+    if (pool.empty() && k < columnCount) {
+      storeColumn(work, k, scratch[0], [&screen] {
+        screen.keepAlive();
+        return true;
+      });
+    }
+    lastI = i.counter;
+  }
+  if (!pool.empty()) waitForColumns(columnCount);
+  return lastI;
+}
+
+// The working point the literal loops leave: the last column and row visited.
+void leaveWorkingPoint(SharedRecords& records, std::optional<float> lastI) {
+  if (!lastI) return;
+  const PlateData& plate = records.plate;
+  records.gridX = toSingle((static_cast<double>(*lastI) * plate.sideA) / plate.divisions);
+  records.gridY = toSingle((static_cast<double>(*lastI) * plate.sideB) / plate.divisions);
+}
+
+// The fast evaluation: plan the tables, choose the workers, sweep the columns, then what every
+// evaluation ends with.
+void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads, bool sizeToWork) {
+  ColumnWork work{.plate = records.plate,
+                  .grids = records.grids.inOrder(),
+                  .layer = wholeNumber(records.activeCase, -1)};
+  if (!planTables(records, work)) {
+    solveActiveCaseLiteral(screen, records);
+    return;
+  }
+  drawProgressFrame(screen);
+  const unsigned workers = chooseWorkers(work, threads, sizeToWork);
+  leaveWorkingPoint(records, sweepColumns(screen, work, workers));
   rebuildTotal(records);
   clearLoadPanel(screen);
 }
