@@ -1,15 +1,19 @@
 // Time of one series evaluation of a load case, on a plate of `divisions` and `terms`: the
-// literal term-by-term evaluation, the fast one on one thread and on every core, and
-// solveActiveCase as the program calls it (threads sized to the work).
+// literal term-by-term evaluation, the fast one on 1, 2, 4, 8 threads and on every core, and
+// solveActiveCase as the program calls it (threads sized to the work). Each benchmark keeps one
+// pool of workers, started before it is timed, as the program does.
 //
 //   build/bench_evaluation [--benchmark_filter=...]
+//   PLACAS_SERIES_KERNEL=avx2 build/bench_evaluation     # force an inner loop
 //
 // Names read <evaluation>/<case>/<divisions>/<terms>; "terms" is the rate of series terms summed
-// at grid points. The literal evaluation of the rectangle at 200 divisions and 200 terms is left
-// out: one run takes about five minutes.
+// at grid points, "perThread" that rate over the threads; the label names the inner loop. The
+// literal evaluation of the rectangle at 200 divisions and 200 terms is left out (one run takes
+// about five minutes); 999 divisions and 999 terms is run once, fast on every core only.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -25,7 +29,7 @@ double visits(double bound, double step) {
   return bound < 1 ? 0 : std::floor((bound - 1) / step) + 1;
 }
 
-enum class Evaluation { Literal, FastOneThread, FastAllThreads, Program };
+enum class Evaluation { Literal, Fast, Program };
 
 // The start-up plate with the given grid and series, and load case `loadCase` as load case entry
 // leaves it with the presets (intensity 3, rectangle 1 by 1 at (3, 3)).
@@ -46,25 +50,30 @@ SharedRecords plateWithLoad(int divisions, int terms, int loadCase) {
   return records;
 }
 
-void evaluation(benchmark::State& state, Evaluation how, int loadCase, int divisions, int terms) {
+unsigned allCores() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// `threads` 0 stands for every core.
+void evaluation(benchmark::State& state, Evaluation how, unsigned threads, int loadCase,
+                int divisions, int terms) {
   SharedRecords records = plateWithLoad(divisions, terms, loadCase);
   ScreenDevice screen;
   screen.openScreen();
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = allCores();
+  WorkerPool pool(how == Evaluation::Program ? allCores() : threads);
+  pool.forEach(2 * pool.capacity(), [](std::size_t) {});  // starts the workers, untimed
 
   for (auto _ : state) {
     switch (how) {
       case Evaluation::Literal:
         solveActiveCaseLiteral(screen, records);
         break;
-      case Evaluation::FastOneThread:
-        solveActiveCaseFast(screen, records, 1);
-        break;
-      case Evaluation::FastAllThreads:
-        solveActiveCaseFast(screen, records, cores);
+      case Evaluation::Fast:
+        solveActiveCaseFast(screen, records, pool, threads);
         break;
       case Evaluation::Program:
-        solveActiveCase(screen, records);
+        solveActiveCase(screen, records, pool);
         break;
     }
     benchmark::DoNotOptimize(records.grids.w.values.data());
@@ -76,16 +85,19 @@ void evaluation(benchmark::State& state, Evaluation how, int loadCase, int divis
                         visits(records.plate.terms, records.loads.stepN);
   state.counters["terms"] =
       benchmark::Counter(points * series, benchmark::Counter::kIsIterationInvariantRate);
-  if (how != Evaluation::Program) {
-    state.counters["threads"] = how == Evaluation::FastAllThreads ? cores : 1;
+  if (how == Evaluation::Fast) {
+    state.counters["threads"] = threads;
+    state.counters["perThread"] = benchmark::Counter(points * series / threads,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
   }
+  state.SetLabel(kernelName(chosenSeriesKernel()));
 }
 
 void registerAll() {
   struct Size {
     int divisions, terms;
   };
-  const Size sizes[] = {{8, 10}, {50, 50}, {100, 100}, {200, 200}};
+  const Size sizes[] = {{8, 10}, {50, 50}, {100, 100}, {200, 200}, {999, 999}};
   const struct {
     const char* name;
     int loadCase;
@@ -93,24 +105,31 @@ void registerAll() {
   const struct {
     const char* name;
     Evaluation how;
-  } evaluations[] = {{"literal", Evaluation::Literal},
-                     {"fast1", Evaluation::FastOneThread},
-                     {"fastAll", Evaluation::FastAllThreads},
-                     {"solveActiveCase", Evaluation::Program}};
+    unsigned threads;
+  } evaluations[] = {{"literal", Evaluation::Literal, 1},
+                     {"fast1", Evaluation::Fast, 1},
+                     {"fast2", Evaluation::Fast, 2},
+                     {"fast4", Evaluation::Fast, 4},
+                     {"fast8", Evaluation::Fast, 8},
+                     {"fastAll", Evaluation::Fast, 0},
+                     {"solveActiveCase", Evaluation::Program, 0}};
 
   for (const auto& e : evaluations) {
     for (const auto& c : cases) {
       for (const Size& size : sizes) {
         if (e.how == Evaluation::Literal && c.loadCase == 2 && size.divisions >= 200) continue;
+        const bool huge = size.divisions >= 999;
+        if (huge && (e.how == Evaluation::Literal || c.loadCase != 2)) continue;
+        if (huge && e.how == Evaluation::Fast && e.threads != 0) continue;
         const std::string name = std::string(e.name) + "/" + c.name + "/" +
                                  std::to_string(size.divisions) + "/" + std::to_string(size.terms);
         auto* bench = benchmark::RegisterBenchmark(
-            name.c_str(), [how = e.how, loadCase = c.loadCase, size](benchmark::State& state) {
-              evaluation(state, how, loadCase, size.divisions, size.terms);
+            name.c_str(), [e, loadCase = c.loadCase, size](benchmark::State& state) {
+              evaluation(state, e.how, e.threads, loadCase, size.divisions, size.terms);
             });
         bench->Unit(benchmark::kMillisecond)->UseRealTime();
-        // A literal run of a large grid lasts seconds: once is enough.
-        if (e.how == Evaluation::Literal && size.divisions >= 100) bench->Iterations(1);
+        // A literal run of a large grid, or any run of the largest, lasts seconds: once will do.
+        if ((e.how == Evaluation::Literal && size.divisions >= 100) || huge) bench->Iterations(1);
       }
     }
   }

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
 #include "analysis/LoadCoefficients.h"
 #include "platform/Single.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace placas {
 
@@ -41,8 +47,8 @@ TermFactors pairFactors(const PlateData& plate, float m, float n, float q) {
       dm * dn * Y,
       (dm / (X * a)) * q,
       (dn / (X * b)) * q,
-      static_cast<double>(Y),
-      static_cast<double>(q),
+      Y,
+      q,
   };
 }
 
@@ -67,21 +73,24 @@ struct RowSums {
 };
 
 // One term at every row of the block: the four products rounded to single, then each quantity's
-// term rounded to single and added with a rounding to single, as for a single point.
-void addTerm(const TermFactors& f, double sinA, double cosA, const double* sinB, const double* cosB,
-             RowSums& s) {
+// term rounded to single and added in single. A single addition is the double addition rounded
+// to single (double has more than twice the digits, so the two roundings never disagree), and
+// w and qf multiply two singles, whose product double holds exactly: the same bits as the
+// term-by-term evaluation's double expressions, with half the conversions.
+[[gnu::always_inline]] inline void addTerm(const TermFactors& f, double sinA, double cosA,
+                                           const double* sinB, const double* cosB, RowSums& s) {
   for (std::size_t r = 0; r < kRowBlock; ++r) {
-    const double SS = single(sinA * sinB[r]);
-    const double CC = single(cosA * cosB[r]);
-    const double SC = single(sinA * cosB[r]);
-    const double CS = single(cosA * sinB[r]);
-    s.Mx[r] = single(static_cast<double>(s.Mx[r]) + single(f.Mx * SS));
-    s.My[r] = single(static_cast<double>(s.My[r]) + single(f.My * SS));
-    s.Mxy[r] = single(static_cast<double>(s.Mxy[r]) + single(f.Mxy * CC));
-    s.Qx[r] = single(static_cast<double>(s.Qx[r]) + single(f.Qx * CS));
-    s.Qy[r] = single(static_cast<double>(s.Qy[r]) + single(f.Qy * SC));
-    s.w[r] = single(static_cast<double>(s.w[r]) + single(f.w * SS));
-    s.qf[r] = single(static_cast<double>(s.qf[r]) + single(f.qf * SS));
+    const float SS = single(sinA * sinB[r]);
+    const float CC = single(cosA * cosB[r]);
+    const float SC = single(sinA * cosB[r]);
+    const float CS = single(cosA * sinB[r]);
+    s.Mx[r] += single(f.Mx * SS);
+    s.My[r] += single(f.My * SS);
+    s.Mxy[r] += single(f.Mxy * CC);
+    s.Qx[r] += single(f.Qx * CS);
+    s.Qy[r] += single(f.Qy * SC);
+    s.w[r] += f.w * SS;
+    s.qf[r] += f.qf * SS;
   }
 }
 
@@ -94,8 +103,9 @@ std::size_t seriesTermsBytes(std::size_t mCount, std::size_t nCount, std::size_t
 
 SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> m,
                                std::vector<float> n, std::span<const float> gridY,
-                               bool coefficientsApply) {
+                               bool coefficientsApply, WorkerPool& pool, SeriesKernel kernel) {
   SeriesTerms terms;
+  terms.kernel = kernel;
   terms.sideA = records.plate.sideA;
   terms.m = std::move(m);
   terms.n = std::move(n);
@@ -106,23 +116,23 @@ SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> 
   const double b = records.plate.sideB;
   terms.sinBeta.assign(terms.n.size() * terms.paddedRows, 0.0);
   terms.cosBeta.assign(terms.n.size() * terms.paddedRows, 0.0);
-  for (std::size_t ni = 0; ni < terms.n.size(); ++ni) {
+  pool.forEach(terms.n.size(), [&](std::size_t ni) {
     const double dn = terms.n[ni];
     for (std::size_t row = 0; row < gridY.size(); ++row) {
       const double beta = ((dn * gridY[row]) / b) * kPi;
       terms.sinBeta[ni * terms.paddedRows + row] = std::sin(beta);
       terms.cosBeta[ni * terms.paddedRows + row] = std::cos(beta);
     }
-  }
+  });
 
   terms.factors.resize(terms.m.size() * terms.n.size());
-  for (std::size_t mi = 0; mi < terms.m.size(); ++mi) {
+  pool.forEach(terms.m.size(), [&](std::size_t mi) {
     for (std::size_t ni = 0; ni < terms.n.size(); ++ni) {
       const float q = coefficientsApply ? loadCoefficient(records, terms.m[mi], terms.n[ni]) : 0;
       terms.factors[mi * terms.n.size() + ni] =
           pairFactors(records.plate, terms.m[mi], terms.n[ni], q);
     }
-  }
+  });
   return terms;
 }
 
@@ -140,8 +150,8 @@ void columnSines(const SeriesTerms& terms, float gridX, std::vector<double>& sin
 namespace {
 
 // Adds the terms of the m indices [mFirst, mEnd), with every n, to the sums of one block; inlined
-// into each build of addTerms below. The sums are worked on in a local copy, which the compiler
-// knows nothing else can touch.
+// into each build of the portable loop below. The sums are worked on in a local copy, which the
+// compiler knows nothing else can touch.
 [[gnu::always_inline]] inline void addTermsTo(const SeriesTerms& terms,
                                               std::span<const double> sinAlpha,
                                               std::span<const double> cosAlpha,
@@ -168,29 +178,230 @@ namespace {
   }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define PLACAS_WIDE_VECTORS 1
-// The same sums in AVX2 vectors, twice as wide as the baseline's: every operation and rounding is
-// the same (no fused multiply-add is formed), so are the results. Chosen by a run-time check
-// rather than an ifunc, whose resolver runs before the sanitizers are ready.
-[[gnu::target("avx2")]] void wideAddTerms(const SeriesTerms& terms,
-                                          std::span<const double> sinAlpha,
-                                          std::span<const double> cosAlpha, std::size_t firstRow,
-                                          std::size_t mFirst, std::size_t mEnd, BlockSums& sums) {
+// The portable loop as the compiler vectorises it for the baseline machine.
+void portableAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
+                      std::span<const double> cosAlpha, std::size_t firstRow, std::size_t mFirst,
+                      std::size_t mEnd, BlockSums& sums) {
   addTermsTo(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
 }
+
+// The same loop a row at a time, as a machine without vectors runs it.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-vectorize", "no-tree-slp-vectorize")]]
+#endif
+void scalarAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
+                    std::span<const double> cosAlpha, std::size_t firstRow, std::size_t mFirst,
+                    std::size_t mEnd, BlockSums& sums) {
+  addTermsTo(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define PLACAS_X86_KERNELS 1
+
+// The x86 loops below make the same operations in the same order with explicit vectors: each
+// product of doubles converted to single (round to nearest, as the conversion above), no fused
+// multiply-add. They are chosen by a run-time check rather than an ifunc, whose resolver runs
+// before the sanitizers are ready.
+
+// One quantity's terms at four rows: the factor times each product, rounded to single.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128 terms4(double factor, __m256d products) {
+  return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(factor), products));
+}
+
+// AVX2: four rows a step, in vectors of four doubles and of four singles. With sixteen registers,
+// the seven sums and every product of a step stay in registers.
+[[gnu::target("avx2")]] void avx2AddTerms(const SeriesTerms& terms,
+                                          std::span<const double> sinAlpha,
+                                          std::span<const double> cosAlpha, std::size_t firstRow,
+                                          std::size_t mFirst, std::size_t mEnd, BlockSums& out) {
+  const std::size_t nCount = terms.n.size();
+  const std::size_t stride = terms.paddedRows;
+  for (std::size_t quarter = 0; quarter < kRowBlock; quarter += 4) {
+    __m128 sMx = _mm_loadu_ps(&out[0][quarter]);
+    __m128 sMy = _mm_loadu_ps(&out[1][quarter]);
+    __m128 sMxy = _mm_loadu_ps(&out[2][quarter]);
+    __m128 sQx = _mm_loadu_ps(&out[3][quarter]);
+    __m128 sQy = _mm_loadu_ps(&out[4][quarter]);
+    __m128 sW = _mm_loadu_ps(&out[5][quarter]);
+    __m128 sQf = _mm_loadu_ps(&out[6][quarter]);
+    const double* sinB = terms.sinBeta.data() + firstRow + quarter;
+    const double* cosB = terms.cosBeta.data() + firstRow + quarter;
+    for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
+      const __m256d sa = _mm256_set1_pd(sinAlpha[mi]);
+      const __m256d ca = _mm256_set1_pd(cosAlpha[mi]);
+      const TermFactors* pair = terms.factors.data() + mi * nCount;
+      for (std::size_t ni = 0; ni < nCount; ++ni) {
+        const TermFactors& f = pair[ni];
+        const __m256d sb = _mm256_loadu_pd(sinB + ni * stride);
+        const __m256d cb = _mm256_loadu_pd(cosB + ni * stride);
+        const __m128 ss = _mm256_cvtpd_ps(_mm256_mul_pd(sa, sb));
+        const __m256d SS = _mm256_cvtps_pd(ss);
+        const __m256d CC = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(ca, cb)));
+        const __m256d SC = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(sa, cb)));
+        const __m256d CS = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(ca, sb)));
+        sMx = _mm_add_ps(sMx, terms4(f.Mx, SS));
+        sMy = _mm_add_ps(sMy, terms4(f.My, SS));
+        sMxy = _mm_add_ps(sMxy, terms4(f.Mxy, CC));
+        sQx = _mm_add_ps(sQx, terms4(f.Qx, CS));
+        sQy = _mm_add_ps(sQy, terms4(f.Qy, SC));
+        sW = _mm_add_ps(sW, _mm_mul_ps(_mm_set1_ps(f.w), ss));
+        sQf = _mm_add_ps(sQf, _mm_mul_ps(_mm_set1_ps(f.qf), ss));
+      }
+    }
+    _mm_storeu_ps(&out[0][quarter], sMx);
+    _mm_storeu_ps(&out[1][quarter], sMy);
+    _mm_storeu_ps(&out[2][quarter], sMxy);
+    _mm_storeu_ps(&out[3][quarter], sQx);
+    _mm_storeu_ps(&out[4][quarter], sQy);
+    _mm_storeu_ps(&out[5][quarter], sW);
+    _mm_storeu_ps(&out[6][quarter], sQf);
+  }
+}
+
+// GCC 12's AVX-512 conversions start from a deliberately undefined register, which its
+// uninitialised-use warning takes for a fault once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// Eight singles below eight more.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 joined(__m256 low, __m256 high) {
+  return _mm512_castpd_ps(
+      _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
+}
+
+// One quantity's terms at sixteen rows: the factor times each product, rounded to single.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 terms16(double factor, __m512d low,
+                                                                     __m512d high) {
+  const __m512d k = _mm512_set1_pd(factor);
+  return joined(_mm512_cvtpd_ps(_mm512_mul_pd(k, low)), _mm512_cvtpd_ps(_mm512_mul_pd(k, high)));
+}
+
+// AVX-512: the sixteen rows of a block in one step, the doubles in two halves of eight, the
+// factors broadcast straight from memory and the seven sums in registers throughout.
+[[gnu::target("avx512f")]] void avx512AddTerms(const SeriesTerms& terms,
+                                               std::span<const double> sinAlpha,
+                                               std::span<const double> cosAlpha,
+                                               std::size_t firstRow, std::size_t mFirst,
+                                               std::size_t mEnd, BlockSums& out) {
+  static_assert(kRowBlock == 16);
+  const std::size_t nCount = terms.n.size();
+  const std::size_t stride = terms.paddedRows;
+  __m512 sMx = _mm512_loadu_ps(out[0].data());
+  __m512 sMy = _mm512_loadu_ps(out[1].data());
+  __m512 sMxy = _mm512_loadu_ps(out[2].data());
+  __m512 sQx = _mm512_loadu_ps(out[3].data());
+  __m512 sQy = _mm512_loadu_ps(out[4].data());
+  __m512 sW = _mm512_loadu_ps(out[5].data());
+  __m512 sQf = _mm512_loadu_ps(out[6].data());
+  const double* sinB = terms.sinBeta.data() + firstRow;
+  const double* cosB = terms.cosBeta.data() + firstRow;
+  for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
+    const __m512d sa = _mm512_set1_pd(sinAlpha[mi]);
+    const __m512d ca = _mm512_set1_pd(cosAlpha[mi]);
+    const TermFactors* pair = terms.factors.data() + mi * nCount;
+    for (std::size_t ni = 0; ni < nCount; ++ni) {
+      const TermFactors& f = pair[ni];
+      const double* sb = sinB + ni * stride;
+      const double* cb = cosB + ni * stride;
+      const __m512d sbLo = _mm512_loadu_pd(sb), sbHi = _mm512_loadu_pd(sb + 8);
+      const __m512d cbLo = _mm512_loadu_pd(cb), cbHi = _mm512_loadu_pd(cb + 8);
+      const __m256 ssLo = _mm512_cvtpd_ps(_mm512_mul_pd(sa, sbLo));
+      const __m256 ssHi = _mm512_cvtpd_ps(_mm512_mul_pd(sa, sbHi));
+      const __m256 ccLo = _mm512_cvtpd_ps(_mm512_mul_pd(ca, cbLo));
+      const __m256 ccHi = _mm512_cvtpd_ps(_mm512_mul_pd(ca, cbHi));
+      const __m256 scLo = _mm512_cvtpd_ps(_mm512_mul_pd(sa, cbLo));
+      const __m256 scHi = _mm512_cvtpd_ps(_mm512_mul_pd(sa, cbHi));
+      const __m256 csLo = _mm512_cvtpd_ps(_mm512_mul_pd(ca, sbLo));
+      const __m256 csHi = _mm512_cvtpd_ps(_mm512_mul_pd(ca, sbHi));
+      const __m512d SSlo = _mm512_cvtps_pd(ssLo), SShi = _mm512_cvtps_pd(ssHi);
+      const __m512d CClo = _mm512_cvtps_pd(ccLo), CChi = _mm512_cvtps_pd(ccHi);
+      const __m512d SClo = _mm512_cvtps_pd(scLo), SChi = _mm512_cvtps_pd(scHi);
+      const __m512d CSlo = _mm512_cvtps_pd(csLo), CShi = _mm512_cvtps_pd(csHi);
+      sMx = _mm512_add_ps(sMx, terms16(f.Mx, SSlo, SShi));
+      sMy = _mm512_add_ps(sMy, terms16(f.My, SSlo, SShi));
+      sMxy = _mm512_add_ps(sMxy, terms16(f.Mxy, CClo, CChi));
+      sQx = _mm512_add_ps(sQx, terms16(f.Qx, CSlo, CShi));
+      sQy = _mm512_add_ps(sQy, terms16(f.Qy, SClo, SChi));
+      const __m512 SS = joined(ssLo, ssHi);
+      sW = _mm512_add_ps(sW, _mm512_mul_ps(_mm512_set1_ps(f.w), SS));
+      sQf = _mm512_add_ps(sQf, _mm512_mul_ps(_mm512_set1_ps(f.qf), SS));
+    }
+  }
+  _mm512_storeu_ps(out[0].data(), sMx);
+  _mm512_storeu_ps(out[1].data(), sMy);
+  _mm512_storeu_ps(out[2].data(), sMxy);
+  _mm512_storeu_ps(out[3].data(), sQx);
+  _mm512_storeu_ps(out[4].data(), sQy);
+  _mm512_storeu_ps(out[5].data(), sW);
+  _mm512_storeu_ps(out[6].data(), sQf);
+}
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
 
+bool kernelRuns(SeriesKernel kernel) {
+  switch (kernel) {
+    case SeriesKernel::Scalar:
+      return true;
+#ifdef PLACAS_X86_KERNELS
+    case SeriesKernel::Sse2:
+      return true;  // the baseline of every x86-64 processor, and of this build
+    case SeriesKernel::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case SeriesKernel::Avx512:
+      return __builtin_cpu_supports("avx512f");
+#else
+    default:
+      return false;
+#endif
+  }
+  return false;
+}
+
+const char* kernelName(SeriesKernel kernel) {
+  switch (kernel) {
+    case SeriesKernel::Scalar:
+      return "scalar";
+    case SeriesKernel::Sse2:
+      return "sse2";
+    case SeriesKernel::Avx2:
+      return "avx2";
+    case SeriesKernel::Avx512:
+      return "avx512";
+  }
+  return "?";
+}
+
+SeriesKernel chosenSeriesKernel() {
+  constexpr SeriesKernel kWidestFirst[] = {SeriesKernel::Avx512, SeriesKernel::Avx2,
+                                           SeriesKernel::Sse2, SeriesKernel::Scalar};
+  if (const char* asked = std::getenv("PLACAS_SERIES_KERNEL")) {
+    for (const SeriesKernel kernel : kWidestFirst) {
+      if (std::strcmp(asked, kernelName(kernel)) == 0 && kernelRuns(kernel)) return kernel;
+    }
+  }
+  for (const SeriesKernel kernel : kWidestFirst) {
+    if (kernelRuns(kernel)) return kernel;
+  }
+  return SeriesKernel::Scalar;
+}
+
 void addTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
               std::span<const double> cosAlpha, std::size_t firstRow, std::size_t mFirst,
               std::size_t mEnd, BlockSums& sums) {
-#ifdef PLACAS_WIDE_VECTORS
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return wideAddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
+  switch (terms.kernel) {
+#ifdef PLACAS_X86_KERNELS
+    case SeriesKernel::Avx512:
+      return avx512AddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
+    case SeriesKernel::Avx2:
+      return avx2AddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
+    case SeriesKernel::Sse2:
+      return portableAddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
 #endif
-  addTermsTo(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
+    default:
+      return scalarAddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
+  }
 }
 
 std::size_t mChunk(const SeriesTerms& terms) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/SharedRecords.h"
+#include "core/WorkerPool.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -19,16 +20,33 @@ std::vector<float> countedValues(float start, float bound, float step, std::size
 
 // Grid rows summed together in one pass over the terms; the row tables are padded to a whole
 // number of blocks so that every pass has the same, vector-friendly length.
-inline constexpr std::size_t kRowBlock = 8;
+inline constexpr std::size_t kRowBlock = 16;
+
+// The inner loops that sum a block of rows, each giving the same bits: the portable one a row at
+// a time, the same compiled to the baseline vectors (SSE2), and vector code for AVX2 and AVX-512.
+enum class SeriesKernel { Scalar, Sse2, Avx2, Avx512 };
+
+// Whether this machine can run `kernel`.
+bool kernelRuns(SeriesKernel kernel);
+
+// The kernel an evaluation uses: the widest this machine runs, unless the environment variable
+// PLACAS_SERIES_KERNEL (scalar, sse2, avx2 or avx512) names another one it runs.
+SeriesKernel chosenSeriesKernel();
+
+// Its name, as the environment variable spells it.
+const char* kernelName(SeriesKernel kernel);
 
 // What each quantity's sine-cosine product is multiplied by in the term of one pair (m, n), in
-// grid order. w and qf multiply by Y and q themselves.
+// grid order. w and qf multiply by Y and q themselves, which are singles: their product with a
+// single is exact in double, so rounding it once is a single multiply.
 struct TermFactors {
-  double Mx, My, Mxy, Qx, Qy, w, qf;
+  double Mx, My, Mxy, Qx, Qy;
+  float w, qf;
 };
 
 // The tables of one evaluation. Everything here depends on one index, or on the pair (m, n), only.
 struct SeriesTerms {
+  SeriesKernel kernel = SeriesKernel::Scalar;
   double sideA = 0;
   std::vector<float> m;  // the values the series counters visit, m the outer loop
   std::vector<float> n;
@@ -42,12 +60,12 @@ struct SeriesTerms {
 // Bytes the tables of an evaluation of that size take, worker scratch aside.
 std::size_t seriesTermsBytes(std::size_t mCount, std::size_t nCount, std::size_t rows);
 
-// The tables for the series counters `m`, `n` and the rows at the coordinates `gridY`. The
-// coefficients are loadCoefficient's when `coefficientsApply` (activeCase is a load case) and 0
-// otherwise.
+// The tables for the series counters `m`, `n` and the rows at the coordinates `gridY`, built on
+// the pool's workers, to be summed with `kernel`. The coefficients are loadCoefficient's when
+// `coefficientsApply` (activeCase is a load case) and 0 otherwise.
 SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> m,
                                std::vector<float> n, std::span<const float> gridY,
-                               bool coefficientsApply);
+                               bool coefficientsApply, WorkerPool& pool, SeriesKernel kernel);
 
 // The sines and cosines of alpha for every m at one column's gridX.
 void columnSines(const SeriesTerms& terms, float gridX, std::vector<double>& sinAlpha,
@@ -64,9 +82,10 @@ void addTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
               std::span<const double> cosAlpha, std::size_t firstRow, std::size_t mFirst,
               std::size_t mEnd, BlockSums& sums);
 
-// The factors are read again for every block of rows of a column; taken a few m at a time, they
-// stay in the core's own cache instead of coming from the shared one each time.
-inline constexpr std::size_t kChunkBytes = std::size_t{128} << 10;
+// The factors are read again for every block of rows of a column, and the sines of the rows for
+// every m: taken a few m at a time, the factors stay in the core's own cache, and the more m a
+// pass takes the fewer times the row sines are streamed from the shared cache.
+inline constexpr std::size_t kChunkBytes = std::size_t{768} << 10;
 // How many m indices addTerms should take at a time.
 std::size_t mChunk(const SeriesTerms& terms);
 

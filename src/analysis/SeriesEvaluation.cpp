@@ -10,8 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "analysis/FastSeries.h"
@@ -112,7 +110,7 @@ PointSums storedValues(const PlateData& plate, const PointSums& sum) {
 // Layer 0 becomes the sum of layers 1 to 6, in case order with single rounding after each
 // addition. Zeroing in a pass of its own first keeps the sum independent of what layer 0 held,
 // including the values just stored there by the key "0".
-void rebuildTotal(SharedRecords& records) {
+void rebuildTotalLiteral(SharedRecords& records) {
   const std::array<ResultGrid*, 7> grids = records.grids.inOrder();
 
   const float iBound = records.plate.divisions;
@@ -183,7 +181,7 @@ void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records) {
     }
   }
 
-  rebuildTotal(records);
+  rebuildTotalLiteral(records);
 
   clearLoadPanel(screen);
 }
@@ -223,8 +221,8 @@ namespace {
 constexpr std::size_t kTableBudget = std::size_t{256} << 20;
 constexpr std::size_t kLongestSeries = std::size_t{1} << 22;
 
-// Terms at grid points a worker thread must have before starting it pays for itself.
-constexpr double kTermsPerThread = 250000;
+// Terms at grid points a worker must have before waking it pays for itself.
+constexpr double kTermsPerThread = 100000;
 
 // How long the calling thread waits for a column before it pumps the window's events again.
 constexpr std::chrono::milliseconds kPumpInterval{10};
@@ -291,7 +289,8 @@ std::size_t storedExtent(const std::array<ResultGrid*, 7>& grids, std::int64_t l
 
 // Lists the grid points the evaluation stores and tables the parts of their terms. False when the
 // series is too long for tables: the literal evaluation is then the one to run.
-bool planTables(const SharedRecords& records, ColumnWork& work) {
+bool planTables(const SharedRecords& records, ColumnWork& work, WorkerPool& pool,
+                SeriesKernel kernel) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
 
@@ -317,7 +316,7 @@ bool planTables(const SharedRecords& records, ColumnWork& work) {
     work.gridY.push_back(toSingle((static_cast<double>(j) * plate.sideB) / plate.divisions));
   }
   work.terms = prepareSeriesTerms(records, std::move(m), std::move(n), work.gridY,
-                                  isLoadCase(records.activeCase));
+                                  isLoadCase(records.activeCase), pool, kernel);
   return true;
 }
 
@@ -337,12 +336,13 @@ unsigned chooseWorkers(const ColumnWork& work, unsigned threads, bool sizeToWork
       std::min<std::size_t>(workers, std::max<std::size_t>(columnCount, 1)));
 }
 
-// Stores every column on `workers` threads (1: on the calling thread) while the calling thread
-// runs the column loop as the literal does, for the bar: the bar of column k is drawn once the
-// columns before it are done, and the window is kept alive meanwhile. Returns the last value of
-// the loop, which is the working point's since the row loop is the same loop; none when the loop
-// makes no pass.
-std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, unsigned workers) {
+// Stores every column on `workers` of the pool's threads (1: on the calling thread) while the
+// calling thread runs the column loop as the literal does, for the bar: the bar of column k is
+// drawn once the columns before it are done, and the window is kept alive meanwhile. Returns the
+// last value of the loop, which is the working point's since the row loop is the same loop; none
+// when the loop makes no pass.
+std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, WorkerPool& pool,
+                                  unsigned workers) {
   const std::size_t columnCount = work.columns.size();
   std::vector<ColumnScratch> scratch(workers);
   for (ColumnScratch& s : scratch) {
@@ -355,28 +355,21 @@ std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, 
   std::condition_variable columnDone;
   std::vector<char> done(columnCount, 0);
   std::atomic<std::size_t> nextColumn{0};
-  std::vector<std::jthread> pool;  // last, so that it is joined before the rest goes
-  if (workers > 1) {
-    pool.reserve(workers);
-    for (unsigned t = 0; t < workers; ++t) {
-      try {
-        pool.emplace_back([&, t](std::stop_token stop) {
-          const auto proceed = [&stop] { return !stop.stop_requested(); };
-          for (;;) {
-            const std::size_t c = nextColumn.fetch_add(1);
-            if (c >= columnCount || !storeColumn(work, c, scratch[t], proceed)) return;
-            {
-              const std::lock_guard lock(mutex);
-              done[c] = 1;
-            }
-            columnDone.notify_one();
-          }
-        });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: the ones started do the work
+  const auto storeColumns = [&](unsigned t) {
+    const auto proceed = [&pool] { return !pool.stopRequested(); };
+    for (;;) {
+      const std::size_t c = nextColumn.fetch_add(1);
+      if (c >= columnCount || !storeColumn(work, c, scratch[t], proceed)) return;
+      {
+        const std::lock_guard lock(mutex);
+        done[c] = 1;
       }
+      columnDone.notify_one();
     }
-  }
+  };
+  // Last, so that the workers are stopped and done before the rest goes.
+  const WorkerPool::Job job = pool.start(workers > 1 ? workers : 0, storeColumns);
+  const bool parallel = job.workers() > 0;
 
   std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
   const auto waitForColumns = [&](std::size_t count) {
@@ -394,10 +387,10 @@ std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, 
   std::optional<float> lastI;
   std::size_t k = 0;
   for (CountedLoop i{0, divisions, 1}; i.running(); i.advance(), ++k) {
-    if (!pool.empty()) waitForColumns(std::min(k, columnCount));
+    if (parallel) waitForColumns(std::min(k, columnCount));
     drawProgress(screen, i.counter, divisions);
     screen.keepAlive();
-    if (pool.empty() && k < columnCount) {
+    if (!parallel && k < columnCount) {
       storeColumn(work, k, scratch[0], [&screen] {
         screen.keepAlive();
         return true;
@@ -405,7 +398,7 @@ std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, 
     }
     lastI = i.counter;
   }
-  if (!pool.empty()) waitForColumns(columnCount);
+  if (parallel) waitForColumns(columnCount);
   return lastI;
 }
 
@@ -417,31 +410,57 @@ void leaveWorkingPoint(SharedRecords& records, std::optional<float> lastI) {
   records.gridY = toSingle((static_cast<double>(*lastI) * plate.sideB) / plate.divisions);
 }
 
+// Layer 0 becomes the sum of layers 1 to 6 at every point the literal's loops reach, in case
+// order with single rounding after each addition (a single addition is the double one rounded),
+// as one straight pass over each grid: the sums of different points do not depend on each other.
+void rebuildTotal(SharedRecords& records) {
+  constexpr auto kLayers = static_cast<std::size_t>(kCaseCount);
+  const float divisions = records.plate.divisions;  // the loops visit 0, 1, .. up to it
+  for (ResultGrid* grid : records.grids.inOrder()) {
+    const auto points = static_cast<std::size_t>(std::max(grid->points, 0));
+    if (grid->values.size() < points * points * kLayers) continue;
+    const std::size_t extent = !(divisions >= 0) ? 0
+                               : static_cast<double>(divisions) >= static_cast<double>(points)
+                                   ? points
+                                   : static_cast<std::size_t>(divisions) + 1;
+    for (std::size_t i = 0; i < extent; ++i) {
+      float* point = grid->values.data() + i * points * kLayers;
+      for (std::size_t j = 0; j < extent; ++j, point += kLayers) {
+        float total = 0;
+        for (std::size_t k = 1; k < kLayers; ++k) total += point[k];
+        point[0] = total;
+      }
+    }
+  }
+}
+
 // The fast evaluation: plan the tables, choose the workers, sweep the columns, then what every
 // evaluation ends with.
-void evaluateFast(ScreenDevice& screen, SharedRecords& records, unsigned threads, bool sizeToWork) {
+void evaluateFast(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, unsigned threads,
+                  bool sizeToWork, SeriesKernel kernel) {
   ColumnWork work{.plate = records.plate,
                   .grids = records.grids.inOrder(),
                   .layer = wholeNumber(records.activeCase, -1)};
-  if (!planTables(records, work)) {
+  if (!planTables(records, work, pool, kernel)) {
     solveActiveCaseLiteral(screen, records);
     return;
   }
   drawProgressFrame(screen);
   const unsigned workers = chooseWorkers(work, threads, sizeToWork);
-  leaveWorkingPoint(records, sweepColumns(screen, work, workers));
+  leaveWorkingPoint(records, sweepColumns(screen, work, pool, workers));
   rebuildTotal(records);
   clearLoadPanel(screen);
 }
 
 }  // namespace
 
-void solveActiveCaseFast(ScreenDevice& screen, SharedRecords& records, unsigned threads) {
-  evaluateFast(screen, records, threads, false);
+void solveActiveCaseFast(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool,
+                         unsigned threads, SeriesKernel kernel) {
+  evaluateFast(screen, records, pool, threads, false, kernel);
 }
 
-void solveActiveCase(ScreenDevice& screen, SharedRecords& records) {
-  evaluateFast(screen, records, std::thread::hardware_concurrency(), true);
+void solveActiveCase(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool) {
+  evaluateFast(screen, records, pool, std::max(pool.capacity(), 1u), true, chosenSeriesKernel());
 }
 
 }  // namespace placas

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "analysis/SeriesEvaluation.h"
 #include "core/MainScreenLayout.h"
@@ -128,6 +129,8 @@ std::string upperCased(std::string key) {
 void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& options) {
   startUp(screen, records);
   IsoProjection projection;
+  // The evaluations' workers, one per core, started by the first evaluation that needs them.
+  WorkerPool pool(std::thread::hardware_concurrency());
   for (;;) {
     const std::string commandKey = upperCased(screen.waitKey());
     records.activeCase = textToNumber(commandKey);
@@ -146,7 +149,7 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& opt
       }
     } else if (keyCode >= '0' && keyCode <= '6') {
       enterLoadCase(screen, records);
-      solveActiveCase(screen, records);
+      solveActiveCase(screen, records, pool);
       showResults(screen, records, projection);
     } else if (keyCode >= 'A' && keyCode <= 'Z') {
       enterPlateData(screen, records, commandKey);

@@ -212,11 +212,24 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
     kFirst = std::max<std::int64_t>(kFirst, majorStart - high);
     kLast = std::min<std::int64_t>(kLast, majorStart - low);
   }
+  if (kFirst > kLast) return;
+  // The pixel nearest the ideal line at step k is `offset` minor steps along, offset being
+  // (2 k minor + major) / (2 major) rounded down (midpoint rule, halves away from the start). It
+  // is divided once, at the first step shown, then carried: each step adds 2 minor, at most
+  // 2 major, to the numerator, so the quotient grows by at most one.
+  const std::int64_t denominator = 2 * std::max<std::int64_t>(major, 1);
+  const std::int64_t first = major == 0 ? 0 : 2 * kFirst * minor + major;
+  std::int64_t offset = first / denominator;
+  std::int64_t remainder = first % denominator;
+  const std::int64_t increment = major == 0 ? 0 : 2 * minor;
   for (std::int64_t k = kFirst; k <= kLast; ++k) {
-    // The pixel nearest the ideal line at step k (midpoint rule, halves away from the start).
-    const std::int64_t offset = major == 0 ? 0 : (2 * k * minor + major) / (2 * major);
     const std::int64_t a = majorStart + majorSign * k;
     const std::int64_t b = minorStart + minorSign * offset;
+    remainder += increment;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      ++offset;
+    }
     const std::int64_t x = alongX ? a : b, y = alongX ? b : a;
     if (state.view.contains(static_cast<int>(x), static_cast<int>(y))) {
       pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =

@@ -16,6 +16,12 @@ struct IsoProjection {
   float isoAngleY = 0;  // goes with the plate's y
 };
 
+// The sines and cosines of a projection's angles, worked out once for all the points of a plot.
+struct ProjectionTrig {
+  explicit ProjectionTrig(const IsoProjection& projection);
+  double cosX, cosY, sinX, sinY;
+};
+
 // Logical x of plate point (x, y).
 float projectX(const IsoProjection& projection, const PlateData& plate, float x, float y);
 // Logical y of plate point (x, y) at height 0. Measured from the far sides, so that with a
@@ -26,6 +32,9 @@ float projectY(const IsoProjection& projection, const PlateData& plate, float x,
 // from the last point, in the current colour. Any other command draws nothing and leaves the last
 // point where it was. No clipping or scaling of its own: the viewport and window do that.
 void penTo(ScreenDevice& screen, const IsoProjection& projection, const PlateData& plate,
+           std::string_view command, float x, float y, float z);
+// The same with the projection's sines and cosines given.
+void penTo(ScreenDevice& screen, const ProjectionTrig& trig, const PlateData& plate,
            std::string_view command, float x, float y, float z);
 
 }  // namespace placas

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/Single.h"
 
@@ -56,9 +57,12 @@ float gridCoordinate(float index, float side, float divisions) {
 
 void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
                  std::string_view name, float clear, float x1, float y1, float x2, float y2) {
+  // The plot sets the angles first; their sines and cosines are taken at its first stroke.
+  std::optional<ProjectionTrig> trig;
   plotSurface(screen, records, projection, name, clear, x1, y1, x2, y2,
               [&](std::string_view command, float x, float y, float z) {
-                penTo(screen, projection, records.plate, command, x, y, z);
+                if (!trig) trig.emplace(projection);
+                penTo(screen, *trig, records.plate, command, x, y, z);
               });
 }
 

@@ -10,7 +10,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -153,10 +155,23 @@ const Plate kPlates[] = {
     {"sideA 0", 2, 3, kNaN, kNaN, 8, 10, kNaN, 0, 5},
     {"sideB 0", 3, 3, kNaN, kNaN, 8, 10, kNaN, 9, 0},
     {"rigidity 0", 1, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, 0},
+    // Where single products and sums are most at risk: terms near the top of the single range,
+    // subnormal terms and products, NaN and infinite loads.
+    {"terms near the top of the range", 1, 1e38f, kNaN, kNaN, 8, 10, kNaN, 1, 1},
+    {"terms near the bottom of the range", 1, 1e-36f},
+    {"subnormal load", 4, 1e-41f},
+    {"subnormal products on a tiny plate", 2, 3, kNaN, kNaN, 8, 10, kNaN, 1e-10f, 2e-10f},
+    {"smallest subnormal load", 6, std::numeric_limits<float>::denorm_min()},
+    {"NaN load", 2, kNaN},
+    {"infinite load", 3, std::numeric_limits<float>::infinity()},
+    {"negative infinite load", 1, -std::numeric_limits<float>::infinity()},
 };
 
 // Thread counts to run the fast evaluation with; 0 stands for solveActiveCase itself.
 constexpr unsigned kThreadCounts[] = {0, 1, 2, 3, 7, 16};
+
+constexpr SeriesKernel kKernels[] = {SeriesKernel::Scalar, SeriesKernel::Sse2, SeriesKernel::Avx2,
+                                     SeriesKernel::Avx512};
 
 // The records of a plate, with every layer of the grids holding values of its own so that the
 // Total rebuild and the layers left alone are checked too.
@@ -213,7 +228,13 @@ ScreenDevice drawnScreen() {
   return screen;
 }
 
-TEST(FastSeriesTest, StoresTheLiteralBitsOnAnyNumberOfThreads) {
+// Every inner loop in turn, forced, against the literal evaluation.
+class FastSeriesKernelTest : public ::testing::TestWithParam<SeriesKernel> {};
+
+TEST_P(FastSeriesKernelTest, StoresTheLiteralBitsOnAnyNumberOfThreads) {
+  const SeriesKernel kernel = GetParam();
+  if (!kernelRuns(kernel)) GTEST_SKIP() << kernelName(kernel) << " does not run on this machine";
+  WorkerPool pool(16);
   for (const Plate& plate : kPlates) {
     SharedRecords literal = recordsFor(plate);
     ScreenDevice literalScreen = drawnScreen();
@@ -223,14 +244,65 @@ TEST(FastSeriesTest, StoresTheLiteralBitsOnAnyNumberOfThreads) {
       SharedRecords fast = recordsFor(plate);
       ScreenDevice fastScreen = drawnScreen();
       if (threads == 0) {
-        solveActiveCase(fastScreen, fast);
+        solveActiveCase(fastScreen, fast, pool);
       } else {
-        solveActiveCaseFast(fastScreen, fast, threads);
+        solveActiveCaseFast(fastScreen, fast, pool, threads, kernel);
       }
       EXPECT_TRUE(sameResults(fast, literal)) << plate.what << ", " << threads << " threads";
       EXPECT_TRUE(sameScreen(fastScreen, literalScreen))
           << plate.what << ", " << threads << " threads";
     }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, FastSeriesKernelTest, ::testing::ValuesIn(kKernels),
+                         [](const ::testing::TestParamInfo<SeriesKernel>& info) {
+                           return std::string(kernelName(info.param));
+                         });
+
+// The widest loop the machine runs is the one chosen, unless the environment names another.
+TEST(FastSeriesTest, ChoosesTheWidestKernelTheMachineRuns) {
+  if (std::getenv("PLACAS_SERIES_KERNEL") != nullptr) GTEST_SKIP() << "a kernel is forced";
+  SeriesKernel widest = SeriesKernel::Scalar;
+  for (const SeriesKernel kernel : kKernels) {
+    if (kernelRuns(kernel)) widest = kernel;
+  }
+  EXPECT_EQ(chosenSeriesKernel(), widest);
+}
+
+// The plates at risk above must reach what they claim.
+TEST(FastSeriesTest, RiskRowsReachSubnormalsInfinitiesAndNaNs) {
+  struct Row {
+    const char* what;
+    bool (*reached)(float);
+  };
+  const Row table[] = {
+      {"subnormal load", [](float v) { return std::fpclassify(v) == FP_SUBNORMAL; }},
+      {"subnormal products on a tiny plate",
+       [](float v) { return std::fpclassify(v) == FP_SUBNORMAL; }},
+      {"terms near the top of the range",
+       [](float v) { return std::isfinite(v) && std::fabs(v) > 1e36f; }},
+      {"NaN load", [](float v) { return std::isnan(v); }},
+      {"infinite load", [](float v) { return !std::isfinite(v); }},
+  };
+  WorkerPool pool(0);
+  for (const Row& row : table) {
+    const Plate* plate = nullptr;
+    for (const Plate& p : kPlates) {
+      if (p.what == row.what) plate = &p;
+    }
+    ASSERT_NE(plate, nullptr) << row.what;
+    SharedRecords records = recordsFor(*plate);
+    ScreenDevice screen = drawnScreen();
+    solveActiveCaseFast(screen, records, pool, 1);
+    const int k = static_cast<int>(plate->activeCase);
+    bool reached = false;
+    for (const ResultGrid* grid : records.grids.inOrder()) {
+      for (int i = 0; i < grid->points; ++i) {
+        for (int j = 0; j < grid->points; ++j) reached = reached || row.reached(grid->at(i, j, k));
+      }
+    }
+    EXPECT_TRUE(reached) << row.what;
   }
 }
 
@@ -244,7 +316,8 @@ TEST(FastSeriesTest, OverflowRowsReachInfinitiesAndNaNs) {
     ASSERT_NE(plate, nullptr);
     SharedRecords records = recordsFor(*plate);
     ScreenDevice screen = drawnScreen();
-    solveActiveCaseFast(screen, records, 3);
+    WorkerPool pool(3);
+    solveActiveCaseFast(screen, records, pool, 3);
     const int k = static_cast<int>(plate->activeCase);
     bool infinite = false;
     bool notANumber = false;
@@ -334,7 +407,8 @@ TEST(FastSeriesTest, BarFollowsTheStoredColumnsAndKeysStayQueuedWhileItRuns) {
     WatchingPresenter window(records, 2);
     screen.attach(&window);
 
-    solveActiveCaseFast(screen, records, threads);
+    WorkerPool pool(threads);
+    solveActiveCaseFast(screen, records, pool, threads);
     screen.attach(nullptr);
 
     // Shown from the start of the evaluation, not only at its end, and never shrinking.
@@ -373,8 +447,87 @@ TEST(FastSeriesTest, ClosingTheWindowStopsTheWorkers) {
     screen.openScreen();
     ClosingPresenter window;
     screen.attach(&window);
-    EXPECT_THROW(solveActiveCaseFast(screen, records, threads), ProgramClosed) << threads;
+    WorkerPool pool(threads);
+    EXPECT_THROW(solveActiveCaseFast(screen, records, pool, threads), ProgramClosed) << threads;
+
+    // The stopped job leaves nothing behind: the same pool evaluates again to the literal bits.
+    screen.attach(nullptr);
+    SharedRecords again = recordsFor(plate);
+    SharedRecords literal = recordsFor(plate);
+    ScreenDevice literalScreen;
+    literalScreen.openScreen();
+    solveActiveCaseLiteral(literalScreen, literal);
+    solveActiveCaseFast(screen, again, pool, threads);
+    EXPECT_TRUE(sameResults(again, literal)) << threads << " threads, after a closed window";
   }
+}
+
+// The threads in this process, as the system lists them.
+std::size_t threadsRunning() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
+// One pool for many evaluations, as the program keeps it: plates of other sizes in between and a
+// plate reset (new grids) must get no stale work from an earlier evaluation, and the pool's
+// threads are started once and all gone with it.
+TEST(FastSeriesTest, OnePoolServesManyEvaluationsAndLeavesNoThreads) {
+  const std::size_t before = threadsRunning();
+  {
+    WorkerPool pool(5);
+    std::size_t started = 0;
+    const Plate plates[] = {
+        {"rectangle", 2},
+        {"several blocks of rows", 2, 3, kNaN, kNaN, 20, 12},
+        {"uniform", 1},
+        {"divisions 5, grids of 8", 5, 3, kNaN, kNaN, 5, 10, 8},
+        {"a last block one row long", 6, 3, kNaN, kNaN, 24, 7},
+        {"point", 4},
+        {"key 0 after a uniform load", 0, 0, 2, 2},
+        {"m taken a few at a time", 2, 3, kNaN, kNaN, 3, 60},
+    };
+    for (int round = 0; round < 3; ++round) {
+      for (const Plate& plate : plates) {
+        SharedRecords literal = recordsFor(plate);
+        ScreenDevice literalScreen = drawnScreen();
+        solveActiveCaseLiteral(literalScreen, literal);
+        SharedRecords fast = recordsFor(plate);  // new grids each time: a plate reset
+        ScreenDevice fastScreen = drawnScreen();
+        solveActiveCaseFast(fastScreen, fast, pool, 5);
+        EXPECT_TRUE(sameResults(fast, literal)) << plate.what << ", round " << round;
+        if (started == 0) started = threadsRunning() - before;
+        EXPECT_EQ(threadsRunning() - before, started) << "threads started again";
+      }
+    }
+    EXPECT_EQ(started, 5u);
+  }
+  EXPECT_EQ(threadsRunning(), before);
+}
+
+// With no worker threads at all (a platform without threads), the calling thread does the work.
+TEST(FastSeriesTest, APoolWithoutThreadsWorksOnTheCallingThread) {
+  const std::size_t before = threadsRunning();
+  WorkerPool pool(0);
+  const Plate plate{"several blocks of rows", 2, 3, kNaN, kNaN, 20, 12};
+  SharedRecords literal = recordsFor(plate);
+  ScreenDevice literalScreen = drawnScreen();
+  solveActiveCaseLiteral(literalScreen, literal);
+  for (const unsigned threads : {0u, 1u, 8u}) {
+    SharedRecords fast = recordsFor(plate);
+    ScreenDevice fastScreen = drawnScreen();
+    if (threads == 0) {
+      solveActiveCase(fastScreen, fast, pool);
+    } else {
+      solveActiveCaseFast(fastScreen, fast, pool, threads);
+    }
+    EXPECT_TRUE(sameResults(fast, literal)) << threads;
+    EXPECT_TRUE(sameScreen(fastScreen, literalScreen)) << threads;
+  }
+  EXPECT_EQ(threadsRunning(), before);
 }
 
 TEST(CountedLoopTest, VisitsTheValuesOfTheLoop) {

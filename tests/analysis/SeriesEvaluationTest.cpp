@@ -89,11 +89,12 @@ class SeriesEvaluationTest : public ::testing::Test {
       records.loads.stepM = seriesSteps(loadCase).stepM;
       records.loads.stepN = seriesSteps(loadCase).stepN;
     }
-    solveActiveCase(screen, records);
+    solveActiveCase(screen, records, pool);
   }
 
   ScreenDevice screen;
   SharedRecords records;
+  WorkerPool pool{3};
 };
 
 // The start-up plate under the uniform load 3, at the centre and at a corner.

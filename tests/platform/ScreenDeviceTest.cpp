@@ -173,6 +173,49 @@ TEST_F(ScreenDeviceTest, LineFromFarOutsideKeepsItsDirection) {
   for (int x = 0; x < 640; ++x) EXPECT_EQ(screen.pixel(x, 100), 4);
 }
 
+// The pixels of a line between whole end points in a viewport, each found on its own: at step k
+// along the major axis, the minor coordinate moves (2 k minor + major) / (2 major) steps, rounded
+// down. The device carries that quotient from step to step; it must land on the same pixels.
+std::set<std::pair<int, int>> linePixels(int ax, int ay, int bx, int by, int left, int top,
+                                         int right, int bottom) {
+  const long dx = bx - ax, dy = by - ay;
+  const bool alongX = std::labs(dx) >= std::labs(dy);
+  const long major = alongX ? std::labs(dx) : std::labs(dy);
+  const long minor = alongX ? std::labs(dy) : std::labs(dx);
+  const int majorSign = (alongX ? dx : dy) < 0 ? -1 : 1;
+  const int minorSign = (alongX ? dy : dx) < 0 ? -1 : 1;
+  std::set<std::pair<int, int>> found;
+  for (long k = 0; k <= major; ++k) {
+    const long offset = major == 0 ? 0 : (2 * k * minor + major) / (2 * major);
+    const long a = (alongX ? ax : ay) + majorSign * k;
+    const long b = (alongX ? ay : ax) + minorSign * offset;
+    const long x = alongX ? a : b, y = alongX ? b : a;
+    if (x >= left && x <= right && y >= top && y <= bottom) {
+      found.insert({static_cast<int>(x), static_cast<int>(y)});
+    }
+  }
+  return found;
+}
+
+TEST_F(ScreenDeviceTest, LinesLandOnTheMidpointPixelsInAnyViewport) {
+  std::srand(2026);
+  const auto any = [](int low, int high) { return low + std::rand() % (high - low + 1); };
+  for (int line = 0; line < 3000; ++line) {
+    const int left = any(0, 300), top = any(0, 200);
+    const int right = any(left, 639), bottom = any(top, 479);
+    // Ends on the screen, well off it, or on a viewport edge.
+    const int ax = any(-2000, 2600), ay = any(-2000, 2400);
+    const int bx = line % 3 == 0 ? left : any(-300, 900), by = line % 5 == 0 ? top : any(-300, 800);
+    screen.openScreen();
+    screen.setView(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                   static_cast<float>(bottom));
+    screen.drawLine({double(ax), double(ay)}, {double(bx), double(by)}, 4);
+    ASSERT_EQ(pixelsOf(4), linePixels(ax, ay, bx, by, left, top, right, bottom))
+        << "(" << ax << ", " << ay << ") to (" << bx << ", " << by << ") in " << left << "," << top
+        << " - " << right << "," << bottom;
+  }
+}
+
 TEST_F(ScreenDeviceTest, NonFiniteCoordinatesDrawNothing) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();

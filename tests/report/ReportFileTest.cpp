@@ -156,7 +156,8 @@ TEST(ReportFile, UniformLoadExampleMatchesFixture) {
   records.loads.intensity[0] = 1;
   records.loads.stepM = 2;
   records.loads.stepN = 2;
-  solveActiveCase(screen, records);
+  WorkerPool pool(2);
+  solveActiveCase(screen, records, pool);
 
   const std::string text = reportText(records);
   const fs::path fixture = fs::path(PLACAS_FIXTURE_DIR) / "report_uniform_load.txt";

@@ -1,0 +1,74 @@
+#pragma once
+// The worker threads of one run: started once, when work first asks for them, idle between jobs,
+// joined when the pool goes. A pool of no threads is valid (a machine of one core, or a platform
+// without threads): then the caller does all the work itself.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace placas {
+
+class WorkerPool {
+ public:
+  // A pool of at most `threads` worker threads (fewer if the system will not start them).
+  explicit WorkerPool(unsigned threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The number of worker threads the pool may use; 0 means the caller works alone.
+  unsigned capacity() const { return capacity_; }
+
+  // A job running on some of the workers. Leaving its scope asks it to stop (see stopRequested)
+  // and waits for every worker to return, so that nothing it uses is destroyed under it.
+  class Job {
+   public:
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    // How many workers run it: 0 when the pool has none.
+    unsigned workers() const { return workers_; }
+
+   private:
+    friend class WorkerPool;
+    Job(WorkerPool& pool, unsigned workers) : pool_(pool), workers_(workers) {}
+    WorkerPool& pool_;
+    unsigned workers_;
+  };
+
+  // Runs `task(worker)` on `workers` threads (at most capacity()), worker = 0 .. workers - 1, and
+  // returns at once. A task must not throw and should return soon once stopRequested() is true.
+  // One job at a time.
+  [[nodiscard]] Job start(unsigned workers, std::function<void(unsigned)> task);
+
+  // True once the running job has been asked to stop.
+  bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
+
+  // Calls `task(item)` for item = 0 .. items - 1, spread over the workers and the calling thread,
+  // and returns when all are done.
+  void forEach(std::size_t items, const std::function<void(std::size_t)>& task);
+
+ private:
+  void startThreads();
+  void workerLoop(unsigned index);
+  void finish();
+
+  unsigned capacity_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::function<void(unsigned)> task_;
+  unsigned participants_ = 0;  // workers the current job runs on
+  unsigned running_ = 0;       // of them, those not yet returned
+  std::size_t generation_ = 0;
+  bool quit_ = false;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;  // started on first use
+};
+
+}  // namespace placas
