@@ -6,6 +6,7 @@
 #include "ClassicalPlate.h"
 #include "analysis/SeriesEvaluation.h"
 #include "core/SharedRecords.h"
+#include "core/WorkerPool.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas::convergence {
@@ -34,7 +35,8 @@ SharedRecords evaluated(double ratio, int terms, int loadCase = 1) {
   loads.pointV = plate.sideB / 2;
   ScreenDevice screen;
   screen.openScreen();
-  solveActiveCase(screen, records);
+  WorkerPool pool(0);  // a small grid: the calling thread alone
+  solveActiveCase(screen, records, pool);
   return records;
 }
 

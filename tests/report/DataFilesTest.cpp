@@ -17,6 +17,7 @@
 
 #include "analysis/SeriesEvaluation.h"
 #include "core/SharedRecords.h"
+#include "core/WorkerPool.h"
 #include "platform/ScreenDevice.h"
 #include "report/ReportFile.h"
 #include "support/ChildProcess.h"
@@ -90,7 +91,8 @@ SharedRecords uniformLoad(float load, float divisions = 8) {
   records.activeCase = 1;
   records.loads.intensity[1] = records.loads.intensity[0] = load;
   records.loads.stepM = records.loads.stepN = 2;
-  solveActiveCase(screen, records);
+  WorkerPool pool(0);  // a small grid: the calling thread alone
+  solveActiveCase(screen, records, pool);
   return records;
 }
 
