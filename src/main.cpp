@@ -49,9 +49,10 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<SdlPresenter> window;
   if (!options.headless) {
-    std::string why;
-    window = SdlPresenter::open(options.scale, why);
+    std::string why, notice;
+    window = SdlPresenter::open({options.scale, options.fullScreen}, why, notice);
     if (window == nullptr) return refuse(why);
+    if (!notice.empty()) std::cerr << "placas: " << notice << '\n';
   }
 
   try {

@@ -65,6 +65,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       options.headless = true;
     } else if (word == "--csv") {
       options.csv = true;
+    } else if (word == "--fullscreen") {
+      options.fullScreen = true;
     } else if (word == "--help" || word == "-h") {
       options.help = true;
     } else if (word == "--version") {
@@ -82,6 +84,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
   return "Usage: placas [--keys FILE] [--headless] [--screenshot FILE.png] [--scale N] [--csv]\n"
+         "              [--fullscreen]\n"
          "\n"
          "Elastic analysis of a thin rectangular plate simply supported on its contour.\n"
          "With no options the program opens its window and is driven from the keyboard.\n"
@@ -93,7 +96,9 @@ std::string usageText() {
          "  --headless             no window and no display; the program ends, as with Esc,\n"
          "                         when the keys of the script run out\n"
          "  --screenshot FILE.png  when the program ends, write the screen as an indexed PNG\n"
-         "  --scale N              window pixels per screen pixel, 1 to 8 (default 2)\n"
+         "  --scale N              window pixels per screen pixel, 1 to 8 (default: the\n"
+         "                         largest that fits the screen)\n"
+         "  --fullscreen           start in full screen (F11 or Alt+Enter switches)\n"
          "  --csv                  with every report NAME.txt also write NAME.csv (every\n"
          "                         value, w and qf included) and NAME-resumen.csv (extremes)\n"
          "  --help                 show this text\n"

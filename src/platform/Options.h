@@ -8,11 +8,12 @@
 namespace placas {
 
 struct Options {
-  std::string keyFile;     // "" for none, "-" for standard input
-  bool headless = false;   // no window: the run ends when the scripted keys run out
-  std::string screenshot;  // "" for none, else the PNG written when the program ends
-  int scale = 2;           // window pixels per screen pixel
-  bool csv = false;        // every report also gets its two data files (<name>.csv, -resumen.csv)
+  std::string keyFile;      // "" for none, "-" for standard input
+  bool headless = false;    // no window: the run ends when the scripted keys run out
+  std::string screenshot;   // "" for none, else the PNG written when the program ends
+  int scale = 0;            // window pixels per screen pixel; 0: the largest that fits the display
+  bool fullScreen = false;  // start in desktop full screen
+  bool csv = false;         // every report also gets its two data files (<name>.csv, -resumen.csv)
   bool help = false;
   bool version = false;
 };

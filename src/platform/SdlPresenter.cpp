@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 
 #include "platform/CodePage437.h"
 #include "platform/KeyCodes.h"
+#include "platform/NumberedScreenshot.h"
 #include "platform/ScreenDevice.h"
+#include "platform/WindowIcon.h"
 
 namespace placas {
 
@@ -21,6 +23,8 @@ constexpr char kWindowTitle[] = "Calculo de placas";
 
 // Long enough to cost nothing, short enough that a lost wake-up would never be felt.
 constexpr int kWaitSliceMs = 250;
+// How long the title tells of a picture just taken, or of why it could not be.
+constexpr auto kPictureTitleTime = std::chrono::seconds(3);
 
 std::string sdlFailure(const char* what) {
   return std::string(what) + ": " + SDL_GetError();
@@ -31,7 +35,30 @@ bool isSet(const char* variable) {
   return value != nullptr && *value != '\0';
 }
 
+// The program's icon, drawn at build time, on the window (window managers show it in the title bar
+// and the task list). A window without it works the same, so a failure is not reported.
+void setWindowIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(kWindowIconRgba.data()), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(window, icon);  // SDL keeps a copy
+  SDL_FreeSurface(icon);
+}
+
 }  // namespace
+
+ScreenPlacement placeScreen(int width, int height) {
+  ScreenPlacement placement;
+  placement.scale = scaleFitting(width, height);
+  placement.x = (width - ScreenDevice::kWidth * placement.scale) / 2;
+  placement.y = (height - ScreenDevice::kHeight * placement.scale) / 2;
+  return placement;
+}
+
+int scaleFitting(int width, int height) {
+  return std::max(1, std::min(width / ScreenDevice::kWidth, height / ScreenDevice::kHeight));
+}
 
 std::string keyOfScancode(int usbUsage, bool numLock) {
   using namespace keys;
@@ -114,7 +141,8 @@ std::vector<std::string> keysOfTextInput(std::string_view utf8) {
   return typed;
 }
 
-std::unique_ptr<SdlPresenter> SdlPresenter::open(int scale, std::string& error) {
+std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request,
+                                                 std::string& error, std::string& notice) {
   // SDL would try every driver it has, and those without their display complain on their own
   // or, the invisible stand-ins, succeed and leave the program waiting for keys nobody can type.
   // So only the display the environment names is tried: X, Wayland (then X), or without a
@@ -140,14 +168,50 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(int scale, std::string& error) 
   }
   std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: pixels stay square
-  presenter->window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       ScreenDevice::kWidth * scale, ScreenDevice::kHeight * scale,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+
+  // The window opens on the first display, where SDL centres windows, inside the part of it that
+  // panels and docks leave free; a display that cannot say is taken to be as large as asked.
+  SDL_Rect usable{0, 0, ScreenDevice::kWidth * std::max(request.scale, 1),
+                  ScreenDevice::kHeight * std::max(request.scale, 1)};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  const int fitting = scaleFitting(usable.w, usable.h);
+  int scale = request.scale == 0 ? fitting : std::min(request.scale, fitting);
+  const auto centred = [&usable](int scale, int left, int top, int right, int bottom) {
+    const int width = ScreenDevice::kWidth * scale, height = ScreenDevice::kHeight * scale;
+    return SDL_Rect{usable.x + left + (usable.w - left - right - width) / 2,
+                    usable.y + top + (usable.h - top - bottom - height) / 2, width, height};
+  };
+  SDL_Rect place = centred(scale, 0, 0, 0, 0);
+  std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+  if (request.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  presenter->window = SDL_CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h, flags);
   if (presenter->window == nullptr) {
     error = sdlFailure("cannot open a window") + refusal;
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(presenter->window, ScreenDevice::kWidth / 4, ScreenDevice::kHeight / 4);
+  // Below one screen pixel per window pixel, whole rows and columns of pixels would be dropped.
+  SDL_SetWindowMinimumSize(presenter->window, ScreenDevice::kWidth, ScreenDevice::kHeight);
+  setWindowIcon(presenter->window);
+  SDL_ShowWindow(presenter->window);
+  // The frame a window manager puts around the window is known once the window is shown: the
+  // window with its frame must fit, title bar included.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!request.fullScreen &&
+      SDL_GetWindowBordersSize(presenter->window, &top, &left, &bottom, &right) == 0 &&
+      (top | left | bottom | right) != 0) {
+    const int framed = std::min(scale, scaleFitting(usable.w - left - right, usable.h - top - bottom));
+    if (framed != scale || place.y < usable.y + top) {
+      scale = framed;
+      place = centred(scale, left, top, right, bottom);
+      SDL_SetWindowSize(presenter->window, place.w, place.h);
+      SDL_SetWindowPosition(presenter->window, place.x, place.y);
+    }
+  }
+  if (request.scale > scale)
+    notice = "--scale " + std::to_string(request.scale) + " does not fit the screen (" +
+             std::to_string(usable.w) + " x " + std::to_string(usable.h) +
+             " usable): the window opens at scale " + std::to_string(scale);
+
   // No vertical sync: a frame shown during a long command must not hold the command up.
   presenter->renderer = SDL_CreateRenderer(presenter->window, -1, 0);
   if (presenter->renderer == nullptr)
@@ -199,18 +263,11 @@ void SdlPresenter::present(const ScreenDevice& screen) {
   }
   SDL_UnlockTexture(texture);
 
-  // The largest whole multiple of the screen that fits; a window smaller than the screen itself
-  // gets the fraction that fits.
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-  const double fit = std::min(static_cast<double>(outputWidth) / ScreenDevice::kWidth,
-                              static_cast<double>(outputHeight) / ScreenDevice::kHeight);
-  const double scale = fit >= 1 ? std::floor(fit) : fit;
-  SDL_Rect target;
-  target.w = static_cast<int>(ScreenDevice::kWidth * scale);
-  target.h = static_cast<int>(ScreenDevice::kHeight * scale);
-  target.x = (outputWidth - target.w) / 2;
-  target.y = (outputHeight - target.h) / 2;
+  const ScreenPlacement placement = placeScreen(outputWidth, outputHeight);
+  const SDL_Rect target{placement.x, placement.y, ScreenDevice::kWidth * placement.scale,
+                        ScreenDevice::kHeight * placement.scale};
 
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
@@ -226,8 +283,11 @@ void SdlPresenter::handle(const SDL_Event& event, ScreenDevice& screen) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           throw ProgramClosed();
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          keepTheMinimumSize();
+          present(screen);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
           present(screen);
@@ -243,6 +303,7 @@ void SdlPresenter::handle(const SDL_Event& event, ScreenDevice& screen) {
       present(screen);
       break;
     case SDL_KEYDOWN: {
+      if (windowKey(event, screen)) break;
       const bool numLock = (event.key.keysym.mod & KMOD_NUM) != 0;
       std::string key = keyOfScancode(event.key.keysym.scancode, numLock);
       if (!key.empty()) screen.typeKey(std::move(key));
@@ -256,12 +317,60 @@ void SdlPresenter::handle(const SDL_Event& event, ScreenDevice& screen) {
   }
 }
 
+bool SdlPresenter::windowKey(const SDL_Event& event, const ScreenDevice& screen) {
+  const SDL_Keysym& key = event.key.keysym;
+  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
+  const bool fullScreenKey = key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT));
+  if (!fullScreenKey && key.scancode != SDL_SCANCODE_F12) return false;
+  // A key held down acts once.
+  if (event.key.repeat != 0) return true;
+  if (fullScreenKey) {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    savePicture(screen);
+  }
+  return true;
+}
+
+void SdlPresenter::keepTheMinimumSize() {
+  // Window managers keep a window to its minimum size; without one, or with one that ignores it,
+  // the window is put back to it.
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  if (width < ScreenDevice::kWidth || height < ScreenDevice::kHeight)
+    SDL_SetWindowSize(window, std::max(width, ScreenDevice::kWidth),
+                      std::max(height, ScreenDevice::kHeight));
+}
+
+void SdlPresenter::savePicture(const ScreenDevice& screen) {
+  const NumberedScreenshot shot = saveNumberedScreenshot({}, screen);
+  std::string title = std::string(kWindowTitle) + " - ";
+  if (shot.error.empty()) {
+    title += "guardado " + shot.name;
+  } else {
+    title += "no guardado: " + shot.error;
+    std::cerr << "placas: " << shot.error << '\n';
+  }
+  SDL_SetWindowTitle(window, title.c_str());
+  titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;
+}
+
+void SdlPresenter::restoreTitleWhenDue() {
+  if (!titleRestoredAt || std::chrono::steady_clock::now() < *titleRestoredAt) return;
+  SDL_SetWindowTitle(window, kWindowTitle);
+  titleRestoredAt.reset();
+}
+
 void SdlPresenter::pumpEvents(ScreenDevice& screen, bool wait) {
   const std::size_t before = screen.pendingKeys();
   SDL_Event event;
   while (SDL_PollEvent(&event)) handle(event, screen);
+  restoreTitleWhenDue();
   // Blocks in the system's event wait, not in a loop of polls, until a key has come.
   while (wait && screen.pendingKeys() == before) {
+    restoreTitleWhenDue();
     if (SDL_WaitEventTimeout(&event, kWaitSliceMs)) {
       handle(event, screen);
       while (SDL_PollEvent(&event)) handle(event, screen);

@@ -1,10 +1,14 @@
 #pragma once
-// The screen in a desktop window (SDL2): nearest-neighbour, an integer number of window pixels per
-// screen pixel where the window allows it, letterboxed in black, the palette applied on the way
-// out. Keys typed in the window go to the screen's key queue as code-page-437 characters or as a
-// NUL and a scan-code letter. SDL's own types stay inside the implementation.
+// The screen in a desktop window (SDL2): nearest-neighbour, always a whole number of window pixels
+// per screen pixel, centred and letterboxed in black, the palette applied on the way out, so that
+// every screen pixel shows as the same square and no row or column of a digit is ever dropped.
+// Keys typed in the window go to the screen's key queue as code-page-437 characters or as a NUL
+// and a scan-code letter; F11, Alt+Enter (full screen) and F12 (a picture) are the window's own.
+// SDL's own types stay inside the implementation.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +22,29 @@ union SDL_Event;
 
 namespace placas {
 
+struct WindowRequest {
+  int scale = 0;  // window pixels per screen pixel; 0 for the largest that fits the display
+  bool fullScreen = false;
+};
+
+// Where the screen goes in an output of `width` x `height` pixels: the largest whole scale that
+// fits (at least 1, cut at the edges in an output smaller than the screen), centred.
+struct ScreenPlacement {
+  int x = 0, y = 0, scale = 1;
+};
+ScreenPlacement placeScreen(int width, int height);
+
+// The largest whole scale at which a window fits an area of `width` x `height` (at least 1).
+int scaleFitting(int width, int height);
+
 class SdlPresenter final : public Presenter {
  public:
-  // Opens the window "Calculo de placas" at `scale` window pixels per screen pixel. Without a
-  // display (or any other failure) it gives null and says why in `error`, in one line.
-  static std::unique_ptr<SdlPresenter> open(int scale, std::string& error);
+  // Opens the window "Calculo de placas" at the scale asked for, or the largest that fits the
+  // display's usable area, centred in it. A scale too large for the display is lowered to fit,
+  // and `notice` says so in one line. Without a display (or any other failure) it gives null and
+  // says why in `error`, in one line.
+  static std::unique_ptr<SdlPresenter> open(const WindowRequest& request, std::string& error,
+                                            std::string& notice);
   ~SdlPresenter() override;
   SdlPresenter(const SdlPresenter&) = delete;
   SdlPresenter& operator=(const SdlPresenter&) = delete;
@@ -34,11 +56,18 @@ class SdlPresenter final : public Presenter {
  private:
   SdlPresenter() = default;
   void handle(const SDL_Event& event, ScreenDevice& screen);
+  // True when the key is one of the window's own (and has been acted on).
+  bool windowKey(const SDL_Event& event, const ScreenDevice& screen);
+  void keepTheMinimumSize();
+  void savePicture(const ScreenDevice& screen);
+  void restoreTitleWhenDue();
   bool makeTexture();
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // When the title that tells of a picture gives way to the usual one again; none while usual.
+  std::optional<std::chrono::steady_clock::time_point> titleRestoredAt;
 };
 
 // The key a key-down event gives, from the key's USB HID usage (which is what SDL's scan codes

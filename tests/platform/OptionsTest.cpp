@@ -16,7 +16,8 @@ TEST(Options, NoArgumentsOpensTheWindowWithNothingScripted) {
   EXPECT_FALSE(parsed.options.headless);
   EXPECT_EQ(parsed.options.keyFile, "");
   EXPECT_EQ(parsed.options.screenshot, "");
-  EXPECT_EQ(parsed.options.scale, 2);
+  EXPECT_EQ(parsed.options.scale, 0);  // the largest that fits the display
+  EXPECT_FALSE(parsed.options.fullScreen);
   EXPECT_FALSE(parsed.options.help);
   EXPECT_FALSE(parsed.options.version);
   EXPECT_FALSE(parsed.options.csv);
@@ -41,6 +42,7 @@ TEST(Options, EachOptionInBothSpellings) {
       {{"--screenshot=a=b.png"}, with([](Options& o) { o.screenshot = "a=b.png"; })},
       {{"--scale", "1"}, with([](Options& o) { o.scale = 1; })},
       {{"--scale=8"}, with([](Options& o) { o.scale = 8; })},
+      {{"--fullscreen"}, with([](Options& o) { o.fullScreen = true; })},
       {{"--help"}, with([](Options& o) { o.help = true; })},
       {{"-h"}, with([](Options& o) { o.help = true; })},
       {{"--version"}, with([](Options& o) { o.version = true; })},
@@ -63,6 +65,7 @@ TEST(Options, EachOptionInBothSpellings) {
     EXPECT_EQ(got.keyFile, c.expected.keyFile) << shown;
     EXPECT_EQ(got.screenshot, c.expected.screenshot) << shown;
     EXPECT_EQ(got.scale, c.expected.scale) << shown;
+    EXPECT_EQ(got.fullScreen, c.expected.fullScreen) << shown;
     EXPECT_EQ(got.help, c.expected.help) << shown;
     EXPECT_EQ(got.version, c.expected.version) << shown;
     EXPECT_EQ(got.csv, c.expected.csv) << shown;

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <thread>
+#include <type_traits>
 
 namespace placas::testing {
 
@@ -17,6 +20,7 @@ namespace {
 
 // Long enough for a loaded machine; the server is usually ready in a few tens of ms.
 constexpr auto kServerStartLimit = std::chrono::seconds(15);
+constexpr auto kManagerStartLimit = std::chrono::seconds(15);
 
 // The last non-empty line of a log, to say why a program failed.
 std::string lastLine(const std::string& text) {
@@ -27,9 +31,67 @@ std::string lastLine(const std::string& text) {
   return text.substr(start, end + 1 - start);
 }
 
+// Xlib is loaded here rather than linked: the tests need a few of its calls only, and it comes
+// with SDL's X11 support anyway. It is left loaded: it keeps process-wide state that unloading
+// would strand.
+struct Xlib {
+  decltype(&XOpenDisplay) openDisplay = nullptr;
+  decltype(&XInternAtom) internAtom = nullptr;
+  decltype(&XSendEvent) sendEvent = nullptr;
+  decltype(&XSync) sync = nullptr;
+  decltype(&XCloseDisplay) closeDisplay = nullptr;
+  decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+  decltype(&XDefaultRootWindow) defaultRootWindow = nullptr;
+  decltype(&XGetWindowProperty) getWindowProperty = nullptr;
+  decltype(&XFree) free = nullptr;
+  std::string failure;  // empty when all of the above were found
+};
+
+const Xlib& xlib() {
+  static const Xlib loaded = [] {
+    Xlib lib;
+    void* handle = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+      lib.failure = std::string("cannot load Xlib: ") + ::dlerror();
+      return lib;
+    }
+    const auto find = [handle, &lib](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+      if (function == nullptr) lib.failure = std::string("Xlib lacks ") + name;
+    };
+    find(lib.openDisplay, "XOpenDisplay");
+    find(lib.internAtom, "XInternAtom");
+    find(lib.sendEvent, "XSendEvent");
+    find(lib.sync, "XSync");
+    find(lib.closeDisplay, "XCloseDisplay");
+    find(lib.setErrorHandler, "XSetErrorHandler");
+    find(lib.defaultRootWindow, "XDefaultRootWindow");
+    find(lib.getWindowProperty, "XGetWindowProperty");
+    find(lib.free, "XFree");
+    return lib;
+  }();
+  return loaded;
+}
+
+int ignoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// A value of `xdotool getwindowgeometry --shell` ("NAME=value" lines).
+std::optional<int> shellValue(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(name + "=");
+  if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return std::nullopt;
+  try {
+    return std::stoi(text.substr(at + name.size() + 1));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(const fs::path& scratchFolder) : scratch(scratchFolder) {
+VirtualDisplay::VirtualDisplay(const fs::path& scratchFolder, DisplayShape shape)
+    : scratch(scratchFolder) {
   // The server writes its display number on this pipe once it accepts clients, having chosen
   // a number no other server holds: no guessing, no race with another test's server.
   int ends[2];
@@ -43,8 +105,9 @@ VirtualDisplay::VirtualDisplay(const fs::path& scratchFolder) : scratch(scratchF
     ::close(ends[1]);
   }
   ChildStart start;
-  start.command = {"Xvfb",         "-displayfd", "3",   "-screen", "0",
-                   "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
+  const std::string screen =
+      std::to_string(shape.width) + "x" + std::to_string(shape.height) + "x24";
+  start.command = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
   start.errors = scratch / "xvfb.log";
   start.signalFd = writeEnd;
   server = std::make_unique<ChildProcess>(start);
@@ -80,15 +143,45 @@ VirtualDisplay::VirtualDisplay(const fs::path& scratchFolder) : scratch(scratchF
     if (number.find('\n') != std::string::npos) break;
   }
   ::close(ends[0]);
-  if (failure.empty()) {
-    number = number.substr(0, number.find('\n'));
-    display = ":" + number;
-  } else {
+  if (!failure.empty()) {
     server->stop(std::chrono::seconds(2));
+    return;
+  }
+  number = number.substr(0, number.find('\n'));
+  display = ":" + number;
+  if (shape.windowManager) startWindowManager();
+}
+
+void VirtualDisplay::startWindowManager() {
+  ChildStart start;
+  // Xvfb has no font path of its own beyond its built-in "fixed".
+  start.command = {"evilwm", "-fn", "fixed"};
+  start.errors = scratch / "evilwm.log";
+  start.environment = environment();
+  manager = std::make_unique<ChildProcess>(start);
+  if (!manager->startFailure().empty()) {
+    managerFailure = manager->startFailure();
+    return;
+  }
+  // A window manager says that it manages the screen with a window named on the root window.
+  const auto giveUp = std::chrono::steady_clock::now() + kManagerStartLimit;
+  while (property(0, "_NET_SUPPORTING_WM_CHECK").empty()) {
+    if (!manager->running()) {
+      managerFailure = "evilwm ended (" + manager->howItEnded() +
+                       "): " + lastLine(contentsOf(scratch / "evilwm.log"));
+      return;
+    }
+    if (std::chrono::steady_clock::now() > giveUp) {
+      managerFailure = "evilwm did not manage the screen within " +
+                       std::to_string(std::chrono::seconds(kManagerStartLimit).count()) + " s";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
 VirtualDisplay::~VirtualDisplay() {
+  if (manager) manager->stop(std::chrono::seconds(2));
   if (server) server->stop(std::chrono::seconds(5));
 }
 
@@ -125,39 +218,90 @@ XdotoolRun VirtualDisplay::xdotool(const std::vector<std::string>& words,
 }
 
 std::string VirtualDisplay::askToClose(unsigned long window) const {
-  // Xlib is loaded here rather than linked: the tests need it for this one message only, and
-  // it comes with SDL's X11 support anyway.
-  void* xlib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (xlib == nullptr) return std::string("cannot load Xlib: ") + ::dlerror();
-  const auto openDisplay = reinterpret_cast<decltype(&XOpenDisplay)>(::dlsym(xlib, "XOpenDisplay"));
-  const auto internAtom = reinterpret_cast<decltype(&XInternAtom)>(::dlsym(xlib, "XInternAtom"));
-  const auto sendEvent = reinterpret_cast<decltype(&XSendEvent)>(::dlsym(xlib, "XSendEvent"));
-  const auto sync = reinterpret_cast<decltype(&XSync)>(::dlsym(xlib, "XSync"));
-  const auto closeDisplay =
-      reinterpret_cast<decltype(&XCloseDisplay)>(::dlsym(xlib, "XCloseDisplay"));
-  const auto setErrorHandler =
-      reinterpret_cast<decltype(&XSetErrorHandler)>(::dlsym(xlib, "XSetErrorHandler"));
-  if (!openDisplay || !internAtom || !sendEvent || !sync || !closeDisplay || !setErrorHandler)
-    return "Xlib lacks the functions needed";
-
-  Display* connection = openDisplay(display.c_str());
+  const Xlib& x = xlib();
+  if (!x.failure.empty()) return x.failure;
+  Display* connection = x.openDisplay(display.c_str());
   if (connection == nullptr) return "cannot connect to display " + display;
   // Xlib's own handler would end the test on an error (a window already gone); the program
   // not ending says enough then.
-  const XErrorHandler former = setErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  const XErrorHandler former = x.setErrorHandler(ignoreXErrors);
   XEvent message{};
   message.xclient.type = ClientMessage;
   message.xclient.window = window;
-  message.xclient.message_type = internAtom(connection, "WM_PROTOCOLS", False);
+  message.xclient.message_type = x.internAtom(connection, "WM_PROTOCOLS", False);
   message.xclient.format = 32;
-  message.xclient.data.l[0] = static_cast<long>(internAtom(connection, "WM_DELETE_WINDOW", False));
+  message.xclient.data.l[0] = static_cast<long>(x.internAtom(connection, "WM_DELETE_WINDOW", False));
   message.xclient.data.l[1] = CurrentTime;
-  const Status sent = sendEvent(connection, window, False, NoEventMask, &message);
-  sync(connection, False);
-  closeDisplay(connection);
-  setErrorHandler(former);
-  // Xlib is left loaded: it keeps process-wide state that unloading would strand.
+  const Status sent = x.sendEvent(connection, window, False, NoEventMask, &message);
+  x.sync(connection, False);
+  x.closeDisplay(connection);
+  x.setErrorHandler(former);
   return sent != 0 ? "" : "the close request could not be sent";
+}
+
+std::vector<unsigned long> VirtualDisplay::property(unsigned long window,
+                                                    const std::string& name) const {
+  const Xlib& x = xlib();
+  if (!x.failure.empty()) return {};
+  Display* connection = x.openDisplay(display.c_str());
+  if (connection == nullptr) return {};
+  const XErrorHandler former = x.setErrorHandler(ignoreXErrors);
+  std::vector<unsigned long> items;
+  const Atom atom = x.internAtom(connection, name.c_str(), True);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // Xlib hands 32-bit items over as longs; the length is in 32-bit units.
+  if (atom != None &&
+      x.getWindowProperty(connection, window == 0 ? x.defaultRootWindow(connection) : window,
+                          atom, 0, 1L << 22, False, AnyPropertyType, &type, &format, &count,
+                          &after, &data) == Success &&
+      data != nullptr && format == 32) {
+    // Signed longs, each holding 32 bits: the sign is not part of the item.
+    const auto* longs = reinterpret_cast<const long*>(data);
+    for (unsigned long at = 0; at < count; ++at)
+      items.push_back(static_cast<unsigned long>(longs[at]) & 0xFFFFFFFFul);
+  }
+  if (data != nullptr) x.free(data);
+  x.closeDisplay(connection);
+  x.setErrorHandler(former);
+  return items;
+}
+
+XwdRead VirtualDisplay::capture(unsigned long window) const {
+  const fs::path dump = scratch / "window.xwd";
+  ChildStart start;
+  start.command = {"xwd", "-silent", "-id", std::to_string(window), "-out", dump.string()};
+  start.errors = scratch / "xwd.err";
+  start.environment = environment();
+  XwdRead read;
+  ChildProcess tool(start);
+  if (!tool.startFailure().empty()) {
+    read.error = tool.startFailure();
+  } else if (!tool.waitFor(std::chrono::seconds(20))) {
+    tool.stop(std::chrono::milliseconds(100));
+    read.error = "xwd did not end within 20 s";
+  } else if (tool.exitStatus() != 0) {
+    read.error = "xwd failed (" + tool.howItEnded() + "): " + lastLine(contentsOf(start.errors));
+  } else {
+    read = readXwd(contentsOf(dump));
+  }
+  return read;
+}
+
+WindowGeometry VirtualDisplay::geometry(unsigned long window) const {
+  WindowGeometry geometry;
+  const XdotoolRun run = xdotool({"getwindowgeometry", "--shell", std::to_string(window)});
+  const std::optional<int> x = shellValue(run.out, "X"), y = shellValue(run.out, "Y"),
+                           width = shellValue(run.out, "WIDTH"),
+                           height = shellValue(run.out, "HEIGHT");
+  if (run.status != 0 || !x || !y || !width || !height) {
+    geometry.error = "no geometry for window " + std::to_string(window) + ": " + run.err;
+    return geometry;
+  }
+  geometry = {*x, *y, *width, *height, ""};
+  return geometry;
 }
 
 }  // namespace placas::testing

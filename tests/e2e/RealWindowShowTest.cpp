@@ -1,0 +1,380 @@
+// What the program's real window shows, read back from the X server with xwd: the screen at a
+// whole scale, centred, black around it, at every size the window takes (opened on screens of
+// several sizes, at a scale asked for, resized below its minimum, in full screen), and the keys
+// that belong to the window (F11, Alt+Enter, F12) never reaching the program. The expected
+// pictures are the headless screenshots after the same keys: of the built program where the keys
+// leave it in its command loop (where the Esc that ends a headless run changes nothing), of the
+// program run in this process, stopped where its keys run out, in the middle of a field.
+//
+// Set PLACAS_KEEP_CAPTURES to a folder to keep every picture the window was last seen showing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/IndexedPng.h"
+#include "platform/WindowIcon.h"
+#include "support/ChildProcess.h"
+#include "support/ProgramRunner.h"
+#include "support/VirtualDisplay.h"
+#include "support/WindowCapture.h"
+
+namespace placas {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::ChildStart;
+using testing::contentsOf;
+using testing::DisplayShape;
+using testing::RgbImage;
+
+// Safety nets only: a window shows a new picture, or its title, within milliseconds.
+constexpr auto kShowLimit = 10s;
+constexpr auto kRunLimit = 60s;
+constexpr char kTitle[] = "Calculo de placas";
+
+bool sameImage(const IndexedImage& a, const IndexedImage& b) {
+  return a.width == b.width && a.height == b.height && a.indices == b.indices &&
+         a.palette == b.palette;
+}
+
+class RealWindowShowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(windowFolder());
+    fs::create_directories(headlessFolder());
+  }
+
+  // Starts the X server; the test is skipped, with the reason, where none can start.
+  void startDisplay(DisplayShape shape) {
+    display = std::make_unique<testing::VirtualDisplay>(scratch.path(), shape);
+    if (!display->startFailure().empty())
+      GTEST_SKIP() << "no X server for the window: " << display->startFailure();
+    ASSERT_EQ(display->windowManagerFailure(), "");
+  }
+
+  fs::path windowFolder() const { return scratch.path() / "window"; }
+  fs::path headlessFolder() const { return scratch.path() / "headless"; }
+  std::string programErrors() const { return contentsOf(scratch.path() / "window-err.txt"); }
+
+  // The program in its window, in the window folder, until its window is shown and focused.
+  // The leak checker of a sanitizer build is off in it, as in the other real-window tests: SDL
+  // and the X libraries keep allocations until exit.
+  void startInWindow(const std::vector<std::string>& arguments) {
+    ChildStart start;
+    start.command = {PLACAS_BINARY};
+    start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+    start.folder = windowFolder();
+    start.errors = scratch.path() / "window-err.txt";
+    std::vector<std::string> environment = display->environment();
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0";
+    for (auto entry = environment.begin(); entry != environment.end(); ++entry) {
+      if (!entry->starts_with("ASAN_OPTIONS=")) continue;
+      sanitizer = *entry + ":detect_leaks=0";
+      environment.erase(entry);
+      break;
+    }
+    environment.push_back(sanitizer);
+    start.environment = environment;
+    program = std::make_unique<ChildProcess>(start);
+    ASSERT_EQ(program->startFailure(), "");
+
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    while (window == 0) {
+      ASSERT_TRUE(program->running()) << "the program ended (" << program->howItEnded()
+                                      << ") before showing its window: " << programErrors();
+      ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "no window shown";
+      const testing::XdotoolRun found =
+          display->xdotool({"search", "--onlyvisible", "--name", std::string("^") + kTitle + "$"});
+      if (found.status == 0)
+        window = std::stoul(found.out);
+      else
+        std::this_thread::sleep_for(20ms);
+    }
+    const testing::XdotoolRun focused =
+        display->xdotool({"windowfocus", "--sync", std::to_string(window)});
+    ASSERT_EQ(focused.status, 0) << focused.err;
+  }
+
+  // `xdotool type` for text, `xdotool key` for a key by its X name ("F11", "alt+Return").
+  void type(const std::string& text) {
+    const testing::XdotoolRun typed = display->xdotool({"type", "--delay", "20", "--", text});
+    ASSERT_EQ(typed.status, 0) << typed.err;
+  }
+  void press(const std::string& key) {
+    const testing::XdotoolRun pressed = display->xdotool({"key", key});
+    ASSERT_EQ(pressed.status, 0) << key << ": " << pressed.err;
+  }
+
+  // The screen in the middle of a field after `keys`, as a headless screenshot would have it.
+  static IndexedImage screenStoppedAfter(const std::string& keys) {
+    const testing::ProgramRun run = testing::runProgramWithKeys(keys, testing::ScriptEnd::CloseWindow);
+    EXPECT_EQ(run.keysLeft, 0u);
+    return screenImage(*run.screen);
+  }
+
+  // The built program's headless screenshot after `keys` (and the Esc that ends the run), with
+  // its report and other files left beside it.
+  IndexedImage headlessScreen(const std::string& keys) {
+    fs::remove_all(headlessFolder());
+    fs::create_directories(headlessFolder());
+    std::ofstream(headlessFolder() / "keys.txt", std::ios::binary) << keys;
+    ChildStart start;
+    start.command = {PLACAS_BINARY, "--headless", "--keys", "keys.txt", "--screenshot", "shot.png"};
+    start.folder = headlessFolder();
+    start.errors = scratch.path() / "headless-err.txt";
+    ChildProcess headless(start);
+    EXPECT_EQ(headless.startFailure(), "");
+    EXPECT_TRUE(headless.waitFor(kRunLimit)) << "the headless run did not end";
+    EXPECT_EQ(headless.exitStatus(), 0) << contentsOf(scratch.path() / "headless-err.txt");
+    const IndexedPngRead shot = readIndexedPng((headlessFolder() / "shot.png").string());
+    EXPECT_EQ(shot.error, "");
+    return shot.image;
+  }
+
+  // Waits until the window shows `screen` at `scale` with its corner at (x, y) of a window of
+  // `width` x `height`, black elsewhere; fails with what it shows at the end of the wait.
+  void expectShown(const IndexedImage& screen, int width, int height, int scale, int x, int y) {
+    const RgbImage expected = testing::placedScreen(screen, width, height, scale, x, y);
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    std::string difference;
+    RgbImage shown;
+    for (;;) {
+      const testing::XwdRead captured = display->capture(window);
+      ASSERT_EQ(captured.error, "");
+      shown = captured.image;
+      difference = testing::pictureDifference(shown, expected);
+      if (difference.empty() || std::chrono::steady_clock::now() > giveUp) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    if (const char* keep = std::getenv("PLACAS_KEEP_CAPTURES"); keep != nullptr && *keep != '\0') {
+      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+      const fs::path kept = fs::path(keep) / (std::string(test->name()) + "-" +
+                                              std::to_string(++captures) + ".png");
+      fs::create_directories(kept.parent_path());
+      EXPECT_EQ(testing::writeRgbPng(kept, shown), "");
+    }
+    EXPECT_EQ(difference, "") << "expected the screen at scale " << scale << " at (" << x << ","
+                              << y << ") of " << width << " x " << height;
+  }
+
+  testing::WindowGeometry geometry() {
+    const testing::WindowGeometry got = display->geometry(window);
+    EXPECT_EQ(got.error, "");
+    return got;
+  }
+
+  // Waits until the window's title is `title`.
+  void expectTitle(const std::string& title) {
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    std::string shown;
+    while (std::chrono::steady_clock::now() < giveUp) {
+      const testing::XdotoolRun named = display->xdotool({"getwindowname", std::to_string(window)});
+      shown = named.out.substr(0, named.out.find('\n'));
+      if (shown == title) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    FAIL() << "the title is \"" << shown << "\", not \"" << title << "\"";
+  }
+
+  // Esc, then the program ends by itself with status 0.
+  void endWithEsc() {
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    if (!program->waitFor(kRunLimit)) {
+      program->stop(1s);
+      FAIL() << "the program did not end at Esc";
+    }
+    EXPECT_EQ(program->exitStatus(), 0) << program->howItEnded() << ": " << programErrors();
+  }
+
+  testing::ScratchFolder scratch;
+  std::unique_ptr<testing::VirtualDisplay> display;
+  std::unique_ptr<ChildProcess> program;
+  unsigned long window = 0;
+  int captures = 0;
+};
+
+TEST_F(RealWindowShowTest, TheScreenIsShownWholeAtEverySizeTheWindowTakes) {
+  struct Case {
+    const char* what;
+    DisplayShape shape;
+    std::vector<std::string> arguments;
+    std::optional<std::pair<int, int>> resizedTo;  // by xdotool, as a user drags the corner
+    int width, height;                             // of the window, after any resize
+    int scale, x, y;                               // of the screen in it
+    std::optional<std::pair<int, int>> at;         // where the window opens, when it is centred
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"the largest scale that fits", {1280, 1024}, {}, {}, 1280, 960, 2, 0, 0, {{0, 32}}, ""},
+      {"a 1366 x 768 screen", {1366, 768}, {}, {}, 640, 480, 1, 0, 0, {{363, 144}}, ""},
+      {"a 1366 x 768 screen, with a window manager",
+       {1366, 768, true}, {}, {}, 640, 480, 1, 0, 0, {}, ""},
+      {"--scale 1", {1280, 1024}, {"--scale", "1"}, {}, 640, 480, 1, 0, 0, {{320, 272}}, ""},
+      {"--scale 3 too large for the screen",
+       {1366, 768},
+       {"--scale", "3"},
+       {},
+       640, 480, 1, 0, 0,
+       {{363, 144}},
+       "placas: --scale 3 does not fit the screen (1366 x 768 usable): the window opens at "
+       "scale 1\n"},
+      {"made smaller than the screen", {1280, 1024}, {}, {{500, 375}}, 640, 480, 1, 0, 0, {}, ""},
+      {"made smaller than the screen, with a window manager",
+       {1280, 1024, true}, {"--scale", "1"}, {{320, 240}}, 640, 480, 1, 0, 0, {}, ""},
+      {"between two scales", {1280, 1024}, {}, {{1100, 900}}, 1100, 900, 1, 230, 210, {}, ""},
+      {"--fullscreen", {1280, 1024, true}, {"--fullscreen"}, {}, 1280, 1024, 2, 0, 32, {}, ""},
+  };
+  std::optional<IndexedImage> startScreen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window = 0;
+    program.reset();
+    display.reset();
+    ASSERT_NO_FATAL_FAILURE(startDisplay(c.shape));
+    if (IsSkipped()) return;
+    if (!startScreen) startScreen = headlessScreen("");
+    ASSERT_NO_FATAL_FAILURE(startInWindow(c.arguments));
+    if (c.resizedTo) {
+      const testing::XdotoolRun resized =
+          display->xdotool({"windowsize", std::to_string(window), std::to_string(c.resizedTo->first),
+                            std::to_string(c.resizedTo->second)});
+      ASSERT_EQ(resized.status, 0) << resized.err;
+    }
+    ASSERT_NO_FATAL_FAILURE(expectShown(*startScreen, c.width, c.height, c.scale, c.x, c.y));
+    const testing::WindowGeometry placed = geometry();
+    EXPECT_GE(placed.x, 0);
+    EXPECT_GE(placed.y, 0);
+    EXPECT_LE(placed.x + placed.width, c.shape.width);
+    EXPECT_LE(placed.y + placed.height, c.shape.height);
+    if (c.at) {
+      EXPECT_EQ(placed.x, c.at->first);
+      EXPECT_EQ(placed.y, c.at->second);
+    }
+    ASSERT_NO_FATAL_FAILURE(endWithEsc());
+    EXPECT_EQ(programErrors(), c.errors);
+  }
+}
+
+TEST_F(RealWindowShowTest, FullScreenKeysSwitchAndNeverReachTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(startDisplay({1280, 1024, true}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1", "--screenshot", "shot.png"}));
+  // A uniform load, its value being typed: an Enter let through would end the field early.
+  ASSERT_NO_FATAL_FAILURE(type("15"));
+  const testing::WindowGeometry windowed = geometry();
+  const IndexedImage typed = screenStoppedAfter("15"), more = screenStoppedAfter("150");
+  ASSERT_NO_FATAL_FAILURE(expectShown(typed, 640, 480, 1, 0, 0));
+
+  ASSERT_NO_FATAL_FAILURE(press("F11"));
+  ASSERT_NO_FATAL_FAILURE(expectShown(typed, 1280, 1024, 2, 0, 32));
+  ASSERT_NO_FATAL_FAILURE(type("0"));
+  ASSERT_NO_FATAL_FAILURE(expectShown(more, 1280, 1024, 2, 0, 32));
+  ASSERT_NO_FATAL_FAILURE(press("alt+Return"));
+  ASSERT_NO_FATAL_FAILURE(expectShown(more, 640, 480, 1, 0, 0));
+  const testing::WindowGeometry back = geometry();
+  EXPECT_EQ(back.x, windowed.x);
+  EXPECT_EQ(back.y, windowed.y);
+  ASSERT_NO_FATAL_FAILURE(press("alt+Return"));
+  ASSERT_NO_FATAL_FAILURE(expectShown(more, 1280, 1024, 2, 0, 32));
+  ASSERT_NO_FATAL_FAILURE(press("F11"));
+  ASSERT_NO_FATAL_FAILURE(expectShown(more, 640, 480, 1, 0, 0));
+
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(type("G"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(endWithEsc());
+  const IndexedImage end = headlessScreen("150{Enter}G{Enter}{Esc}");
+  const IndexedPngRead shot = readIndexedPng((windowFolder() / "shot.png").string());
+  ASSERT_EQ(shot.error, "");
+  EXPECT_TRUE(sameImage(shot.image, end));
+  EXPECT_EQ(contentsOf(windowFolder() / "prueba.txt"), contentsOf(headlessFolder() / "prueba.txt"));
+}
+
+TEST_F(RealWindowShowTest, F12SavesTheScreenUnderTheFirstFreeNumber) {
+  ASSERT_NO_FATAL_FAILURE(startDisplay({1280, 1024}));
+  if (IsSkipped()) return;
+  // Somebody's file under the first number: it is kept as it is.
+  std::ofstream(windowFolder() / "placas-1.png", std::ios::binary) << "not ours";
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1", "--screenshot", "shot.png"}));
+  // A uniform load evaluated and shown, back in the command loop.
+  ASSERT_NO_FATAL_FAILURE(type("15"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  const IndexedImage typed = headlessScreen("15{Enter}");
+  ASSERT_NO_FATAL_FAILURE(expectShown(typed, 640, 480, 1, 0, 0));
+
+  ASSERT_NO_FATAL_FAILURE(press("F12"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - guardado placas-2.png"));
+  const IndexedPngRead saved = readIndexedPng((windowFolder() / "placas-2.png").string());
+  ASSERT_EQ(saved.error, "");
+  EXPECT_TRUE(sameImage(saved.image, typed)) << "F12 saved another screen than --screenshot";
+  EXPECT_EQ(contentsOf(windowFolder() / "placas-1.png"), "not ours");
+  // The usual title comes back after a few seconds.
+  ASSERT_NO_FATAL_FAILURE(expectTitle(kTitle));
+  ASSERT_NO_FATAL_FAILURE(press("F12"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - guardado placas-3.png"));
+
+  // The report written under its preset name: the F12s did not come between these keys.
+  ASSERT_NO_FATAL_FAILURE(type("G"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(endWithEsc());
+  const IndexedImage end = headlessScreen("15{Enter}G{Enter}{Esc}");
+  const IndexedPngRead shot = readIndexedPng((windowFolder() / "shot.png").string());
+  ASSERT_EQ(shot.error, "");
+  EXPECT_TRUE(sameImage(shot.image, end)) << "F12 reached the program";
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(windowFolder()))
+    files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"placas-1.png", "placas-2.png", "placas-3.png",
+                                             "prueba.txt", "shot.png"}));
+  EXPECT_EQ(contentsOf(windowFolder() / "prueba.txt"), contentsOf(headlessFolder() / "prueba.txt"));
+}
+
+TEST_F(RealWindowShowTest, F12SaysInTheTitleWhyNoPictureWasSaved) {
+  ASSERT_NO_FATAL_FAILURE(startDisplay({1280, 1024}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1"}));
+  // The program's folder is removed under it: nothing can be created there any more.
+  fs::remove_all(windowFolder());
+  ASSERT_NO_FATAL_FAILURE(press("F12"));
+  const std::string why = "cannot create placas-1.png: No such file or directory";
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - no guardado: " + why));
+  ASSERT_NO_FATAL_FAILURE(endWithEsc());
+  EXPECT_EQ(programErrors(), "placas: " + why + "\n");
+}
+
+TEST_F(RealWindowShowTest, TheWindowCarriesTheProgramsIcon) {
+  ASSERT_NO_FATAL_FAILURE(startDisplay({1280, 1024}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1"}));
+  // Width, height, then each pixel as alpha, red, green and blue from the high byte down.
+  std::vector<unsigned long> expected = {kWindowIconSize, kWindowIconSize};
+  for (std::size_t at = 0; at < kWindowIconRgba.size(); at += 4)
+    expected.push_back(static_cast<unsigned long>(kWindowIconRgba[at + 3]) << 24 |
+                       static_cast<unsigned long>(kWindowIconRgba[at]) << 16 |
+                       static_cast<unsigned long>(kWindowIconRgba[at + 1]) << 8 |
+                       kWindowIconRgba[at + 2]);
+  const std::vector<unsigned long> icon = display->property(window, "_NET_WM_ICON");
+  ASSERT_EQ(icon.size(), expected.size());
+  EXPECT_EQ(icon[0], expected[0]);
+  EXPECT_EQ(icon[1], expected[1]);
+  std::size_t differing = 0;
+  for (std::size_t at = 2; at < icon.size(); ++at) differing += icon[at] != expected[at];
+  EXPECT_EQ(differing, 0u) << "of " << icon.size() - 2 << " icon pixels";
+  ASSERT_NO_FATAL_FAILURE(endWithEsc());
+}
+
+}  // namespace
+}  // namespace placas
