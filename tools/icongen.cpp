@@ -104,7 +104,9 @@ class Canvas {
             const double dx = b.x - a.x, dy = b.y - a.y;
             const double length2 = dx * dx + dy * dy;
             const double t =
-                length2 == 0 ? 0 : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0);
+                length2 == 0
+                    ? 0
+                    : std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0);
             const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
             return ex * ex + ey * ey <= r * r;
           });
@@ -145,8 +147,7 @@ class Canvas {
           pixel[1] = static_cast<std::uint8_t>(std::lround(green / opaque));
           pixel[2] = static_cast<std::uint8_t>(std::lround(blue / opaque));
         }
-        pixel[3] = static_cast<std::uint8_t>(
-            std::lround(255.0 * opaque / (kSamples * kSamples)));
+        pixel[3] = static_cast<std::uint8_t>(std::lround(255.0 * opaque / (kSamples * kSamples)));
       }
     }
     return out;
@@ -240,8 +241,7 @@ bool writeSource(const std::filesystem::path& path, const std::vector<std::uint8
         << "const std::array<std::uint8_t, kWindowIconSize * kWindowIconSize * 4> "
            "kWindowIconRgba = {{\n";
     for (std::size_t at = 0; at < rgba.size(); ++at)
-      out << (at % 16 == 0 ? "    " : " ") << int(rgba[at]) << ','
-          << (at % 16 == 15 ? "\n" : "");
+      out << (at % 16 == 0 ? "    " : " ") << int(rgba[at]) << ',' << (at % 16 == 15 ? "\n" : "");
     out << "}};\n\n}  // namespace placas\n";
     out.close();
     if (!out) {

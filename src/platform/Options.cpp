@@ -102,7 +102,10 @@ std::string usageText() {
          "  --csv                  with every report NAME.txt also write NAME.csv (every\n"
          "                         value, w and qf included) and NAME-resumen.csv (extremes)\n"
          "  --help                 show this text\n"
-         "  --version              show the version\n";
+         "  --version              show the version\n"
+         "\n"
+         "In the window, F11 or Alt+Enter switches full screen and F12 saves the screen as\n"
+         "placas-N.png in the current folder.\n";
 }
 
 }  // namespace placas

@@ -141,8 +141,8 @@ std::vector<std::string> keysOfTextInput(std::string_view utf8) {
   return typed;
 }
 
-std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request,
-                                                 std::string& error, std::string& notice) {
+std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, std::string& error,
+                                                 std::string& notice) {
   // SDL would try every driver it has, and those without their display complain on their own
   // or, the invisible stand-ins, succeed and leave the program waiting for keys nobody can type.
   // So only the display the environment names is tried: X, Wayland (then X), or without a
@@ -199,7 +199,8 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request,
   if (!request.fullScreen &&
       SDL_GetWindowBordersSize(presenter->window, &top, &left, &bottom, &right) == 0 &&
       (top | left | bottom | right) != 0) {
-    const int framed = std::min(scale, scaleFitting(usable.w - left - right, usable.h - top - bottom));
+    const int framed =
+        std::min(scale, scaleFitting(usable.w - left - right, usable.h - top - bottom));
     if (framed != scale || place.y < usable.y + top) {
       scale = framed;
       place = centred(scale, left, top, right, bottom);

@@ -119,7 +119,8 @@ class RealWindowShowTest : public ::testing::Test {
 
   // The screen in the middle of a field after `keys`, as a headless screenshot would have it.
   static IndexedImage screenStoppedAfter(const std::string& keys) {
-    const testing::ProgramRun run = testing::runProgramWithKeys(keys, testing::ScriptEnd::CloseWindow);
+    const testing::ProgramRun run =
+        testing::runProgramWithKeys(keys, testing::ScriptEnd::CloseWindow);
     EXPECT_EQ(run.keysLeft, 0u);
     return screenImage(*run.screen);
   }
@@ -160,8 +161,8 @@ class RealWindowShowTest : public ::testing::Test {
     }
     if (const char* keep = std::getenv("PLACAS_KEEP_CAPTURES"); keep != nullptr && *keep != '\0') {
       const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      const fs::path kept = fs::path(keep) / (std::string(test->name()) + "-" +
-                                              std::to_string(++captures) + ".png");
+      const fs::path kept =
+          fs::path(keep) / (std::string(test->name()) + "-" + std::to_string(++captures) + ".png");
       fs::create_directories(kept.parent_path());
       EXPECT_EQ(testing::writeRgbPng(kept, shown), "");
     }
@@ -220,19 +221,41 @@ TEST_F(RealWindowShowTest, TheScreenIsShownWholeAtEverySizeTheWindowTakes) {
       {"the largest scale that fits", {1280, 1024}, {}, {}, 1280, 960, 2, 0, 0, {{0, 32}}, ""},
       {"a 1366 x 768 screen", {1366, 768}, {}, {}, 640, 480, 1, 0, 0, {{363, 144}}, ""},
       {"a 1366 x 768 screen, with a window manager",
-       {1366, 768, true}, {}, {}, 640, 480, 1, 0, 0, {}, ""},
+       {1366, 768, true},
+       {},
+       {},
+       640,
+       480,
+       1,
+       0,
+       0,
+       {},
+       ""},
       {"--scale 1", {1280, 1024}, {"--scale", "1"}, {}, 640, 480, 1, 0, 0, {{320, 272}}, ""},
       {"--scale 3 too large for the screen",
        {1366, 768},
        {"--scale", "3"},
        {},
-       640, 480, 1, 0, 0,
+       640,
+       480,
+       1,
+       0,
+       0,
        {{363, 144}},
        "placas: --scale 3 does not fit the screen (1366 x 768 usable): the window opens at "
        "scale 1\n"},
       {"made smaller than the screen", {1280, 1024}, {}, {{500, 375}}, 640, 480, 1, 0, 0, {}, ""},
       {"made smaller than the screen, with a window manager",
-       {1280, 1024, true}, {"--scale", "1"}, {{320, 240}}, 640, 480, 1, 0, 0, {}, ""},
+       {1280, 1024, true},
+       {"--scale", "1"},
+       {{320, 240}},
+       640,
+       480,
+       1,
+       0,
+       0,
+       {},
+       ""},
       {"between two scales", {1280, 1024}, {}, {{1100, 900}}, 1100, 900, 1, 230, 210, {}, ""},
       {"--fullscreen", {1280, 1024, true}, {"--fullscreen"}, {}, 1280, 1024, 2, 0, 32, {}, ""},
   };
@@ -247,9 +270,9 @@ TEST_F(RealWindowShowTest, TheScreenIsShownWholeAtEverySizeTheWindowTakes) {
     if (!startScreen) startScreen = headlessScreen("");
     ASSERT_NO_FATAL_FAILURE(startInWindow(c.arguments));
     if (c.resizedTo) {
-      const testing::XdotoolRun resized =
-          display->xdotool({"windowsize", std::to_string(window), std::to_string(c.resizedTo->first),
-                            std::to_string(c.resizedTo->second)});
+      const testing::XdotoolRun resized = display->xdotool({"windowsize", std::to_string(window),
+                                                            std::to_string(c.resizedTo->first),
+                                                            std::to_string(c.resizedTo->second)});
       ASSERT_EQ(resized.status, 0) << resized.err;
     }
     ASSERT_NO_FATAL_FAILURE(expectShown(*startScreen, c.width, c.height, c.scale, c.x, c.y));

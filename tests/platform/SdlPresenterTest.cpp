@@ -82,5 +82,32 @@ TEST(SdlPresenterKeys, TextInputBecomesCodePage437Characters) {
             Keys{"b"});
 }
 
+TEST(SdlPresenterPlacement, TheLargestWholeScaleThatFitsCentred) {
+  struct Case {
+    int width, height;  // of the window's drawing area
+    ScreenPlacement expected;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 1}},
+      {1280, 960, {0, 0, 2}},
+      {1279, 960, {319, 240, 1}},  // a pixel short of 2: 1, never a fraction
+      {1366, 768, {363, 144, 1}},
+      {1920, 1080, {320, 60, 2}},
+      {1920, 1440, {0, 0, 3}},
+      {3840, 2160, {640, 120, 4}},
+      // Smaller than the screen (a full screen on a small display): 1, centred, cut at the edges.
+      {500, 375, {-70, -52, 1}},
+  };
+  for (const Case& c : cases) {
+    const ScreenPlacement got = placeScreen(c.width, c.height);
+    EXPECT_EQ(got.scale, c.expected.scale) << c.width << " x " << c.height;
+    EXPECT_EQ(got.x, c.expected.x) << c.width << " x " << c.height;
+    EXPECT_EQ(got.y, c.expected.y) << c.width << " x " << c.height;
+  }
+  EXPECT_EQ(scaleFitting(1366, 740), 1);
+  EXPECT_EQ(scaleFitting(1920, 1050), 2);
+  EXPECT_EQ(scaleFitting(0, 0), 1);
+}
+
 }  // namespace
 }  // namespace placas

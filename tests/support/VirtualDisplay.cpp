@@ -56,7 +56,8 @@ const Xlib& xlib() {
       return lib;
     }
     const auto find = [handle, &lib](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
       if (function == nullptr) lib.failure = std::string("Xlib lacks ") + name;
     };
     find(lib.openDisplay, "XOpenDisplay");
@@ -107,7 +108,8 @@ VirtualDisplay::VirtualDisplay(const fs::path& scratchFolder, DisplayShape shape
   ChildStart start;
   const std::string screen =
       std::to_string(shape.width) + "x" + std::to_string(shape.height) + "x24";
-  start.command = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  start.command = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                   screen, "-nolisten",  "tcp", "-noreset"};
   start.errors = scratch / "xvfb.log";
   start.signalFd = writeEnd;
   server = std::make_unique<ChildProcess>(start);
@@ -230,7 +232,8 @@ std::string VirtualDisplay::askToClose(unsigned long window) const {
   message.xclient.window = window;
   message.xclient.message_type = x.internAtom(connection, "WM_PROTOCOLS", False);
   message.xclient.format = 32;
-  message.xclient.data.l[0] = static_cast<long>(x.internAtom(connection, "WM_DELETE_WINDOW", False));
+  message.xclient.data.l[0] =
+      static_cast<long>(x.internAtom(connection, "WM_DELETE_WINDOW", False));
   message.xclient.data.l[1] = CurrentTime;
   const Status sent = x.sendEvent(connection, window, False, NoEventMask, &message);
   x.sync(connection, False);
@@ -254,9 +257,9 @@ std::vector<unsigned long> VirtualDisplay::property(unsigned long window,
   unsigned char* data = nullptr;
   // Xlib hands 32-bit items over as longs; the length is in 32-bit units.
   if (atom != None &&
-      x.getWindowProperty(connection, window == 0 ? x.defaultRootWindow(connection) : window,
-                          atom, 0, 1L << 22, False, AnyPropertyType, &type, &format, &count,
-                          &after, &data) == Success &&
+      x.getWindowProperty(connection, window == 0 ? x.defaultRootWindow(connection) : window, atom,
+                          0, 1L << 22, False, AnyPropertyType, &type, &format, &count, &after,
+                          &data) == Success &&
       data != nullptr && format == 32) {
     // Signed longs, each holding 32 bits: the sign is not part of the item.
     const auto* longs = reinterpret_cast<const long*>(data);

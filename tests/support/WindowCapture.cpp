@@ -147,10 +147,10 @@ std::string pictureDifference(const RgbImage& shown, const RgbImage& expected) {
       continue;
     if (differing++ == 0) {
       const std::size_t pixel = at / 3;
-      report << "first at (" << pixel % shown.width << "," << pixel / shown.width << "): "
-             << int(shown.rgb[at]) << "," << int(shown.rgb[at + 1]) << "," << int(shown.rgb[at + 2])
-             << " against " << int(expected.rgb[at]) << "," << int(expected.rgb[at + 1]) << ","
-             << int(expected.rgb[at + 2]) << "; ";
+      report << "first at (" << pixel % shown.width << "," << pixel / shown.width
+             << "): " << int(shown.rgb[at]) << "," << int(shown.rgb[at + 1]) << ","
+             << int(shown.rgb[at + 2]) << " against " << int(expected.rgb[at]) << ","
+             << int(expected.rgb[at + 1]) << "," << int(expected.rgb[at + 2]) << "; ";
     }
   }
   if (differing > 0) report << differing << " pixels differ";
