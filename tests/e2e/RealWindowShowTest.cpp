@@ -152,14 +152,20 @@ class RealWindowShowTest : public ::testing::Test {
     std::string difference;
     RgbImage shown;
     for (;;) {
+      // A window being mapped again, or framed, by the window manager cannot be read for a
+      // moment: that is tried again like a picture not yet shown.
       const testing::XwdRead captured = display->capture(window);
-      ASSERT_EQ(captured.error, "");
-      shown = captured.image;
-      difference = testing::pictureDifference(shown, expected);
+      if (captured.error.empty()) {
+        shown = captured.image;
+        difference = testing::pictureDifference(shown, expected);
+      } else {
+        difference = "cannot read the window: " + captured.error;
+      }
       if (difference.empty() || std::chrono::steady_clock::now() > giveUp) break;
       std::this_thread::sleep_for(50ms);
     }
-    if (const char* keep = std::getenv("PLACAS_KEEP_CAPTURES"); keep != nullptr && *keep != '\0') {
+    if (const char* keep = std::getenv("PLACAS_KEEP_CAPTURES");
+        keep != nullptr && *keep != '\0' && shown.width > 0) {
       const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
       const fs::path kept =
           fs::path(keep) / (std::string(test->name()) + "-" + std::to_string(++captures) + ".png");
