@@ -191,6 +191,20 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
   }
   // Below one screen pixel per window pixel, whole rows and columns of pixels would be dropped.
   SDL_SetWindowMinimumSize(presenter->window, ScreenDevice::kWidth, ScreenDevice::kHeight);
+  // The renderer comes before the window is shown: SDL may make the window anew for it, and a
+  // window shown and then replaced would be seen to go (by a window manager, or a test).
+  // No vertical sync: a frame shown during a long command must not hold the command up.
+  presenter->renderer = SDL_CreateRenderer(presenter->window, -1, 0);
+  if (presenter->renderer == nullptr)
+    presenter->renderer = SDL_CreateRenderer(presenter->window, -1, SDL_RENDERER_SOFTWARE);
+  if (presenter->renderer == nullptr) {
+    error = sdlFailure("cannot draw in the window");
+    return nullptr;
+  }
+  if (!presenter->makeTexture()) {
+    error = sdlFailure("cannot draw in the window");
+    return nullptr;
+  }
   setWindowIcon(presenter->window);
   SDL_ShowWindow(presenter->window);
   // The frame a window manager puts around the window is known once the window is shown: the
@@ -213,18 +227,6 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
              std::to_string(usable.w) + " x " + std::to_string(usable.h) +
              " usable): the window opens at scale " + std::to_string(scale);
 
-  // No vertical sync: a frame shown during a long command must not hold the command up.
-  presenter->renderer = SDL_CreateRenderer(presenter->window, -1, 0);
-  if (presenter->renderer == nullptr)
-    presenter->renderer = SDL_CreateRenderer(presenter->window, -1, SDL_RENDERER_SOFTWARE);
-  if (presenter->renderer == nullptr) {
-    error = sdlFailure("cannot draw in the window");
-    return nullptr;
-  }
-  if (!presenter->makeTexture()) {
-    error = sdlFailure("cannot draw in the window");
-    return nullptr;
-  }
   // Pointer motion is of no use to a keyboard program and would only wake it up.
   SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
   SDL_StartTextInput();
