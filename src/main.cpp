@@ -8,21 +8,38 @@
 
 #include "core/Program.h"
 #include "core/SharedRecords.h"
+#include "platform/CodePage437.h"
 #include "platform/IndexedPng.h"
+#include "platform/InterruptCleanup.h"
+#include "platform/KeyRecorder.h"
 #include "platform/KeyScript.h"
 #include "platform/Options.h"
 #include "platform/Presenter.h"
+#include "platform/SafeSave.h"
 #include "platform/ScreenDevice.h"
 #include "platform/SdlPresenter.h"
 
 namespace {
 
+// The exit statuses: a file that could not be written fails the run, which still goes on to its
+// end; a bad command line (or no display) stops it before anything runs.
+constexpr int kAllWritten = 0;
+constexpr int kWriteFailed = 1;
 constexpr int kUsageFault = 2;
 
 int refuse(const std::string& why) {
   std::cerr << "placas: " << why << '\n';
   return kUsageFault;
 }
+
+// The failures of a run that went on: each said on standard error as it happens.
+struct RunFailures {
+  int count = 0;
+  void say(const std::string& message) {
+    std::cerr << "placas: " << message << '\n';
+    ++count;
+  }
+};
 
 }  // namespace
 
@@ -40,6 +57,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A picture that could not be kept would be found missing only at the end of the run.
+  if (!options.screenshot.empty()) {
+    if (const int error = checkSaveTarget(options.screenshot); error != 0)
+      return refuse("cannot write " + options.screenshot + ": " + describeSaveError(error));
+  }
+
   // The whole script is understood before anything runs, so a fault in it costs nothing.
   KeyScriptResult script;
   if (!options.keyFile.empty()) {
@@ -47,6 +70,15 @@ int main(int argc, char** argv) {
     if (!script.error.empty()) return refuse(script.error);
   }
 
+  std::unique_ptr<KeyRecorder> recorder;
+  if (!options.recordFile.empty()) {
+    std::string why;
+    recorder = KeyRecorder::open(options.recordFile, why);
+    if (recorder == nullptr) return refuse(why);
+  }
+
+  // Before the window: its library then leaves these signals to us.
+  installInterruptCleanup();
   std::unique_ptr<SdlPresenter> window;
   if (!options.headless) {
     std::string why, notice;
@@ -55,23 +87,31 @@ int main(int argc, char** argv) {
     if (!notice.empty()) std::cerr << "placas: " << notice << '\n';
   }
 
+  RunFailures failures;
   try {
     ScreenDevice screen;
     SharedRecords records;
     screen.attach(window.get());
+    if (recorder != nullptr) {
+      screen.watchKeys([&recorder, &failures](std::string_view key) {
+        if (const std::string fault = recorder->record(key); !fault.empty()) failures.say(fault);
+      });
+    }
     for (std::string& key : script.keys) screen.typeKey(std::move(key));
     try {
-      runProgram(screen, records, options);
+      // The screen's messages are code-page-437 text; a terminal reads UTF-8.
+      runProgram(screen, records, options, [&failures](const std::string& message) {
+        failures.say(utf8FromCodePage437(message));
+      });
     } catch (const ProgramClosed&) {
       // Closing the window ends the run as Esc does.
     }
     if (!options.screenshot.empty()) {
       const std::string fault = writeIndexedPng(options.screenshot, screen);
-      if (!fault.empty()) return refuse(fault);
+      if (!fault.empty()) failures.say(fault);
     }
   } catch (const std::exception& failure) {
-    std::cerr << "placas: " << failure.what() << '\n';
-    return 1;
+    failures.say(failure.what());
   }
-  return 0;
+  return failures.count == 0 ? kAllWritten : kWriteFailed;
 }

@@ -126,7 +126,8 @@ std::string upperCased(std::string key) {
 
 }  // namespace
 
-void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& options) {
+void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& options,
+                const FailureListener& onFailure) {
   startUp(screen, records);
   IsoProjection projection;
   // The evaluations' workers, one per core, started by the first evaluation that needs them.
@@ -145,7 +146,10 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& opt
         std::string failure = writeReport(records, std::filesystem::path("."), keepAlive);
         if (failure.empty() && options.csv)
           failure = writeDataFiles(records, std::filesystem::path("."), keepAlive);
-        if (!failure.empty()) showFailure(screen, failure);
+        if (!failure.empty()) {
+          if (onFailure) onFailure(failure);
+          showFailure(screen, failure);
+        }
       }
     } else if (keyCode >= '0' && keyCode <= '6') {
       enterLoadCase(screen, records);

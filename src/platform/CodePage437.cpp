@@ -110,4 +110,41 @@ Utf8Step decodeUtf8(std::string_view text, std::size_t at) {
   return {value, length, true};
 }
 
+void appendUtf8(std::string& out, char32_t character) {
+  const auto put = [&out](char32_t bits) { out += static_cast<char>(bits); };
+  if (character < 0x80) {
+    put(character);
+  } else if (character < 0x800) {
+    put(0xC0 | (character >> 6));
+    put(0x80 | (character & 0x3F));
+  } else if (character < 0x10000) {
+    put(0xE0 | (character >> 12));
+    put(0x80 | ((character >> 6) & 0x3F));
+    put(0x80 | (character & 0x3F));
+  } else {
+    put(0xF0 | (character >> 18));
+    put(0x80 | ((character >> 12) & 0x3F));
+    put(0x80 | ((character >> 6) & 0x3F));
+    put(0x80 | (character & 0x3F));
+  }
+}
+
+std::string utf8FromCodePage437(std::string_view text) {
+  std::string out;
+  for (const char byte : text) appendUtf8(out, fromCodePage437(static_cast<unsigned char>(byte)));
+  return out;
+}
+
+std::string codePage437FromUtf8(std::string_view utf8) {
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Utf8Step step = decodeUtf8(utf8, at);
+    const std::optional<unsigned char> code =
+        step.valid ? toCodePage437(step.character) : std::nullopt;
+    out += (code && *code != 0) ? static_cast<char>(*code) : '?';
+    at += step.length;
+  }
+  return out;
+}
+
 }  // namespace placas

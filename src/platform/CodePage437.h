@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace placas {
@@ -25,5 +26,14 @@ struct Utf8Step {
   bool valid = false;
 };
 Utf8Step decodeUtf8(std::string_view text, std::size_t at);
+
+// `character` appended to `out` in UTF-8.
+void appendUtf8(std::string& out, char32_t character);
+
+// Text for a terminal or a file: each byte as the character it shows.
+std::string utf8FromCodePage437(std::string_view text);
+// Text for the screen, such as a folder name: a character code page 437 lacks, or an ill-formed
+// byte, shows as "?".
+std::string codePage437FromUtf8(std::string_view utf8);
 
 }  // namespace placas

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/SafeSave.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {
@@ -87,7 +89,7 @@ bool readRows(png_structp png, png_bytepp rows) {
 }
 
 struct PngWriteJob {
-  std::FILE* file;
+  std::string* bytes;
   png_uint_32 width;
   png_uint_32 height;
   const png_color* colours;
@@ -95,9 +97,17 @@ struct PngWriteJob {
   png_bytepp rows;
 };
 
+// The picture is made in memory and saved whole, like every file the program writes.
+void appendToBytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
+
 bool writeImage(png_structp png, png_infop info, const PngWriteJob& job) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, job.file);
+  png_set_write_fn(png, job.bytes, appendToBytes, noFlush);
   png_set_IHDR(png, info, job.width, job.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, job.colours, job.colourCount);
@@ -131,9 +141,6 @@ std::string writeIndexedPng(const std::string& path, const IndexedImage& image) 
     if (index >= image.palette.size())
       return cannot("write", path, "a pixel is outside the palette");
 
-  OpenFile out(std::fopen(path.c_str(), "wb"));
-  if (out.file == nullptr) return cannot("write", path, std::strerror(errno));
-
   std::vector<png_color> colours;
   for (const auto& rgb : image.palette) colours.push_back({rgb[0], rgb[1], rgb[2]});
   std::vector<png_const_bytep> rows;
@@ -148,22 +155,19 @@ std::string writeIndexedPng(const std::string& path, const IndexedImage& image) 
     png_destroy_write_struct(&png, nullptr);
     return cannot("write", path, "out of memory");
   }
+  std::string bytes;
   const PngWriteJob job{
-      out.file,       static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+      &bytes,         static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
       colours.data(), static_cast<int>(colours.size()),      const_cast<png_bytepp>(rows.data())};
-  const bool written = writeImage(png, info, job);
+  const bool made = writeImage(png, info, job);
   png_destroy_write_struct(&png, &info);
-  std::string fault;
-  if (!written) {
-    fault = failure.message;
-  } else if (std::ferror(out.file) != 0 || !out.close()) {
-    fault = std::strerror(errno);
-  }
-  if (fault.empty()) return {};
-  // A half-written picture would pass for a screen: none is left behind.
-  if (out.file != nullptr) out.close();
-  std::remove(path.c_str());
-  return cannot("write", path, fault);
+  if (!made) return cannot("write", path, failure.message);
+
+  SafeSave save(path);
+  save.write(bytes);
+  if (const SaveFault fault = save.finish())
+    return cannot("write", path, describeSaveError(fault.error));
+  return {};
 }
 
 IndexedPngRead readIndexedPng(const std::string& path) {

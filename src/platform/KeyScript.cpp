@@ -48,6 +48,17 @@ KeyScriptResult failure(int line, int column, const std::string& what) {
   return {{}, where(line, column) + what};
 }
 
+// A brace's name as a message shows it: whole when short, else its first characters, so that a
+// stray brace in a large file does not make a message of megabytes.
+std::string quotedName(std::string_view name) {
+  constexpr int kLongestQuote = 40;
+  std::size_t end = 0;
+  for (int shown = 0; end < name.size() && shown < kLongestQuote; ++shown)
+    end += decodeUtf8(name, end).length;
+  if (end >= name.size()) return "{" + std::string(name) + "}";
+  return "{" + std::string(name.substr(0, end)) + "...";
+}
+
 }  // namespace
 
 KeyScriptResult parseKeyScript(std::string_view utf8) {
@@ -79,8 +90,7 @@ KeyScriptResult parseKeyScript(std::string_view utf8) {
         return failure(line, column, "unclosed brace");
       const std::string_view name = utf8.substr(at + 1, close - at - 1);
       const std::string_view* code = findNamedKey(name);
-      if (code == nullptr)
-        return failure(line, column, "unknown key name {" + std::string(name) + "}");
+      if (code == nullptr) return failure(line, column, "unknown key name " + quotedName(name));
       result.keys.emplace_back(*code);
       // The column moves by the characters of the name, not its bytes.
       for (std::size_t i = at; i <= close;) {
@@ -115,18 +125,35 @@ KeyScriptResult loadKeyScript(const std::string& path) {
   const std::string named = fromInput ? std::string("standard input") : "key file " + path;
   std::FILE* file = fromInput ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) return {{}, "cannot read " + named + ": " + std::strerror(errno)};
+  // Read with a bound: one byte past the largest script tells a file too large (or endless, as
+  // /dev/zero) without reading the rest of it.
   std::string text;
-  char buffer[4096];
+  char buffer[1 << 16];
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  while (text.size() <= kLargestKeyScript && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, got);
   // A directory opens but does not read: the error shows only here.
   const bool failed = std::ferror(file) != 0;
   const int cause = errno;
   if (!fromInput) std::fclose(file);
   if (failed) return {{}, "cannot read " + named + ": " + std::strerror(cause)};
+  if (text.size() > kLargestKeyScript)
+    return {{},
+            named + " is larger than " + std::to_string(kLargestKeyScript >> 20) +
+                " MiB: not a key script"};
   KeyScriptResult result = parseKeyScript(text);
   if (!result.error.empty()) result.error = named + ", " + result.error;
   return result;
+}
+
+std::string keyScriptText(std::string_view key) {
+  if (key == "{") return "{{";
+  for (const auto& [name, code] : kNamedKeys)
+    if (code == key) return "{" + std::string(name) + "}";
+  std::string text;
+  if (key.size() == 1 && key[0] != 0)
+    appendUtf8(text, fromCodePage437(static_cast<unsigned char>(key[0])));
+  return text;
 }
 
 }  // namespace placas

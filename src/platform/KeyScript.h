@@ -2,6 +2,7 @@
 // Key scripts: UTF-8 text in which every character stands for its key and named keys go in
 // braces ({Enter}, {Left}, {F1}, ...; "{{" is a "{"). Line breaks only lay the script out.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,15 @@ struct KeyScriptResult {
 // line and column (from 1, counted in characters).
 KeyScriptResult parseKeyScript(std::string_view utf8);
 
-// Reads and parses the script in file `path` ("-" for standard input). A file that cannot be read
-// is an error naming the file.
+// A script is typed by hand or recorded; anything larger is no script.
+inline constexpr std::size_t kLargestKeyScript = std::size_t{16} << 20;
+
+// Reads and parses the script in file `path` ("-" for standard input). A file that cannot be read,
+// or is larger than kLargestKeyScript, is an error naming the file.
 KeyScriptResult loadKeyScript(const std::string& path);
+
+// The script text that stands for one key of the queue: its character in UTF-8, {Name} for a
+// named key, "{{" for "{". "" for a key that no script can hold (a scan code without a name).
+std::string keyScriptText(std::string_view key);
 
 }  // namespace placas

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <set>
 #include <string_view>
 
 namespace placas {
@@ -16,11 +17,20 @@ std::optional<int> scaleFrom(std::string_view text) {
   return value;
 }
 
+bool endsInPng(std::string_view name) {
+  if (name.size() <= 4) return false;
+  std::string suffix(name.substr(name.size() - 4));
+  for (char& c : suffix)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return suffix == ".png";
+}
+
 }  // namespace
 
 OptionsResult parseOptions(const std::vector<std::string>& arguments) {
   OptionsResult result;
   Options& options = result.options;
+  std::set<std::string, std::less<>> given;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string_view word = arguments[i];
     std::optional<std::string> attached;
@@ -28,7 +38,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       attached = std::string(word.substr(equals + 1));
       word = word.substr(0, equals);
     }
-    const bool takesValue = word == "--keys" || word == "--screenshot" || word == "--scale";
+    const bool takesValue =
+        word == "--keys" || word == "--screenshot" || word == "--scale" || word == "--record";
     if (!takesValue && attached) {
       result.error = "option " + std::string(word) + " takes no value";
       return result;
@@ -49,10 +60,24 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       }
     }
 
+    if (word.starts_with("--") || word == "-h") {
+      const std::string_view spelled = word == "-h" ? "--help" : word;
+      if (!given.emplace(spelled).second) {
+        result.error = "option " + std::string(spelled) + " given twice";
+        return result;
+      }
+    }
+
     if (word == "--keys") {
       options.keyFile = value;
     } else if (word == "--screenshot") {
+      if (!endsInPng(value)) {
+        result.error = "--screenshot wants a file name ending in .png, not " + value;
+        return result;
+      }
       options.screenshot = value;
+    } else if (word == "--record") {
+      options.recordFile = value;
     } else if (word == "--scale") {
       const std::optional<int> scale = scaleFrom(value);
       if (!scale) {
@@ -83,8 +108,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-  return "Usage: placas [--keys FILE] [--headless] [--screenshot FILE.png] [--scale N] [--csv]\n"
-         "              [--fullscreen]\n"
+  return "Usage: placas [--keys FILE] [--record FILE] [--headless] [--screenshot FILE.png]\n"
+         "              [--scale N] [--fullscreen] [--csv]\n"
          "\n"
          "Elastic analysis of a thin rectangular plate simply supported on its contour.\n"
          "With no options the program opens its window and is driven from the keyboard.\n"
@@ -93,6 +118,8 @@ std::string usageText() {
          "                         the keyboard takes over; named keys go in braces: {Enter}\n"
          "                         {Esc} {Bksp} {Tab} {Left} {Right} {Up} {Down} {Home} {End}\n"
          "                         {PgUp} {PgDn} {Ins} {Del} {F1}..{F10}, and {{ is a {\n"
+         "  --record FILE          append every key the program reads to FILE, as a key\n"
+         "                         script that --keys replays\n"
          "  --headless             no window and no display; the program ends, as with Esc,\n"
          "                         when the keys of the script run out\n"
          "  --screenshot FILE.png  when the program ends, write the screen as an indexed PNG\n"
@@ -105,7 +132,11 @@ std::string usageText() {
          "  --version              show the version\n"
          "\n"
          "In the window, F11 or Alt+Enter switches full screen and F12 saves the screen as\n"
-         "placas-N.png in the current folder.\n";
+         "placas-N.png in the current folder.\n"
+         "\n"
+         "Exit status: 0 when all went well, 1 when a report, the screenshot or the key record\n"
+         "could not be written (the run goes on, and says so on standard error), 2 for a bad\n"
+         "option, key script or screenshot name, or no display for the window.\n";
 }
 
 }  // namespace placas

@@ -11,6 +11,7 @@ struct Options {
   std::string keyFile;      // "" for none, "-" for standard input
   bool headless = false;    // no window: the run ends when the scripted keys run out
   std::string screenshot;   // "" for none, else the PNG written when the program ends
+  std::string recordFile;   // "" for none, else where every key read is appended
   int scale = 0;            // window pixels per screen pixel; 0: the largest that fits the display
   bool fullScreen = false;  // start in desktop full screen
   bool csv = false;         // every report also gets its two data files (<name>.csv, -resumen.csv)
@@ -26,7 +27,7 @@ struct OptionsResult {
 inline constexpr int kLargestScale = 8;
 
 // `arguments` are the words after the program's name. "--name value" and "--name=value" are the
-// same; a later option overrides an earlier one.
+// same. An option given twice is refused: which of the two was meant cannot be told.
 OptionsResult parseOptions(const std::vector<std::string>& arguments);
 
 // The text of --help.

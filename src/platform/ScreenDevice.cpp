@@ -432,6 +432,7 @@ std::string ScreenDevice::readKey() {
   if (keyQueue.empty()) return {};
   std::string key = std::move(keyQueue.front());
   keyQueue.pop_front();
+  if (keyWatcher) keyWatcher(key);
   return key;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,8 @@ class ScreenDevice {
   void keepAlive();
   // Where the screen is shown from now on; nullptr (and a new screen) is headless.
   void attach(Presenter* shownBy) { presenter = shownBy; }
+  // Told of every key readKey hands to the program (a --record file keeps them).
+  void watchKeys(std::function<void(std::string_view)> watcher) { keyWatcher = std::move(watcher); }
 
   // --- Pixel access ---
   std::uint8_t pixel(int x, int y) const {
@@ -136,6 +139,7 @@ class ScreenDevice {
 
   Presenter* presenter = nullptr;
   HeadlessPresenter headless;
+  std::function<void(std::string_view)> keyWatcher;
 };
 
 }  // namespace placas

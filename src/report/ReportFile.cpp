@@ -1,8 +1,6 @@
 #include "report/ReportFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -12,7 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/CodePage437.h"
 #include "platform/NumberText.h"
+#include "platform/SafeSave.h"
 #include "platform/ScreenDevice.h"
 #include "platform/Single.h"
 
@@ -165,6 +165,8 @@ std::string causeOf(int error) {
       return "una parte del nombre no es una carpeta";
     case EISDIR:
       return "ya existe una carpeta con ese nombre";
+    case kNotARegularFile:
+      return "ya existe con ese nombre algo que no es un archivo";
     case EACCES:
     case EPERM:
       return "permiso denegado";
@@ -177,45 +179,50 @@ std::string causeOf(int error) {
       return "el nombre es demasiado largo";
     case EFBIG:
       return "el archivo es demasiado grande";
+    case ELOOP:
+      return "hay un ciclo de enlaces simbolicos";
     default:
       return std::strerror(error);
   }
 }
 
-std::string failure(std::string_view what, std::string_view name, int error) {
-  std::string message = "No se pudo ";
-  message += what;
-  message += " el archivo ";
-  message += name;
-  message += ": ";
-  message += causeOf(error);
-  return message;
+// Three lines of the message box: a deep folder is shown by its last part, so that the cause
+// after it is never cut off.
+constexpr std::size_t kLongestMessage = 3 * 72;
+constexpr std::string_view kCutMark = "...";
+
+// The folder the report goes to, absolute, as the screen can show it.
+std::string folderText(const std::filesystem::path& directory) {
+  std::error_code unknown;
+  std::filesystem::path folder = std::filesystem::absolute(directory, unknown);
+  if (unknown) folder = directory;
+  std::string text = folder.lexically_normal().native();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return codePage437FromUtf8(text);
 }
 
-// write() until every byte is out, through interruptions; 0 or the error number.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+std::string failure(const SaveFault& fault, std::string_view name,
+                    const std::filesystem::path& directory) {
+  constexpr std::array<std::string_view, 3> kVerb = {"crear", "escribir", "guardar"};
+  std::string head = "No se pudo ";
+  head += kVerb[static_cast<std::size_t>(fault.stage)];
+  head += " el archivo ";
+  head += name;
+  head += " en ";
+  const std::string tail = ": " + causeOf(fault.error);
+  std::string folder = folderText(directory);
+  const std::size_t fixed = head.size() + tail.size();
+  if (fixed + folder.size() > kLongestMessage) {
+    // Cut from the left, at a folder boundary where one is in reach.
+    const std::size_t room = kLongestMessage > fixed + kCutMark.size() + 1
+                                 ? kLongestMessage - fixed - kCutMark.size()
+                                 : 1;
+    std::string kept = folder.substr(folder.size() - std::min(room, folder.size()));
+    if (const std::size_t slash = kept.find('/'); slash != std::string::npos && slash > 0)
+      kept.erase(0, slash);
+    folder = std::string(kCutMark) + kept;
   }
-  return 0;
-}
-
-// Creates a file of its own beside the target, named after it and this process.
-int createTemporary(const std::string& target, std::string& temporary, int& error) {
-  const std::string stem = target + ".tmp-" + std::to_string(::getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = stem + std::to_string(attempt);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    error = errno;
-    if (error != EEXIST && error != EINTR) return -1;
-  }
-  return -1;
+  return head + folder + tail;
 }
 
 }  // namespace
@@ -268,45 +275,31 @@ std::string writeReport(SharedRecords& records, const std::filesystem::path& dir
 std::string writeFileSafely(const std::filesystem::path& path, std::string_view name,
                             const ContentsProducer& produce,
                             const std::function<void()>& whileWriting) {
-  const std::string target = path.native();
+  // The folder a message names is the one the name was given in, whatever folders the name
+  // itself goes through.
+  const std::string& target = path.native();
+  const std::filesystem::path directory =
+      target.size() > name.size() && target.ends_with(name)
+          ? std::filesystem::path(target.substr(0, target.size() - name.size()))
+          : path.parent_path();
+  SafeSave save(target);
+  if (const SaveFault fault = save.fault()) return failure(fault, name, directory);
 
-  std::string temporary;
-  int error = 0;
-  const int fd = createTemporary(target, temporary, error);
-  if (fd < 0) return failure("crear", name, error);
-
-  // Written in large pieces; after the first error the rest is only skipped.
+  // Written in large pieces; after the first fault the rest is only skipped. Whatever stops the
+  // writing (the window closed meanwhile) leaves no partial file behind: the save is abandoned.
   constexpr std::size_t kChunk = 1 << 16;
   std::string buffer;
-  try {
-    produce([&](std::string_view line) {
-      if (error != 0) return;
-      buffer += line;
-      if (buffer.size() >= kChunk) {
-        error = writeAll(fd, buffer);
-        buffer.clear();
-        if (whileWriting) whileWriting();
-      }
-    });
-  } catch (...) {
-    // Whatever stops the writing (the window closed meanwhile) leaves no partial file behind.
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (error == 0) error = writeAll(fd, buffer);
-  // On the disk before it replaces anything, so that the old file is lost only for a whole one.
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return failure("escribir", name, error);
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    error = errno;
-    ::unlink(temporary.c_str());
-    return failure("guardar", name, error);
-  }
+  produce([&](std::string_view line) {
+    if (save.fault()) return;
+    buffer += line;
+    if (buffer.size() >= kChunk) {
+      save.write(buffer);
+      buffer.clear();
+      if (whileWriting) whileWriting();
+    }
+  });
+  save.write(buffer);
+  if (const SaveFault fault = save.finish()) return failure(fault, name, directory);
   return "";
 }
 

@@ -16,11 +16,12 @@ namespace placas {
 // and gridY at the last row's coordinates.
 std::string reportText(SharedRecords& records);
 
-// Writes the report as fileName + ".txt" in `directory`, replacing a report of that name. The
-// file appears only once complete: it is written beside the target under a temporary name and
-// renamed over it, so a failure leaves an earlier report intact and no partial file behind.
-// Returns "" on success, else a one-line message naming the file and the failure. A large report
-// calls `whileWriting` after each piece it writes, so that a window stays responsive.
+// Writes the report as fileName + ".txt" in `directory`, replacing a report of that name, by a
+// safe save (platform/SafeSave.h): the file appears only once complete, a failure leaves an
+// earlier report intact and no partial file behind, a symbolic link is written through and an
+// existing file keeps its permission bits. Returns "" on success, else a one-line message naming
+// the file, its folder and the failure. A large report calls `whileWriting` after each piece it
+// writes, so that a window stays responsive.
 std::string writeReport(SharedRecords& records,
                         const std::filesystem::path& directory = std::filesystem::path("."),
                         const std::function<void()>& whileWriting = {});
@@ -42,11 +43,11 @@ struct TableRow {
 void forEachTableRow(SharedRecords& records, int k,
                      const std::function<void(const TableRow&)>& visit);
 
-// The safe save shared by every file written beside the report: `produce` hands the contents
-// to its argument in pieces, which go to a temporary file beside `path` that is renamed over it
-// only once complete, so that a failure leaves an earlier file intact and nothing partial
-// behind. Returns "" or a one-line message naming `name` and the failure; `whileWriting` as for
-// writeReport.
+// The safe save shared by every file written beside the report (platform/SafeSave.h): `produce`
+// hands the contents to its argument in pieces, which go to a temporary file beside `path` that
+// is renamed over it only once complete, so that a failure leaves an earlier file intact and
+// nothing partial behind. Returns "" or a one-line message naming `name`, the folder it was
+// given in and the failure; `whileWriting` as for writeReport.
 using ContentsProducer = std::function<void(const std::function<void(std::string_view)>& emit)>;
 std::string writeFileSafely(const std::filesystem::path& path, std::string_view name,
                             const ContentsProducer& produce,

@@ -55,8 +55,11 @@ const std::string kSession =
 
 TEST(ReportSessionTest, BinaryWritesEveryReportAndSurvivesARefusedName) {
   testing::ScratchFolder folder;
-  ASSERT_EQ(runBinary(folder.path(), kSession), 0) << contentsOf(folder.path() / "err.txt");
-  EXPECT_EQ(contentsOf(folder.path() / "err.txt"), "");
+  // The refused report fails the run, and says so where a script sees it, as the screen does.
+  ASSERT_EQ(runBinary(folder.path(), kSession), 1) << contentsOf(folder.path() / "err.txt");
+  EXPECT_EQ(contentsOf(folder.path() / "err.txt"),
+            "placas: No se pudo crear el archivo nada/x.txt en " + folder.path().string() +
+                ": la carpeta no existe\n");
   EXPECT_FALSE(fs::exists(folder.path() / "nada")) << "the refused name creates nothing";
 
   const std::string first = contentsOf(folder.path() / "primero.txt");

@@ -47,12 +47,14 @@ TEST(Options, EachOptionInBothSpellings) {
       {{"-h"}, with([](Options& o) { o.help = true; })},
       {{"--version"}, with([](Options& o) { o.version = true; })},
       {{"--csv"}, with([](Options& o) { o.csv = true; })},
-      {{"--keys", "a.txt", "--headless", "--keys", "b.txt", "--screenshot", "s.png"},
+      {{"--keys", "a.txt", "--headless", "--record", "r.txt", "--screenshot", "s.PNG"},
        with([](Options& o) {
-         o.keyFile = "b.txt";
+         o.keyFile = "a.txt";
          o.headless = true;
-         o.screenshot = "s.png";
+         o.recordFile = "r.txt";
+         o.screenshot = "s.PNG";
        })},
+      {{"--record=keys.txt"}, with([](Options& o) { o.recordFile = "keys.txt"; })},
       // A value is taken whole, even when it looks like an option.
       {{"--keys", "--headless"}, with([](Options& o) { o.keyFile = "--headless"; })},
   };
@@ -64,6 +66,7 @@ TEST(Options, EachOptionInBothSpellings) {
     EXPECT_EQ(got.headless, c.expected.headless) << shown;
     EXPECT_EQ(got.keyFile, c.expected.keyFile) << shown;
     EXPECT_EQ(got.screenshot, c.expected.screenshot) << shown;
+    EXPECT_EQ(got.recordFile, c.expected.recordFile) << shown;
     EXPECT_EQ(got.scale, c.expected.scale) << shown;
     EXPECT_EQ(got.fullScreen, c.expected.fullScreen) << shown;
     EXPECT_EQ(got.help, c.expected.help) << shown;
@@ -86,6 +89,18 @@ TEST(Options, BadOptionsAreNamedInOneLine) {
       {{"--keys="}, "option --keys needs a value"},
       {{"--headless=yes"}, "option --headless takes no value"},
       {{"--csv=yes"}, "option --csv takes no value"},
+      // Which of two was meant cannot be told, whatever the spelling.
+      {{"--keys", "a", "--keys", "b"}, "option --keys given twice"},
+      {{"--keys=a", "--headless", "--keys", "a"}, "option --keys given twice"},
+      {{"--headless", "--headless"}, "option --headless given twice"},
+      {{"-h", "--help"}, "option --help given twice"},
+      {{"--scale", "2", "--scale=3"}, "option --scale given twice"},
+      // Only a PNG is written, so only a PNG's name is taken.
+      {{"--screenshot", "out.jpg"}, "--screenshot wants a file name ending in .png, not out.jpg"},
+      {{"--screenshot", ".png"}, "--screenshot wants a file name ending in .png, not .png"},
+      {{"--screenshot", "shot.png.txt"},
+       "--screenshot wants a file name ending in .png, not shot.png.txt"},
+      {{"--csv", "--csv"}, "option --csv given twice"},
       {{"--scale", "0"}, "--scale wants a whole number from 1 to 8, not 0"},
       {{"--scale", "9"}, "--scale wants a whole number from 1 to 8, not 9"},
       {{"--scale", "2x"}, "--scale wants a whole number from 1 to 8, not 2x"},

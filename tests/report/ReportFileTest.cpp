@@ -361,18 +361,21 @@ TEST(ReportFile, NamesTheFileSystemRefusesGiveAMessage) {
   TempFolder folder;
   fs::create_directory(folder.path / "carpeta.txt");
   putFile(folder.path / "archivo", "no es una carpeta\r\n");
+  const std::string in = " en " + folder.path.string();
   const struct {
     const char* fileName;
     fs::path directory;
-    const char* message;
+    std::string message;
   } cases[] = {
       {"prueba", folder.path / "falta",
-       "No se pudo crear el archivo prueba.txt: la carpeta no existe"},
-      {"nada/x", folder.path, "No se pudo crear el archivo nada/x.txt: la carpeta no existe"},
+       "No se pudo crear el archivo prueba.txt" + in + "/falta: la carpeta no existe"},
+      {"nada/x", folder.path,
+       "No se pudo crear el archivo nada/x.txt" + in + ": la carpeta no existe"},
       {"archivo/x", folder.path,
-       "No se pudo crear el archivo archivo/x.txt: una parte del nombre no es una carpeta"},
+       "No se pudo crear el archivo archivo/x.txt" + in +
+           ": una parte del nombre no es una carpeta"},
       {"carpeta", folder.path,
-       "No se pudo guardar el archivo carpeta.txt: ya existe una carpeta con ese nombre"},
+       "No se pudo guardar el archivo carpeta.txt" + in + ": ya existe una carpeta con ese nombre"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
@@ -402,7 +405,8 @@ TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
     if (!limit.ok) GTEST_SKIP() << "cannot limit the file size here";
     message = writeReport(records, folder.path);
   }
-  EXPECT_EQ(message, "No se pudo escribir el archivo prueba.txt: el archivo es demasiado grande");
+  EXPECT_EQ(message, "No se pudo escribir el archivo prueba.txt en " + folder.path.string() +
+                         ": el archivo es demasiado grande");
   EXPECT_EQ(fileBytes(folder.path / "prueba.txt"), earlier);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
 

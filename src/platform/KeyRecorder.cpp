@@ -1,0 +1,47 @@
+#include "platform/KeyRecorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/KeyCodes.h"
+#include "platform/KeyScript.h"
+
+namespace placas {
+
+std::unique_ptr<KeyRecorder> KeyRecorder::open(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = "cannot record the keys in " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<KeyRecorder>(new KeyRecorder(fd, path));
+}
+
+KeyRecorder::~KeyRecorder() {
+  ::close(fd);
+}
+
+std::string KeyRecorder::record(std::string_view key) {
+  if (failed) return "";
+  std::string text = keyScriptText(key);
+  // One line per confirmed entry keeps a recording readable; line breaks are no keys.
+  if (key == keys::kEnter) text += '\n';
+  // Straight to the file, unbuffered: a key read is a key kept, whatever ends the program.
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int cause = written < 0 ? errno : EIO;
+      failed = true;
+      return "cannot record the keys in " + path + ": " + std::strerror(cause);
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return "";
+}
+
+}  // namespace placas

@@ -1,0 +1,32 @@
+#pragma once
+// --record: every key the program reads, from a script or the keyboard, appended to a file in
+// key-script syntax as soon as it is read, so that a session ended by a stray Esc (or a crash)
+// can be replayed with --keys.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace placas {
+
+class KeyRecorder {
+ public:
+  // Opens `path` for appending, creating it if need be; null with `error` set when it cannot.
+  static std::unique_ptr<KeyRecorder> open(const std::string& path, std::string& error);
+  ~KeyRecorder();
+  KeyRecorder(const KeyRecorder&) = delete;
+  KeyRecorder& operator=(const KeyRecorder&) = delete;
+
+  // Appends one key of the queue. Returns a message naming the file the first time a write
+  // fails, "" otherwise; after a failure nothing more is written.
+  std::string record(std::string_view key);
+
+ private:
+  KeyRecorder(int fd, std::string path) : fd(fd), path(std::move(path)) {}
+
+  int fd;
+  std::string path;
+  bool failed = false;
+};
+
+}  // namespace placas
