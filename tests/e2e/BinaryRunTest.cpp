@@ -1,7 +1,11 @@
-// End-to-end runs of the built program: a headless scripted run to a screenshot, and the ways a
-// run is refused before it starts.
+// End-to-end runs of the built program: a headless scripted run to a screenshot, the ways a run
+// is refused before it starts, files that cannot be written, signals while a report is written
+// and a recorded session replayed.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Program.h"
@@ -36,19 +41,36 @@ class BinaryRunTest : public ::testing::Test {
     return path;
   }
 
+  struct RunIn {
+    fs::path input = "/dev/null";
+    const std::vector<std::string>* environment = nullptr;  // replaces the inherited one
+    fs::path folder;            // where the program works; "" for the test's folder
+    bool unprivileged = false;  // as the user nobody when the test runs as root
+  };
+
   // Runs the program with `arguments`, standard input from `input` (or nothing), in the test's
   // folder. `environment` replaces the inherited one when given.
   RunResult run(const std::vector<std::string>& arguments, const fs::path& input = "/dev/null",
                 const std::vector<std::string>* environment = nullptr) const {
+    RunIn how;
+    how.input = input;
+    how.environment = environment;
+    return run(arguments, how);
+  }
+
+  RunResult run(const std::vector<std::string>& arguments, const RunIn& how) const {
     testing::ChildStart start;
-    start.command = {PLACAS_BINARY};
+    // Root may write anywhere; a folder closed to writing is tried as a user it is closed to.
+    if (how.unprivileged && ::geteuid() == 0)
+      start.command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    start.command.push_back(PLACAS_BINARY);
     start.command.insert(start.command.end(), arguments.begin(), arguments.end());
     // The program works in the test's folder, so a report it writes lands there.
-    start.folder = folder;
-    start.input = input;
+    start.folder = how.folder.empty() ? folder : how.folder;
+    start.input = how.input;
     start.output = folder / "stdout.txt";
     start.errors = folder / "stderr.txt";
-    if (environment != nullptr) start.environment = *environment;
+    if (how.environment != nullptr) start.environment = *how.environment;
     testing::ChildProcess child(start);
     RunResult result;
     if (!child.startFailure().empty()) {
@@ -178,6 +200,239 @@ TEST_F(BinaryRunTest, HelpAndVersionNeedNoDisplay) {
   const RunResult version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, std::string("placas ") + PLACAS_VERSION + "\n");
+}
+
+// Every file the program fails to write fails the run (status 1) and is said on standard error
+// in the screen's words, while the run goes on; a command line that cannot work is refused at
+// once (status 2). Neither removes anything the program did not make.
+TEST_F(BinaryRunTest, FailedWritesAndRefusalsHaveTheirStatusAndMessage) {
+  const fs::path locked = folder / "solo-lectura";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  fs::create_directory(folder / "carpeta.png");
+  fs::create_directory(folder / "prueba.txt");
+  ASSERT_EQ(::mkfifo((folder / "tubo.png").c_str(), 0644), 0);
+  const std::string keys = (folder / "keys.txt").string();
+  const std::string shot = (folder / "shot.png").string();
+  const std::string here = folder.string();
+  {
+    std::ofstream large(folder / "large.txt", std::ios::binary);
+    large << std::string((std::size_t{16} << 20) + 1, 'a');
+  }
+  const std::string longName(5'000'000, 'x');
+
+  struct Case {
+    const char* what;
+    std::string script;  // written to keys.txt when not empty
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;  // the whole of standard error, or (ending in "*") how it starts
+    bool unprivileged = false;
+    fs::path workIn = {};
+  };
+  const Case cases[] = {
+      {"report into a missing folder",
+       "1{Enter}Gno/x{Enter}",
+       {"--headless", "--keys", keys, "--screenshot", shot},
+       1,
+       "placas: No se pudo crear el archivo no/xba.txt en " + here + ": la carpeta no existe\n"},
+      {"report over a folder",
+       "G{Enter}",
+       {"--headless", "--keys", keys, "--screenshot", shot},
+       1,
+       "placas: No se pudo guardar el archivo prueba.txt en " + here +
+           ": ya existe una carpeta con ese nombre\n"},
+      {"report in a folder closed to writing",
+       "1{Enter}G{Enter}",
+       {"--headless", "--keys", keys},
+       1,
+       "placas: No se pudo crear el archivo prueba.txt en " + locked.string() +
+           ": permiso denegado\n",
+       true,
+       locked},
+      {"screenshot in a folder closed to writing",
+       "",
+       {"--headless", "--screenshot", (locked / "s.png").string()},
+       2,
+       "placas: cannot write " + (locked / "s.png").string() + ": Permission denied\n",
+       true},
+      {"screenshot not named .png",
+       "",
+       {"--headless", "--screenshot", "out.jpg"},
+       2,
+       "placas: --screenshot wants a file name ending in .png, not out.jpg*"},
+      {"screenshot over a device",
+       "",
+       {"--headless", "--screenshot", "/dev/full"},
+       2,
+       "placas: --screenshot wants a file name ending in .png, not /dev/full*"},
+      {"screenshot over a named pipe",
+       "",
+       {"--headless", "--screenshot", (folder / "tubo.png").string()},
+       2,
+       "placas: cannot write " + (folder / "tubo.png").string() +
+           ": it exists and is not a regular file\n"},
+      {"screenshot over a folder",
+       "",
+       {"--headless", "--screenshot", (folder / "carpeta.png").string()},
+       2,
+       "placas: cannot write " + (folder / "carpeta.png").string() + ": Is a directory\n"},
+      {"key file without an end",
+       "",
+       {"--headless", "--keys", "/dev/zero"},
+       2,
+       "placas: key file /dev/zero is larger than 16 MiB: not a key script\n"},
+      {"key file too large",
+       "",
+       {"--headless", "--keys", (folder / "large.txt").string()},
+       2,
+       "placas: key file " + (folder / "large.txt").string() +
+           " is larger than 16 MiB: not a key script\n"},
+      {"unknown key name of megabytes",
+       "1{" + longName + "}",
+       {"--headless", "--keys", keys},
+       2,
+       "placas: key file " + keys + ", line 1, column 2: unknown key name {" +
+           std::string(40, 'x') + "...\n"},
+      {"key file given twice",
+       "",
+       {"--headless", "--keys", keys, "--keys", keys},
+       2,
+       "placas: option --keys given twice*"},
+      {"record in a missing folder",
+       "",
+       {"--headless", "--record", (folder / "falta" / "r.txt").string()},
+       2,
+       "placas: cannot record the keys in " + (folder / "falta" / "r.txt").string() +
+           ": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(shot);
+    fs::remove(keys);
+    if (!c.script.empty()) file("keys.txt", c.script);
+    RunIn how;
+    how.unprivileged = c.unprivileged;
+    how.folder = c.workIn;
+    const RunResult result = run(c.arguments, how);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    if (c.err.ends_with('*'))
+      EXPECT_EQ(result.err.substr(0, c.err.size() - 1), c.err.substr(0, c.err.size() - 1));
+    else
+      EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line";
+    EXPECT_EQ(result.out, "");
+    const bool shotAsked =
+        std::find(c.arguments.begin(), c.arguments.end(), shot) != c.arguments.end();
+    // A failed report does not stop the run: the screen is still kept. A refused run keeps none.
+    EXPECT_EQ(fs::exists(shot), shotAsked && c.status == 1);
+  }
+  // What was in the way is still there, and nothing was left beside it.
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_directory(folder / "carpeta.png"));
+  EXPECT_TRUE(fs::is_empty(folder / "carpeta.png"));
+  EXPECT_TRUE(fs::is_empty(folder / "prueba.txt"));
+  EXPECT_TRUE(fs::is_fifo(folder / "tubo.png"));
+  EXPECT_TRUE(fs::is_empty(locked));
+  for (const auto& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+// The screenshot goes through the same safe save as the report: a link to a picture is written
+// through, and the picture keeps its permission bits.
+TEST_F(BinaryRunTest, AScreenshotThroughALinkReplacesItsTargetAndKeepsItsMode) {
+  fs::create_directory(folder / "fotos");
+  file("fotos/pantalla.png", "antes");
+  fs::permissions(folder / "fotos" / "pantalla.png",
+                  fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("fotos/pantalla.png", folder / "enlace.png");
+  const RunResult result = run({"--headless", "--screenshot", "enlace.png"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::is_symlink(folder / "enlace.png"));
+  const IndexedPngRead read = readIndexedPng((folder / "fotos" / "pantalla.png").string());
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(fs::status(folder / "fotos" / "pantalla.png").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "fotos"), fs::directory_iterator{}), 1);
+}
+
+// Ctrl-C, SIGTERM or a closed terminal in the middle of a large report: the program ends as the
+// signal ends any program, and its temporary file goes with it.
+TEST_F(BinaryRunTest, ASignalDuringAWriteLeavesNoTemporaryFile) {
+  // A grid of 999 divisions makes a report of some 140 MB; one series term keeps the evaluation
+  // before it short, as the size of the report does not depend on it.
+  const fs::path keys = file("keys.txt", "D999{Enter}I1  {Enter}1{Enter}G{Enter}");
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(signalNumber));
+    testing::ChildStart start;
+    start.command = {PLACAS_BINARY, "--headless", "--keys", keys.string()};
+    start.folder = folder;
+    start.errors = folder / "stderr.txt";
+    testing::ChildProcess child(start);
+    ASSERT_EQ(child.startFailure(), "");
+
+    const auto temporaryFiles = [this] {
+      std::vector<fs::path> found;
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+          found.push_back(entry.path());
+      return found;
+    };
+    // Once the temporary file has grown a little, the report is being written.
+    bool writing = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!writing && child.running() && std::chrono::steady_clock::now() < giveUp) {
+      for (const fs::path& found : temporaryFiles()) {
+        std::error_code gone;
+        if (fs::file_size(found, gone) > (1u << 20)) writing = true;
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(writing) << "the report was never seen being written: " << child.howItEnded();
+    ASSERT_EQ(::kill(child.pid(), signalNumber), 0);
+    ASSERT_TRUE(child.waitFor(std::chrono::seconds(30)));
+    EXPECT_EQ(child.howItEnded(), "killed by signal " + std::to_string(signalNumber));
+    EXPECT_EQ(temporaryFiles(), std::vector<fs::path>{});
+    EXPECT_FALSE(fs::exists(folder / "prueba.txt")) << "no report appears half written";
+    EXPECT_EQ(testing::contentsOf(folder / "stderr.txt"), "");
+  }
+}
+
+// Every key read, from the script or the keyboard, is recorded as a script that gives the same
+// session again.
+TEST_F(BinaryRunTest, ARecordedSessionReplaysToTheSameReport) {
+  // Named keys, a brace (which the name field does not take), a letter of code page 437 (a key
+  // that does nothing in the command loop) and a key the field editor ignores.
+  const std::string session =
+      "ñE3000000{Enter}1{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}"
+      "G{Del}{Del}{Del}{Del}{Del}{Del}a{{{Left}{Right}{Home}b{Enter}";
+  const fs::path keys = file("keys.txt", session);
+  const fs::path record = folder / "record.txt";
+  const RunResult first = run({"--headless", "--keys", keys.string(), "--record", record.string(),
+                               "--screenshot", "first.png"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string report = testing::contentsOf(folder / "ab.txt");
+  ASSERT_NE(report, "");
+  const std::string recorded = testing::contentsOf(record);
+  EXPECT_EQ(recorded,
+            "ñE3000000{Enter}\n1{Enter}\n2{Enter}\n{Enter}\n{Enter}\n{Enter}\n{Enter}\n"
+            "G{Del}{Del}{Del}{Del}{Del}{Del}a{{{Left}{Right}{Home}b{Enter}\n");
+
+  fs::remove(folder / "ab.txt");
+  const RunResult replay =
+      run({"--headless", "--keys", record.string(), "--screenshot", "replay.png"});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  EXPECT_EQ(testing::contentsOf(folder / "ab.txt"), report);
+  const IndexedPngRead a = readIndexedPng((folder / "first.png").string());
+  const IndexedPngRead b = readIndexedPng((folder / "replay.png").string());
+  ASSERT_EQ(a.error + b.error, "");
+  EXPECT_EQ(a.image.indices, b.image.indices);
+
+  // A second recording is appended to the first.
+  ASSERT_EQ(run({"--headless", "--keys", keys.string(), "--record", record.string()}).status, 0);
+  EXPECT_EQ(testing::contentsOf(record), recorded + recorded);
 }
 
 }  // namespace

@@ -76,5 +76,19 @@ TEST(CodePage437, Utf8DecodingRefusesIllFormedSequences) {
   }
 }
 
+TEST(CodePage437, TextBetweenTheScreenAndUtf8) {
+  std::string everyByte;
+  for (int code = 1; code < 256; ++code) everyByte += static_cast<char>(code);
+  EXPECT_EQ(codePage437FromUtf8(utf8FromCodePage437(everyByte)), everyByte);
+  EXPECT_EQ(utf8FromCodePage437("calculos/ni\xA4o"), "calculos/ni\xC3\xB1o");
+  EXPECT_EQ(codePage437FromUtf8("/home/usuario/c\xC3\xA1lculos"), "/home/usuario/c\xA0lculos");
+  // What the screen cannot show, and bytes that are no UTF-8, show as "?".
+  EXPECT_EQ(codePage437FromUtf8("a\xE2\x82\xAC"
+                                "b\xFF"
+                                "c"),
+            "a?b?c");
+  EXPECT_EQ(utf8FromCodePage437("\x01\x7F"), "\xE2\x98\xBA\xE2\x8C\x82");
+}
+
 }  // namespace
 }  // namespace placas

@@ -125,9 +125,60 @@ TEST_F(KeyScriptFile, ReadsTheFileAndNamesItInFaults) {
   EXPECT_NE(missing.error.find(absent), std::string::npos) << missing.error;
   EXPECT_NE(missing.error.find("No such file"), std::string::npos) << missing.error;
 
+  // Read with a bound: a file past 16 MiB is refused without being read to its end.
+  const std::string large = (folder / "large.txt").string();
+  std::ofstream(large, std::ios::binary) << std::string(kLargestKeyScript, 'a') << "{Enter}";
+  EXPECT_EQ(loadKeyScript(large).error,
+            "key file " + large + " is larger than 16 MiB: not a key script");
+  std::filesystem::resize_file(large, kLargestKeyScript);
+  const KeyScriptResult atTheBound = loadKeyScript(large);
+  EXPECT_EQ(atTheBound.error, "");
+  EXPECT_EQ(atTheBound.keys.size(), kLargestKeyScript);
+  EXPECT_EQ(loadKeyScript("/dev/zero").error,
+            "key file /dev/zero is larger than 16 MiB: not a key script");
+
   const KeyScriptResult directory = loadKeyScript(folder.string());
   EXPECT_NE(directory.error.find(folder.string()), std::string::npos) << directory.error;
   EXPECT_TRUE(directory.keys.empty());
+}
+
+TEST(KeyScript, AnUnknownNameIsQuotedOnlyInPart) {
+  const struct {
+    std::string name;
+    std::string quoted;
+  } cases[] = {
+      {std::string(40, 'x'), "{" + std::string(40, 'x') + "}"},
+      {std::string(41, 'x'), "{" + std::string(40, 'x') + "..."},
+      {std::string(1'000'000, 'y'), "{" + std::string(40, 'y') + "..."},
+      // Cut by characters, never inside one.
+      {std::string(39, 'z') + "\xC3\xB1\xC3\xB1", "{" + std::string(39, 'z') + "\xC3\xB1..."},
+  };
+  for (const auto& c : cases) {
+    const KeyScriptResult result = parseKeyScript("{" + c.name + "}");
+    EXPECT_EQ(result.error, "line 1, column 1: unknown key name " + c.quoted);
+  }
+}
+
+// What --record writes is read back by --keys as the very key that was recorded.
+TEST(KeyScript, EveryKeyRecordedReadsBackAsItself) {
+  Keys all;
+  for (int code = 1; code < 256; ++code) all.emplace_back(1, static_cast<char>(code));
+  for (const char scanCode : std::string("KMHPGOIQRS;<=>?@ABCD")) all.push_back(nul(scanCode));
+  std::string script;
+  for (const std::string& key : all) {
+    const std::string text = keyScriptText(key);
+    ASSERT_NE(text, "") << ::testing::PrintToString(key);
+    const KeyScriptResult alone = parseKeyScript(text);
+    EXPECT_EQ(alone.error, "") << text;
+    EXPECT_EQ(alone.keys, Keys{key}) << text;
+    script += text;
+  }
+  // Joined, and with the line breaks a recording puts after Enter.
+  EXPECT_EQ(parseKeyScript(script).keys, all);
+  EXPECT_EQ(keyScriptText("\r"), "{Enter}");
+  EXPECT_EQ(keyScriptText("{"), "{{");
+  EXPECT_EQ(keyScriptText("\xA4"), "\xC3\xB1");  // ñ
+  EXPECT_EQ(keyScriptText(nul('X')), "") << "a scan code no script can name";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "report/ReportFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -388,6 +389,46 @@ TEST(ReportFile, NamesTheFileSystemRefusesGiveAMessage) {
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"archivo", "carpeta.txt"}));
     EXPECT_TRUE(fs::is_empty(folder.path / "carpeta.txt"));
   }
+}
+
+TEST(ReportFile, ADeepFolderIsShownByItsLastPart) {
+  TempFolder folder;
+  fs::path deep = folder.path;
+  for (int level = 0; level < 8; ++level)
+    deep /= "carpeta-de-calculos-numero-" + std::to_string(level);
+  fs::create_directories(deep);
+  SharedRecords records;
+  createResultGrids(records);
+  records.plate.fileName = "falta/x";
+  const std::string message = writeReport(records, deep);
+  const std::string head = "No se pudo crear el archivo falta/x.txt en .../";
+  const std::string tail = ": la carpeta no existe";
+  ASSERT_EQ(message.rfind(head, 0), 0u) << message;
+  ASSERT_TRUE(message.ends_with(tail)) << message;
+  EXPECT_LE(message.size(), 3u * 72) << "three lines of the message box at most";
+  // What is shown is the end of the folder, from a folder boundary.
+  const std::string shown =
+      message.substr(head.size() - 1, message.size() - head.size() + 1 - tail.size());
+  EXPECT_TRUE(deep.string().ends_with(shown)) << shown;
+  EXPECT_TRUE(shown.ends_with("/carpeta-de-calculos-numero-7")) << shown;
+
+  // A folder that fits is named whole.
+  records.plate.fileName = "falta/x";
+  EXPECT_EQ(writeReport(records, folder.path),
+            "No se pudo crear el archivo falta/x.txt en " + folder.path.string() + tail);
+}
+
+TEST(ReportFile, WhatIsNotAFileIsNotReplaced) {
+  TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder.path / "tubo.txt").c_str(), 0644), 0);
+  SharedRecords records;
+  createResultGrids(records);
+  records.plate.fileName = "tubo";
+  EXPECT_EQ(writeReport(records, folder.path),
+            "No se pudo guardar el archivo tubo.txt en " + folder.path.string() +
+                ": ya existe con ese nombre algo que no es un archivo");
+  EXPECT_TRUE(fs::is_fifo(folder.path / "tubo.txt"));
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"tubo.txt"});
 }
 
 TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
