@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
       runProgram(screen, records, options, [&failures](const std::string& message) {
         failures.say(utf8FromCodePage437(message));
       });
+      if (recorder != nullptr) recorder->takeBackClosingEscape();
     } catch (const ProgramClosed&) {
       // Closing the window ends the run as Esc does.
     }

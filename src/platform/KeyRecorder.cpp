@@ -27,6 +27,7 @@ KeyRecorder::~KeyRecorder() {
 std::string KeyRecorder::record(std::string_view key) {
   if (failed) return "";
   std::string text = keyScriptText(key);
+  escapeAt = key == keys::kEscape ? static_cast<long long>(::lseek(fd, 0, SEEK_END)) : -1;
   // One line per confirmed entry keeps a recording readable; line breaks are no keys.
   if (key == keys::kEnter) text += '\n';
   // Straight to the file, unbuffered: a key read is a key kept, whatever ends the program.
@@ -42,6 +43,11 @@ std::string KeyRecorder::record(std::string_view key) {
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
   return "";
+}
+
+void KeyRecorder::takeBackClosingEscape() {
+  // Recording into a pipe or a terminal, nothing can be taken back; the Esc stays.
+  if (escapeAt >= 0 && ::ftruncate(fd, static_cast<off_t>(escapeAt)) == 0) escapeAt = -1;
 }
 
 }  // namespace placas

@@ -20,6 +20,9 @@ class KeyRecorder {
   // Appends one key of the queue. Returns a message naming the file the first time a write
   // fails, "" otherwise; after a failure nothing more is written.
   std::string record(std::string_view key);
+  // Takes the last key back from the file if it was Esc. Called when Esc has ended the program:
+  // a replay in the window then carries on where the session stopped instead of ending again.
+  void takeBackClosingEscape();
 
  private:
   KeyRecorder(int fd, std::string path) : fd(fd), path(std::move(path)) {}
@@ -27,6 +30,7 @@ class KeyRecorder {
   int fd;
   std::string path;
   bool failed = false;
+  long long escapeAt = -1;  // where the last key starts when it is an Esc, else -1
 };
 
 }  // namespace placas

@@ -408,7 +408,9 @@ TEST_F(BinaryRunTest, ARecordedSessionReplaysToTheSameReport) {
   const std::string session =
       "ñE3000000{Enter}1{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}"
       "G{Del}{Del}{Del}{Del}{Del}{Del}a{{{Left}{Right}{Home}b{Enter}";
-  const fs::path keys = file("keys.txt", session);
+  // The Esc that ends the program is taken back, so that a replay in the window carries on; a key
+  // after it is never read, so never recorded.
+  const fs::path keys = file("keys.txt", session + "{Esc}Z");
   const fs::path record = folder / "record.txt";
   const RunResult first = run({"--headless", "--keys", keys.string(), "--record", record.string(),
                                "--screenshot", "first.png"});
