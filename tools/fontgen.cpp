@@ -1,6 +1,8 @@
 // fontgen: turns a PSF console font into the code-page-437 glyph table of the screen.
 //
-//   fontgen <font.psf.gz> <out.cpp>
+//   fontgen [--verbose] <font.psf.gz> <out.cpp>
+//
+// It says nothing when all is well; --verbose lists on standard error which codes it drew.
 //
 // Every code of code page 437 takes the glyph that the font's Unicode table gives its character.
 // What the font lacks is drawn from the character's shape: shades, half blocks, box-drawing lines,
@@ -583,12 +585,13 @@ void report(const Table& table, const std::string& fontName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: fontgen <font.psf.gz> <out.cpp>\n";
+  const bool verbose = argc > 1 && std::string_view(argv[1]) == "--verbose";
+  if (argc != 3 + (verbose ? 1 : 0)) {
+    std::cerr << "usage: fontgen [--verbose] <font.psf.gz> <out.cpp>\n";
     return 2;
   }
-  const std::string fontPath = argv[1];
-  const std::string outPath = argv[2];
+  const std::string fontPath = argv[verbose ? 2 : 1];
+  const std::string outPath = argv[verbose ? 3 : 2];
   Table table;
   try {
     table = buildTable(parseFont(readGzip(fontPath)));
@@ -616,6 +619,6 @@ int main(int argc, char** argv) {
     std::remove(partPath.c_str());
     return 1;
   }
-  report(table, fontName);
+  if (verbose) report(table, fontName);
   return 0;
 }

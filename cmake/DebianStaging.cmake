@@ -1,0 +1,12 @@
+# Run by cpack on the staged files before they are packed: the manual page and the change log
+# are compressed as Debian keeps them (gzip -9n: no name or time stamp, so a rebuild is the same).
+find_program(GZIP gzip REQUIRED)
+file(GLOB_RECURSE plain_files
+     ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man1/placas.1
+     ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/placas/changelog)
+foreach(plain IN LISTS plain_files)
+  execute_process(COMMAND ${GZIP} -9nf ${plain} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot compress ${plain}")
+  endif()
+endforeach()

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Checks of what the program installs, run by ctest:
+#   check-install.sh deb|lintian|desktop|metainfo|manual BUILD_DIR VERSION
+# deb:      makes the Debian package, unpacks it, compares a headless run of the unpacked binary
+#           with the build tree's, checks its file list and its dependencies;
+# lintian:  the package has no lintian errors or warnings;
+# desktop, metainfo, manual: `cmake --install` into a scratch prefix, then the desktop entry,
+#           the AppStream metadata and the manual page pass their validators.
+# Exit status 77 (a skip for ctest) when the validating tool is not installed.
+set -euo pipefail
+mode=$1 build=$2 version=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+needs() {
+  command -v "$1" >/dev/null || { echo "skipped: $1 is not installed (scripts/test installs it)"; exit 77; }
+}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+make_package() {
+  needs dpkg-deb
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/package" >"$scratch/cpack.log" 2>&1 ||
+    { cat "$scratch/cpack.log"; fail "cpack -G DEB failed"; }
+  deb="$scratch/package/placas_${version}_amd64.deb"
+  [[ -f $deb ]] || fail "no $(basename "$deb") was made: $(ls "$scratch/package")"
+}
+
+install_prefix() {
+  cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+  prefix="$scratch/prefix"
+}
+
+# A session that evaluates a load and writes its report, then the screen as it ends.
+headless_run() {
+  local binary=$1 folder=$2
+  mkdir -p "$folder"
+  printf '1{Enter}3{Enter}{Enter}{Enter}{Enter}G{Enter}' >"$folder/keys.txt"
+  (cd "$folder" && "$binary" --headless --keys keys.txt --screenshot screen.png) ||
+    fail "$binary ended with status $?"
+}
+
+case $mode in
+  deb)
+    make_package
+    dpkg-deb -x "$deb" "$scratch/root"
+    headless_run "$scratch/root/usr/bin/placas" "$scratch/unpacked"
+    headless_run "$build/placas" "$scratch/built"
+    cmp "$scratch/unpacked/prueba.txt" "$scratch/built/prueba.txt" || fail "the reports differ"
+    cmp "$scratch/unpacked/screen.png" "$scratch/built/screen.png" || fail "the screens differ"
+    [[ $(wc -c <"$scratch/built/prueba.txt") -gt 10000 ]] || fail "the report is too short"
+
+    files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+    for wanted in ./usr/bin/placas ./usr/share/applications/placas.desktop \
+                  ./usr/share/metainfo/org.placas.placas.metainfo.xml \
+                  ./usr/share/man/man1/placas.1.gz ./usr/share/doc/placas/copyright \
+                  ./usr/share/doc/placas/changelog.gz ./usr/share/doc/placas/README.md \
+                  ./usr/share/doc/placas/LICENSE ./usr/share/doc/placas/FONT-LICENSE.txt; do
+      grep -qxF "$wanted" <<<"$files" || fail "the package lacks $wanted"
+    done
+    # Nothing else but the icons.
+    extra=$(grep -vxF -e ./usr/bin/placas -e ./usr/share/applications/placas.desktop \
+              -e ./usr/share/metainfo/org.placas.placas.metainfo.xml \
+              -e ./usr/share/man/man1/placas.1.gz <<<"$files" |
+            grep -v -e '^\./usr/share/doc/placas/[A-Za-z.-]*$' \
+              -e '^\./usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/placas\.png$' || true)
+    [[ -z $extra ]] || fail "the package holds unexpected files: $extra"
+
+    depends=$(dpkg-deb -f "$deb" Depends)
+    echo "Depends: $depends"
+    for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
+      tr ',' '\n' <<<"$depends" | awk '{print $1}' | grep -qxF "$library" ||
+        fail "Depends lacks $library: $depends"
+    done
+    [[ $(dpkg-deb -f "$deb" Package) == placas && $(dpkg-deb -f "$deb" Version) == "$version" &&
+       $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fail "wrong package name, version or architecture"
+    ;;
+  lintian)
+    needs lintian
+    make_package
+    # Root is warned against; the checks are the same.
+    report=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+    echo "$report"
+    ! grep -qE '^[EW]: ' <<<"$report" || fail "lintian reports errors or warnings"
+    ;;
+  desktop)
+    needs desktop-file-validate
+    install_prefix
+    out=$(desktop-file-validate "$prefix/share/applications/placas.desktop" 2>&1) || fail "$out"
+    [[ -z $out ]] || fail "$out"
+    grep -qx 'Icon=placas' "$prefix/share/applications/placas.desktop" || fail "no Icon=placas"
+    grep -qx 'Exec=placas' "$prefix/share/applications/placas.desktop" || fail "no Exec=placas"
+    ;;
+  metainfo)
+    needs appstreamcli
+    install_prefix
+    appstreamcli validate --no-net "$prefix/share/metainfo/org.placas.placas.metainfo.xml" ||
+      fail "the AppStream metadata is not valid"
+    grep -q "<release version=\"$version\"" "$prefix/share/metainfo/org.placas.placas.metainfo.xml" ||
+      fail "the metadata does not name release $version"
+    ;;
+  manual)
+    install_prefix
+    page="$prefix/share/man/man1/placas.1"
+    if command -v mandoc >/dev/null; then
+      mandoc -Tlint -W style "$page" || fail "mandoc -Tlint finds faults"
+    else
+      needs groff
+      out=$(groff -ww -z -man "$page" 2>&1) && [[ -z $out ]] || fail "groff -ww: $out"
+    fi
+    for section in OPTIONS KEYS FILES 'EXIT STATUS'; do
+      grep -qx ".SH $section" "$page" || fail "the manual page has no $section section"
+    done
+    grep -qF -- '\-\-record' "$page" || fail "the manual page does not show --record"
+    ;;
+  *)
+    fail "unknown check $mode"
+    ;;
+esac
+echo "ok: $mode"
