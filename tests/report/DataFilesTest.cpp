@@ -265,16 +265,19 @@ TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
   testing::ScratchFolder folder;
   fs::create_directory(folder.path() / "carpeta-resumen.csv");
   SharedRecords records = uniformLoad(1);
+  // Each message names the folder the file was to go to.
+  const std::string in = " en " + folder.path().string();
   const struct {
     const char* fileName;
-    const char* message;
+    std::string message;
     std::vector<std::string> left;
   } cases[] = {
       {"falta/x",
-       "No se pudo crear el archivo falta/x.csv: la carpeta no existe",
+       "No se pudo crear el archivo falta/x.csv" + in + ": la carpeta no existe",
        {"carpeta-resumen.csv"}},
       {"carpeta",
-       "No se pudo guardar el archivo carpeta-resumen.csv: ya existe una carpeta con ese nombre",
+       "No se pudo guardar el archivo carpeta-resumen.csv" + in +
+           ": ya existe una carpeta con ese nombre",
        {"carpeta-resumen.csv", "carpeta.csv"}},
   };
   for (const auto& c : cases) {
@@ -294,7 +297,8 @@ TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
     testing::FileSizeLimit limit(4096);
     if (!limit.ok) GTEST_SKIP() << "cannot limit the file size here";
     EXPECT_EQ(writeDataFiles(records, other.path()),
-              "No se pudo escribir el archivo prueba.csv: el archivo es demasiado grande");
+              "No se pudo escribir el archivo prueba.csv en " + other.path().string() +
+                  ": el archivo es demasiado grande");
   }
   EXPECT_EQ(entriesOf(other.path()), std::vector<std::string>{"prueba.csv"});
   EXPECT_EQ(contentsOf(other.path() / "prueba.csv"), "anterior\r\n");
@@ -323,7 +327,8 @@ TEST(DataFiles, TheCommandLoopWritesThemWithEveryReportWhenAsked) {
   EXPECT_EQ(plain.files.at("prueba.txt"), run.files["prueba.txt"]);
 }
 
-// The message box of a failed report is on the screen, its first line beginning with `message`.
+// The message box of a failed report is on the screen, its first line beginning with `message`
+// (the folder named after it may go on the next line).
 bool showsFailure(const ScreenDevice& screen, const std::string& message) {
   return testing::cellsShow(screen, 14, 5, message, 15);
 }
@@ -333,8 +338,7 @@ TEST(DataFiles, AFailureIsShownAsTheReportsIs) {
   auto refused = testing::runProgramWithKeys("1{Enter}G{Del}{Del}{Del}{Del}{Del}{Del}nada/x{Enter}",
                                              testing::ScriptEnd::CloseWindow, withCsv());
   EXPECT_TRUE(refused.files.empty());
-  EXPECT_TRUE(showsFailure(*refused.screen,
-                           "No se pudo crear el archivo nada/x.txt: la carpeta no existe"));
+  EXPECT_TRUE(showsFailure(*refused.screen, "No se pudo crear el archivo nada/x.txt en"));
 
   // The report is written, its summary refused: the same message box, which takes one key.
   const auto folderInTheWay = [](const fs::path& folder) {
@@ -344,8 +348,7 @@ TEST(DataFiles, AFailureIsShownAsTheReportsIs) {
                                            withCsv(), folderInTheWay);
   EXPECT_EQ(shown.files.count("prueba.txt"), 1u);
   EXPECT_EQ(shown.files.count("prueba.csv"), 1u);
-  EXPECT_TRUE(showsFailure(*shown.screen,
-                           "No se pudo guardar el archivo prueba-resumen.csv: ya existe una"));
+  EXPECT_TRUE(showsFailure(*shown.screen, "No se pudo guardar el archivo prueba-resumen.csv en"));
   const auto goesOn = testing::runProgramWithKeys("1{Enter}G{Enter}x", testing::ScriptEnd::Esc,
                                                   withCsv(), folderInTheWay);
   EXPECT_EQ(goesOn.keysLeft, 0u);
