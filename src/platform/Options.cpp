@@ -131,12 +131,10 @@ std::string usageText() {
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
-         "In the window, F11 or Alt+Enter switches full screen and F12 saves the screen as\n"
-         "placas-N.png in the current folder.\n"
-         "\n"
-         "Exit status: 0 when all went well, 1 when a report, the screenshot or the key record\n"
-         "could not be written (the run goes on, and says so on standard error), 2 for a bad\n"
-         "option, key script or screenshot name, or no display for the window.\n";
+         "Exit status: 0 when all went well; 1 when a report (or a data file), the screenshot\n"
+         "or the key record could not be written (the run goes on, and says so on standard\n"
+         "error); 2 for a bad option, key script or screenshot name, or no display for the\n"
+         "window.\n";
 }
 
 }  // namespace placas
