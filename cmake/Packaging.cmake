@@ -73,4 +73,6 @@ if(BUILD_TESTING)
                      ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
     set_tests_properties(install.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
+  # cpack first brings the build folder up to date: two at once would build it side by side.
+  set_tests_properties(install.deb install.lintian PROPERTIES RESOURCE_LOCK placas_build_folder)
 endif()
