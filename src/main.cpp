@@ -114,5 +114,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& failure) {
     failures.say(failure.what());
   }
+  // Each was said on standard error when it happened.
+  if (window != nullptr) failures.count += window->picturesFailed();
   return failures.count == 0 ? kAllWritten : kWriteFailed;
 }

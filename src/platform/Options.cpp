@@ -131,10 +131,13 @@ std::string usageText() {
          "  --help                 show this text\n"
          "  --version              show the version\n"
          "\n"
-         "Exit status: 0 when all went well; 1 when a report (or a data file), the screenshot\n"
-         "or the key record could not be written (the run goes on, and says so on standard\n"
-         "error); 2 for a bad option, key script or screenshot name, or no display for the\n"
-         "window.\n";
+         "In the window, F11 or Alt+Enter switches full screen and F12 saves the screen as\n"
+         "placas-N.png in the current folder.\n"
+         "\n"
+         "Exit status: 0 when all went well; 1 when a report (or a data file), the screenshot,\n"
+         "an F12 picture or the key record could not be written (the run goes on, and says so\n"
+         "on standard error); 2 for a bad option, key script or screenshot name, or no display\n"
+         "for the window.\n";
 }
 
 }  // namespace placas

@@ -355,6 +355,7 @@ void SdlPresenter::savePicture(const ScreenDevice& screen) {
   } else {
     title += "no guardado: " + shot.error;
     std::cerr << "placas: " << shot.error << '\n';
+    ++failedPictures;
   }
   SDL_SetWindowTitle(window, title.c_str());
   titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;

@@ -53,6 +53,9 @@ class SdlPresenter final : public Presenter {
   // Throws ProgramClosed when the window is closed.
   void pumpEvents(ScreenDevice& screen, bool wait) override;
 
+  // F12 pictures that could not be saved: they fail the run, as a report that could not be.
+  int picturesFailed() const { return failedPictures; }
+
  private:
   SdlPresenter() = default;
   void handle(const SDL_Event& event, ScreenDevice& screen);
@@ -68,6 +71,7 @@ class SdlPresenter final : public Presenter {
   SDL_Texture* texture = nullptr;
   // When the title that tells of a picture gives way to the usual one again; none while usual.
   std::optional<std::chrono::steady_clock::time_point> titleRestoredAt;
+  int failedPictures = 0;
 };
 
 // The key a key-down event gives, from the key's USB HID usage (which is what SDL's scan codes

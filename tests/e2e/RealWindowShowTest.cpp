@@ -195,14 +195,14 @@ class RealWindowShowTest : public ::testing::Test {
     FAIL() << "the title is \"" << shown << "\", not \"" << title << "\"";
   }
 
-  // Esc, then the program ends by itself with status 0.
-  void endWithEsc() {
+  // Esc, then the program ends by itself with `status`: 0, or 1 when a picture failed.
+  void endWithEsc(int status = 0) {
     ASSERT_NO_FATAL_FAILURE(press("Escape"));
     if (!program->waitFor(kRunLimit)) {
       program->stop(1s);
       FAIL() << "the program did not end at Esc";
     }
-    EXPECT_EQ(program->exitStatus(), 0) << program->howItEnded() << ": " << programErrors();
+    EXPECT_EQ(program->exitStatus(), status) << program->howItEnded() << ": " << programErrors();
   }
 
   testing::ScratchFolder scratch;
@@ -380,7 +380,8 @@ TEST_F(RealWindowShowTest, F12SaysInTheTitleWhyNoPictureWasSaved) {
   ASSERT_NO_FATAL_FAILURE(press("F12"));
   const std::string why = "cannot create placas-1.png: No such file or directory";
   ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - no guardado: " + why));
-  ASSERT_NO_FATAL_FAILURE(endWithEsc());
+  // The picture that could not be saved fails the run, as a report that could not be.
+  ASSERT_NO_FATAL_FAILURE(endWithEsc(1));
   EXPECT_EQ(programErrors(), "placas: " + why + "\n");
 }
 
