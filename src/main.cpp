@@ -17,7 +17,13 @@
 #include "platform/Presenter.h"
 #include "platform/SafeSave.h"
 #include "platform/ScreenDevice.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/WebPresenter.h"
+using WindowPresenter = placas::WebPresenter;  // the page is the window
+#else
 #include "platform/SdlPresenter.h"
+using WindowPresenter = placas::SdlPresenter;
+#endif
 
 namespace {
 
@@ -79,10 +85,14 @@ int main(int argc, char** argv) {
 
   // Before the window: its library then leaves these signals to us.
   installInterruptCleanup();
-  std::unique_ptr<SdlPresenter> window;
+  std::unique_ptr<WindowPresenter> window;
   if (!options.headless) {
     std::string why, notice;
+#ifdef __EMSCRIPTEN__
+    window = WebPresenter::open(options.scale, why);
+#else
     window = SdlPresenter::open({options.scale, options.fullScreen}, why, notice);
+#endif
     if (window == nullptr) return refuse(why);
     if (!notice.empty()) std::cerr << "placas: " << notice << '\n';
   }

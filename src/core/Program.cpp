@@ -149,6 +149,8 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& opt
         if (!failure.empty()) {
           if (onFailure) onFailure(failure);
           showFailure(screen, failure);
+        } else {
+          screen.fileWritten(records.plate.fileName + ".txt");
         }
       }
     } else if (keyCode >= '0' && keyCode <= '6') {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/SafeSave.h"
-#include "platform/ScreenDevice.h"
 
 namespace placas {
 
@@ -119,27 +118,9 @@ bool writeImage(png_structp png, png_infop info, const PngWriteJob& job) {
 
 }  // namespace
 
-IndexedImage screenImage(const ScreenDevice& screen) {
-  IndexedImage image;
-  image.width = ScreenDevice::kWidth;
-  image.height = ScreenDevice::kHeight;
-  image.indices = screen.pixels;
-  for (int colour = 0; colour < 16; ++colour) image.palette.push_back(screen.rgbOf(colour));
-  return image;
-}
-
-std::string writeIndexedPng(const std::string& path, const ScreenDevice& screen) {
-  return writeIndexedPng(path, screenImage(screen));
-}
-
 std::string writeIndexedPng(const std::string& path, const IndexedImage& image) {
-  if (image.width <= 0 || image.height <= 0 ||
-      image.indices.size() != static_cast<std::size_t>(image.width) * image.height ||
-      image.palette.empty() || image.palette.size() > 256)
-    return cannot("write", path, "the image is malformed");
-  for (const std::uint8_t index : image.indices)
-    if (index >= image.palette.size())
-      return cannot("write", path, "a pixel is outside the palette");
+  const std::string malformed = imageFault(image);
+  if (!malformed.empty()) return cannot("write", path, malformed);
 
   std::vector<png_color> colours;
   for (const auto& rgb : image.palette) colours.push_back({rgb[0], rgb[1], rgb[2]});

@@ -21,6 +21,10 @@ struct IndexedImage {
 // The screen's pixels and its 16 colours as the screen shows them.
 IndexedImage screenImage(const ScreenDevice& screen);
 
+// What makes `image` unfit to be written ("" when nothing): no pixels, a count of pixels that
+// is not width x height, no palette or more than 256 colours, a pixel outside the palette.
+std::string imageFault(const IndexedImage& image);
+
 // Writes (creating or replacing) `path`; returns an empty text on success, else what failed,
 // naming the file.
 std::string writeIndexedPng(const std::string& path, const ScreenDevice& screen);

@@ -1,13 +1,12 @@
 #include "platform/NumberText.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <system_error>
 
 #include "platform/Single.h"
 
@@ -54,11 +53,10 @@ Decimal exactDecimal(float magnitude) {
   const int significant =
       power >= 0 ? 40 : static_cast<int>(std::log10(mantissa) - power * std::log10(5.0)) + 1;
   char buffer[200];
-  // to_chars gives the exact digits of the double (which the float is, unchanged).
-  const auto written =
-      std::to_chars(buffer, buffer + sizeof buffer - 1, static_cast<double>(magnitude),
-                    std::chars_format::scientific, std::min(significant + 2, 150));
-  *written.ptr = '\0';
+  // The C library's exponent form gives the exact digits of the double (which the float is,
+  // unchanged) on every platform the program is built for.
+  std::snprintf(buffer, sizeof buffer, "%.*e", std::min(significant + 2, 150),
+                static_cast<double>(magnitude));
   const char* p = buffer;
   for (; *p != 'e' && *p != '\0'; ++p)
     if (*p >= '0' && *p <= '9') value.digits.push_back(*p);
@@ -275,10 +273,10 @@ float textToNumber(std::string_view text) {
     }
   }
 
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  (void)end;
-  if (error == std::errc::result_out_of_range) {
+  // The text is plain digits, a point and an exponent, which strtod reads alike everywhere.
+  errno = 0;
+  double value = std::strtod(number.c_str(), nullptr);
+  if (errno == ERANGE) {
     // Out of the double range: an overflow when the first significant digit stands above the
     // units, else an underflow to zero.
     const long firstDigitPower =

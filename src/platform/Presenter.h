@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
 
 namespace placas {
 
@@ -27,6 +28,9 @@ class Presenter {
   // Called often during long commands. Shows the frame and takes the events that came, at most
   // every kKeepAliveInterval, so the user sees the progress and the window answers.
   virtual void keepAlive(ScreenDevice& screen);
+  // Called once a file the user asked for (a report) has been written whole under `path`, so
+  // that a presenter without a folder of its own (a page) can hand it over.
+  virtual void fileWritten(const std::string& path) { (void)path; }
 
   static constexpr std::chrono::milliseconds kKeepAliveInterval{20};
 

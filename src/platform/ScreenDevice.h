@@ -104,6 +104,8 @@ class ScreenDevice {
   std::string waitKey();
   // Called during long commands: the presenter shows the progress and takes the events that came.
   void keepAlive();
+  // Tells the presenter that the file `path` (a report) has just been written.
+  void fileWritten(const std::string& path) { shownBy().fileWritten(path); }
   // Where the screen is shown from now on; nullptr (and a new screen) is headless.
   void attach(Presenter* shownBy) { presenter = shownBy; }
   // Told of every key readKey hands to the program (a --record file keeps them).

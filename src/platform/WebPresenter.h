@@ -1,0 +1,43 @@
+#pragma once
+// The screen in a web page: each frame goes to the page's canvas as RGBA through the palette, and
+// the keys the page receives come to the screen's key queue. Waiting for a key gives the page
+// back until one comes; a long command gives it back now and then, so the page keeps answering.
+// A report written is handed to the page, which offers it as a download.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Presenter.h"
+
+namespace placas {
+
+class WebPresenter final : public Presenter {
+ public:
+  // The page's presenter. Outside a page (under node) it gives null and says why in `error`.
+  // `scale` is the page's own affair (it fits the canvas to the browser window).
+  static std::unique_ptr<WebPresenter> open(int scale, std::string& error);
+  // Tells the page that the program has ended.
+  ~WebPresenter() override;
+  WebPresenter(const WebPresenter&) = delete;
+  WebPresenter& operator=(const WebPresenter&) = delete;
+
+  void present(const ScreenDevice& screen) override;
+  void pumpEvents(ScreenDevice& screen, bool wait) override;
+  // Gives the page back at most every kPageInterval: drawing the frame and taking the events
+  // costs the page more than it costs a window.
+  void keepAlive(ScreenDevice& screen) override;
+  void fileWritten(const std::string& path) override;
+
+  static constexpr std::chrono::milliseconds kPageInterval{100};
+
+ private:
+  WebPresenter() = default;
+
+  std::vector<std::uint8_t> rgba;  // the frame as the canvas takes it
+  std::chrono::steady_clock::time_point lastGivenBack{};
+};
+
+}  // namespace placas

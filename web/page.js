@@ -1,0 +1,128 @@
+// The page around the program: the canvas, the keys, the downloads. The program calls
+// Module.placasPage (src/platform/WebPresenter.cpp) for each of them.
+'use strict';
+
+(function () {
+  const started = performance.now();
+  const canvas = document.getElementById('pantalla');
+  const context = canvas.getContext('2d');
+  const notice = document.getElementById('aviso');
+  const downloads = document.getElementById('descargas');
+  const again = document.getElementById('de-nuevo');
+  const saveImage = document.getElementById('guardar-imagen');
+
+  // The keys with a name of their own that the program takes; any single character is taken too.
+  const namedKeys = new Set(['Enter', 'Escape', 'Esc', 'Backspace', 'Tab', 'ArrowLeft',
+    'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown', 'Insert',
+    'Delete', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10']);
+  const keys = [];  // KeyboardEvent.key of every key not yet taken by the program, in order
+  let wakeProgram = null;
+  let running = true;
+  let frame = null;
+
+  function say(text) { notice.textContent = text; }
+
+  // The largest whole number of page pixels per screen pixel that fits the browser window.
+  function fit() {
+    const roomWidth = document.documentElement.clientWidth - 24;
+    const roomHeight = window.innerHeight - 150;
+    const scale = Math.max(1, Math.floor(Math.min(roomWidth / 640, roomHeight / 480)));
+    canvas.style.width = 640 * scale + 'px';
+    canvas.style.height = 480 * scale + 'px';
+  }
+
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+
+  // A name every browser and system takes for a downloaded file: no folder, none of the
+  // characters systems refuse, no leading dot (a hidden file) and no trailing dot or blank.
+  function downloadName(path) {
+    let name = path.split('/').pop().replace(/[\\:*?"<>|\u0000-\u001f\u007f]/g, '_');
+    name = name.replace(/^[. ]/, '_').replace(/[. ]$/, '_');
+    return name === '' ? 'informe.txt' : name;
+  }
+
+  const page = {
+    firstFrameMs: null,  // from the start of the page to the first frame shown
+    offered: [],         // {path, name} of every report handed over, in order
+
+    show(rgba, width, height) {
+      if (frame === null) frame = context.createImageData(width, height);
+      frame.data.set(rgba);
+      context.putImageData(frame, 0, 0);
+      if (page.firstFrameMs === null) page.firstFrameMs = performance.now() - started;
+    },
+    takeKey() { return keys.length > 0 ? keys.shift() : null; },
+    keyQueued() {
+      if (keys.length > 0) return Promise.resolve();
+      canvas.dataset.waiting = '1';
+      return new Promise((resolve) => { wakeProgram = resolve; });
+    },
+    offer(path) {
+      const name = downloadName(path);
+      const bytes = Module.FS.readFile(path);
+      download(new Blob([bytes], { type: 'text/plain' }), name);
+      page.offered.push({ path: path, name: name });
+      const item = document.createElement('div');
+      const base = path.split('/').pop();
+      item.textContent = 'Informe descargado: ' + name +
+        (name === base ? '' : ' (el navegador no admite el nombre "' + base + '")');
+      downloads.prepend(item);
+    },
+    ended() {
+      running = false;
+      canvas.dataset.waiting = '0';
+      say('El programa ha terminado.');
+      again.hidden = false;
+      again.focus();
+    },
+  };
+
+  canvas.addEventListener('keydown', (event) => {
+    if (!running || event.key === 'F11' || event.key === 'F12') return;
+    const character = [...event.key].length === 1;
+    // Ctrl and Cmd shortcuts stay the browser's; Ctrl with Alt is AltGr, which types characters.
+    const shortcut = event.metaKey || (event.ctrlKey && !(event.altKey && character));
+    if (shortcut || !(character || namedKeys.has(event.key))) return;
+    event.preventDefault();
+    keys.push(event.key);
+    if (wakeProgram !== null) {
+      const wake = wakeProgram;
+      wakeProgram = null;
+      canvas.dataset.waiting = '0';
+      wake();
+    }
+  });
+  canvas.addEventListener('blur', () => {
+    if (running) say('Haga clic en la pantalla para volver a escribir en ella.');
+  });
+  canvas.addEventListener('focus', () => { if (running) say(''); });
+  canvas.addEventListener('mousedown', () => canvas.focus());
+  saveImage.addEventListener('click', () => {
+    canvas.toBlob((blob) => download(blob, 'placas.png'), 'image/png');
+  });
+  again.addEventListener('click', () => location.reload());
+  window.addEventListener('resize', fit);
+  fit();
+  canvas.focus();
+  if (matchMedia('(any-pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches) {
+    say('Este programa se maneja con un teclado: conecte uno para escribir en la pantalla.');
+  }
+
+  window.Module = {
+    placasPage: page,
+    arguments: [],
+    // The reports go to a folder in memory, from which each is handed over as a download.
+    preRun: [() => Module.FS.chdir('/home/web_user')],
+    print: (text) => console.log(text),
+    printErr: (text) => { console.error(text); say(text); },
+    onAbort: () => { running = false; say('El programa se ha detenido por un error.'); },
+  };
+})();
