@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
         failures.say(utf8FromCodePage437(message));
       });
       if (recorder != nullptr) recorder->takeBackClosingEscape();
+      // Keys read from the queue show nothing until the next wait: the last screen is shown
+      // as the program leaves it.
+      if (window != nullptr) window->present(screen);
     } catch (const ProgramClosed&) {
       // Closing the window ends the run as Esc does.
     }

@@ -80,8 +80,8 @@
       running = false;
       canvas.dataset.waiting = '0';
       say('El programa ha terminado.');
+      // Not focused: keys typed after the end must not press it.
       again.hidden = false;
-      again.focus();
     },
   };
 

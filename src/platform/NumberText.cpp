@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/Single.h"
 
@@ -33,15 +35,14 @@ void dropTrailingZeros(std::string& digits) {
   while (!digits.empty() && digits.back() == '0') digits.pop_back();
 }
 
-// The exact decimal expansion of a finite float of magnitude `magnitude`. A float widened to double
-// is unchanged, and no float needs more than about 112 significant digits, so 150 digits of the
-// exponent form are the exact value.
+// The exact decimal expansion of a finite float of magnitude `magnitude`. The float is M x 2^E
+// with a 24-bit M. For E >= 0 it is the whole number M x 2^E; for E < 0 it is M x 5^-E / 10^-E,
+// whose digits are those of the whole number M x 5^-E. Either is at most about 112 digits long,
+// computed here exactly in base 10^9, the same in every build (the C libraries' own conversions
+// differ in speed by far, and not all of them give every digit).
 Decimal exactDecimal(float magnitude) {
   Decimal value;
   if (magnitude == 0.0f) return value;
-  // The float is M x 2^E with a 24-bit M. For E >= 0 it is a whole number of at most 39 digits;
-  // for E < 0 it is M x 5^-E / 10^-E, whose significant digits are those of M x 5^-E. Asking for
-  // just that many (and two more) keeps every digit of the exact value without writing 150.
   int binaryExponent = 0;
   const double fraction = std::frexp(static_cast<double>(magnitude), &binaryExponent);
   auto mantissa = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
@@ -50,17 +51,31 @@ Decimal exactDecimal(float magnitude) {
     mantissa >>= 1;
     ++power;
   }
-  const int significant =
-      power >= 0 ? 40 : static_cast<int>(std::log10(mantissa) - power * std::log10(5.0)) + 1;
-  char buffer[200];
-  // The C library's exponent form gives the exact digits of the double (which the float is,
-  // unchanged) on every platform the program is built for.
-  std::snprintf(buffer, sizeof buffer, "%.*e", std::min(significant + 2, 150),
-                static_cast<double>(magnitude));
-  const char* p = buffer;
-  for (; *p != 'e' && *p != '\0'; ++p)
-    if (*p >= '0' && *p <= '9') value.digits.push_back(*p);
-  if (*p == 'e') value.exponent = std::atoi(p + 1);
+  constexpr std::uint64_t kBase = 1000000000;
+  std::vector<std::uint64_t> limbs{mantissa % kBase, mantissa / kBase};  // least significant first
+  const auto multiply = [&limbs](std::uint64_t factor) {
+    std::uint64_t carry = 0;
+    for (std::uint64_t& limb : limbs) {
+      const std::uint64_t product = limb * factor + carry;
+      limb = product % kBase;
+      carry = product / kBase;
+    }
+    for (; carry != 0; carry /= kBase) limbs.push_back(carry % kBase);
+  };
+  // In steps whose products stay below 2^64: 2^29 and 5^13 times a limb below 10^9.
+  for (int left = std::abs(power); left > 0; left -= power > 0 ? 29 : 13) {
+    const int step = std::min(left, power > 0 ? 29 : 13);
+    std::uint64_t factor = 1;
+    for (int k = 0; k < step; ++k) factor *= power > 0 ? 2 : 5;
+    multiply(factor);
+  }
+  while (limbs.size() > 1 && limbs.back() == 0) limbs.pop_back();
+  value.digits = std::to_string(limbs.back());
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+    const std::string part = std::to_string(limbs[i]);
+    value.digits += std::string(9 - part.size(), '0') + part;
+  }
+  value.exponent = static_cast<int>(value.digits.size()) - 1 + std::min(power, 0);
   dropTrailingZeros(value.digits);
   return value;
 }

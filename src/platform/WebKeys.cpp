@@ -11,14 +11,14 @@ namespace placas {
 std::string keyOfWebKey(std::string_view name) {
   using namespace keys;
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kNamed{{
-      {"Enter", kEnter},       {"Escape", kEscape},     {"Backspace", kBackspace},
-      {"Tab", kTab},           {"ArrowLeft", kLeft},    {"ArrowRight", kRight},
-      {"ArrowUp", kUp},        {"ArrowDown", kDown},    {"Home", kHome},
-      {"End", kEnd},           {"PageUp", kPageUp},     {"PageDown", kPageDown},
-      {"Insert", kInsert},     {"Delete", kDelete},     {"F1", kFunction[0]},
-      {"F2", kFunction[1]},    {"F3", kFunction[2]},    {"F4", kFunction[3]},
-      {"F5", kFunction[4]},    {"F6", kFunction[5]},    {"F7", kFunction[6]},
-      {"F8", kFunction[7]},    {"F9", kFunction[8]},    {"F10", kFunction[9]},
+      {"Enter", kEnter},    {"Escape", kEscape},  {"Backspace", kBackspace},
+      {"Tab", kTab},        {"ArrowLeft", kLeft}, {"ArrowRight", kRight},
+      {"ArrowUp", kUp},     {"ArrowDown", kDown}, {"Home", kHome},
+      {"End", kEnd},        {"PageUp", kPageUp},  {"PageDown", kPageDown},
+      {"Insert", kInsert},  {"Delete", kDelete},  {"F1", kFunction[0]},
+      {"F2", kFunction[1]}, {"F3", kFunction[2]}, {"F4", kFunction[3]},
+      {"F5", kFunction[4]}, {"F6", kFunction[5]}, {"F7", kFunction[6]},
+      {"F8", kFunction[7]}, {"F9", kFunction[8]}, {"F10", kFunction[9]},
       {"Esc", kEscape},  // the name older browsers give
   }};
   for (const auto& [word, key] : kNamed)

@@ -10,7 +10,7 @@ namespace {
 
 // The page's side lives in web/page.js as Module.placasPage.
 
-EM_JS(int, pageIsThere, (), { return typeof Module.placasPage === 'object' ? 1 : 0; });
+EM_JS(int, pageIsThere, (), { return typeof Module.placasPage == = 'object' ? 1 : 0; });
 
 EM_JS(void, showFrame, (const std::uint8_t* rgba, int width, int height),
       { Module.placasPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
@@ -18,7 +18,7 @@ EM_JS(void, showFrame, (const std::uint8_t* rgba, int width, int height),
 // The next key the page received (its KeyboardEvent.key, UTF-8), or -1 when none is queued.
 EM_JS(int, takePageKey, (char* out, int capacity), {
   const name = Module.placasPage.takeKey();
-  if (name === null) return -1;
+  if (name == = null) return -1;
   stringToUTF8(name, out, capacity);
   return lengthBytesUTF8(name);
 });
@@ -40,7 +40,9 @@ std::unique_ptr<WebPresenter> WebPresenter::open(int, std::string& error) {
   return std::unique_ptr<WebPresenter>(new WebPresenter());
 }
 
-WebPresenter::~WebPresenter() { sayEnded(); }
+WebPresenter::~WebPresenter() {
+  sayEnded();
+}
 
 void WebPresenter::present(const ScreenDevice& screen) {
   std::array<std::array<std::uint8_t, 3>, 16> colours{};
@@ -80,6 +82,8 @@ void WebPresenter::keepAlive(ScreenDevice& screen) {
   lastGivenBack = std::chrono::steady_clock::now();
 }
 
-void WebPresenter::fileWritten(const std::string& path) { offerFile(path.c_str()); }
+void WebPresenter::fileWritten(const std::string& path) {
+  offerFile(path.c_str());
+}
 
 }  // namespace placas

@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Program.h"
+#include "core/SharedRecords.h"
+#include "platform/KeyCodes.h"
+#include "platform/KeyScript.h"
+#include "platform/Presenter.h"
+#include "platform/ScreenDevice.h"
 
 #include "support/ProgramRunner.h"
 #include "support/ScreenText.h"
@@ -91,6 +101,38 @@ TEST(CommandLoopTest, GoldenScreenAfterOffCentreRectangle) {
   EXPECT_EQ(run.records.loads.rectC, 2);
   EXPECT_EQ(run.records.loads.rectD, 1);
   EXPECT_EQ(testing::compareWithGolden(*run.screen, "rectangle_off_centre.png"), "");
+}
+
+}  // namespace
+}  // namespace placas
+
+namespace placas {
+namespace {
+
+// Keeps the names of the files handed over; the keys are the script's, then Esc.
+class HandOverPresenter final : public Presenter {
+ public:
+  void present(const ScreenDevice&) override {}
+  void pumpEvents(ScreenDevice& screen, bool wait) override {
+    if (wait && screen.pendingKeys() == 0) screen.typeKey(std::string(keys::kEscape));
+  }
+  void fileWritten(const std::string& path) override { handedOver.push_back(path); }
+  std::vector<std::string> handedOver;
+};
+
+TEST(CommandLoopTest, EachReportWrittenIsHandedToThePresenterAndARefusedOneIsNot) {
+  testing::ScratchFolder folder;
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  ScreenDevice screen;
+  SharedRecords records;
+  HandOverPresenter presenter;
+  screen.attach(&presenter);
+  for (std::string& key : parseKeyScript("1{Enter}G{Enter}Gno/existe{Enter}Guno{Enter}G{Esc}").keys)
+    screen.typeKey(std::move(key));
+  runProgram(screen, records);
+  std::filesystem::current_path(home);
+  EXPECT_EQ(presenter.handedOver, (std::vector<std::string>{"prueba.txt", "uno.txt"}));
 }
 
 }  // namespace

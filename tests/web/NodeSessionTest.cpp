@@ -102,7 +102,8 @@ TEST_P(NodeSessionTest, BrowserBuildLeavesTheSameFilesAndScreenAsTheNativeOne) {
   }
 
   int failures = 0;
-  const std::uint64_t first = kFirstSeed + static_cast<std::uint64_t>(GetParam()) * kSessionsPerShard;
+  const std::uint64_t first =
+      kFirstSeed + static_cast<std::uint64_t>(GetParam()) * kSessionsPerShard;
   for (std::uint64_t seed = first; seed < first + kSessionsPerShard && failures < 3; ++seed) {
     const testing::SessionOutcome outcome = testing::runRandomSession(seed);
     ASSERT_EQ(outcome.failure, "") << testing::describeFailure(outcome);

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Speed of the page against the native program on one thread (a benchmark, not a test).
+
+  bench/page_speed.py [--site build-web/site] [--native build/placas] [--runs 3]
+
+Prints the page's start-up to its first frame, and the time one Rectangular evaluation at 100
+divisions and 100 terms takes from its last Enter until the program waits again (the evaluation,
+its plots and the results), in the page and in the native program pinned to one processor.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+import page_test  # noqa: E402
+
+FIELDS = "D100{Enter}I100{Enter}2{Enter}{Enter}{Enter}{Enter}"
+
+
+def native_seconds(program, script):
+    with tempfile.TemporaryDirectory() as folder:
+        keys = os.path.join(folder, "keys.txt")
+        with open(keys, "w") as out:
+            out.write(script)
+        started = time.perf_counter()
+        subprocess.run(["taskset", "-c", "0", program, "--headless", "--keys", keys],
+                       cwd=folder, check=True)
+        return time.perf_counter() - started
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", default="build-web/site")
+    parser.add_argument("--native", default="build/placas")
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    try:
+        from selenium.webdriver.common.keys import Keys
+    except ImportError:
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    page_test.NAMED.update({"Enter": Keys.ENTER, "Esc": Keys.ESCAPE})
+    site = page_test.Site(os.path.abspath(args.site))
+    work = tempfile.mkdtemp(prefix="placas-page-speed-")
+    page = page_test.Page(site.url, work)
+    first_frames, page_runs = [], []
+    try:
+        for run in range(args.runs):
+            page.open(os.path.join(work, f"run{run}"))
+            first_frames.append(page.js("return Module.placasPage.firstFrameMs"))
+            page.type(page_test.script_keys(FIELDS))
+            page.wait("no wait in the last field", lambda: page.js(
+                "return document.getElementById('pantalla').dataset.waiting") == "1")
+            started = time.perf_counter()
+            page.type(page_test.script_keys("{Enter}"))
+            page.wait("the evaluation did not end", lambda: page.js(
+                "return document.getElementById('pantalla').dataset.waiting") == "1", 300)
+            page_runs.append(time.perf_counter() - started)
+    finally:
+        page.close()
+        site.close()
+    native = [native_seconds(os.path.abspath(args.native), FIELDS + "{Enter}{Esc}") -
+              native_seconds(os.path.abspath(args.native), FIELDS + "{Esc}")
+              for _ in range(args.runs)]
+    page_median, native_median = statistics.median(page_runs), statistics.median(native)
+    print(f"page start-up to the first frame: {statistics.median(first_frames):.0f} ms (median)")
+    print(f"evaluation 100 x 100 Rectangular, page: {page_median * 1000:.0f} ms, "
+          f"native on one processor: {native_median * 1000:.0f} ms, "
+          f"ratio {page_median / native_median:.2f}")
+
+
+if __name__ == "__main__":
+    main()

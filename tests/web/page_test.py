@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""The page in a real headless Chromium, typed into with real key events through chromedriver.
+
+Each session of the table (and a dozen random sessions) is typed into the page and also run by
+the native program headless; the canvas must show the native screenshot pixel for pixel, every
+report the page hands over as a download must equal the native report byte for byte, and the
+page's console must stay free of errors. A long evaluation must leave the page answering and
+read the keys typed during it afterwards, in order.
+
+Exits 77 (skipped, with the reason) when the site, Chromium, chromedriver or Selenium is missing.
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import os
+import posixpath
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+SKIP = 77
+PAGE_FOLDER = "/home/web_user"  # the page's working folder in its in-memory file system
+RANDOM_SESSIONS = 12
+ANSWER_LIMIT = 0.3  # seconds a script call may take during a long evaluation
+
+NAMED = {}  # key-script names to the keys chromedriver types (filled once Selenium is loaded)
+
+
+def skip(why):
+    print(f"SKIPPED: {why}")
+    sys.exit(SKIP)
+
+
+def rectangular(size):
+    return f"D{size}{{Enter}}I{size}{{Enter}}2{{Enter}}{{Enter}}{{Enter}}{{Enter}}{{Enter}}"
+
+
+# Sessions: a name and a key script. Enter at the command loop does nothing, so each load case
+# is given enough of them to accept every preset.
+TABLE = [("report twice", "1{Enter}G{Enter}G{Enter}{Esc}")] + [(f"load {n}", f"{n}{{Enter}}{{Enter}}{{Enter}}{{Enter}}{{Enter}}{{Enter}}G{{Enter}}{{Esc}}")
+         for n in range(1, 7)] + [
+    ("plate changes", "A8{Enter}B5{Enter}H.2{Enter}E2100000{Enter}M.3{Enter}1{Enter}"
+                      "Gplaca{Enter}B{Bksp}{Bksp}4{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}"
+                      "0Gotra{Enter}{Esc}"),
+    ("refused report name", "1{Enter}Gsub/x{Enter}Gbien{Enter}{Esc}"),
+    ("divisions 100, terms 60",
+     "D100{Enter}I60{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gfina{Enter}{Esc}"),
+]
+
+
+def script_keys(script):
+    """The key script as the keys chromedriver types, or None if it holds a key no keyboard
+    gives a page (the control characters a script can name by their glyphs)."""
+    out = []
+    i = 0
+    while i < len(script):
+        c = script[i]
+        if c == "{":
+            if script.startswith("{{", i):
+                out.append("{")
+                i += 2
+                continue
+            end = script.index("}", i)
+            out.append(NAMED[script[i + 1:end]])
+            i = end + 1
+            continue
+        if ord(c) >= 0x80 and not c.isalpha() and c not in "ºª¿¡«»·µ":
+            return None  # box drawing, symbols: no keyboard types them
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def read_png(path):
+    """Palette indices (bytes) and palette (list of RGB tuples) of an 8-bit indexed PNG."""
+    data = open(path, "rb").read()
+    at, idat, palette, width, height = 8, b"", [], 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+            assert body[8] == 8 and body[9] == 3, "not an 8-bit indexed PNG"
+        elif kind == b"PLTE":
+            palette = [tuple(body[k:k + 3]) for k in range(0, len(body), 3)]
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(width)
+    for y in range(height):
+        kind, row = raw[y * (width + 1)], bytearray(raw[y * (width + 1) + 1:(y + 1) * (width + 1)])
+        for x in range(width):
+            left = row[x - 1] if x else 0
+            up = previous[x]
+            corner = previous[x - 1] if x else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(row))
+        previous = row
+    return b"".join(rows), palette
+
+
+class Site:
+    """The site served on 127.0.0.1 at a free port, for the length of the test."""
+
+    def __init__(self, folder):
+        handler = functools.partial(Quiet, directory=folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm"}
+
+    def log_message(self, *args):
+        pass
+
+
+class Native:
+    """The native program headless in a folder laid out as the page's: its working folder is
+    home/web_user below a root, which stands for the root of the page's file system."""
+
+    def __init__(self, program, work):
+        self.program, self.work = program, work
+
+    def run(self, name, script):
+        root = os.path.join(self.work, re.sub(r"\W", "_", name), "root")
+        working = root + PAGE_FOLDER
+        os.makedirs(working)
+        keys = os.path.join(self.work, re.sub(r"\W", "_", name), "keys.txt")
+        with open(keys, "w", encoding="utf-8") as out:
+            out.write(script)
+        shot = os.path.join(self.work, re.sub(r"\W", "_", name), "shot.png")
+        subprocess.run([self.program, "--headless", "--keys", keys, "--screenshot", shot],
+                       cwd=working, check=True, timeout=300)
+        files = {}
+        for folder, _, names in os.walk(root):
+            for n in names:
+                relative = os.path.relpath(os.path.join(folder, n), root)
+                files["/" + relative] = open(os.path.join(folder, n), "rb").read()
+        return files, read_png(shot)
+
+
+class Page:
+    def __init__(self, site_url, downloads):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        self.url, self.downloads = site_url, downloads
+        self.profile = tempfile.mkdtemp(prefix="placas-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium")
+        for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update",
+                     "--disable-sync", f"--user-data-dir={self.profile}", "--window-size=1400,1100"]:
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        options.add_experimental_option("prefs", {
+            "profile.default_content_setting_values.automatic_downloads": 1})
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")),
+                                       options=options)
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def js(self, code):
+        return self.driver.execute_script(code)
+
+    def open(self, download_folder):
+        os.makedirs(download_folder)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allowAndName", "downloadPath": download_folder})
+        self.driver.get(self.url)
+        self.wait("the page never waited for a key",
+                  lambda: self.js("return document.getElementById('pantalla').dataset.waiting")
+                  == "1")
+
+    def wait(self, what, condition, limit=120):
+        deadline = time.monotonic() + limit
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(what)
+            time.sleep(0.05)
+
+    def type(self, keys):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.by import By
+        canvas = self.driver.find_element(By.ID, "pantalla")
+        ActionChains(self.driver).click(canvas).send_keys(keys).perform()
+
+    def ended(self):
+        return not self.js("return document.getElementById('de-nuevo').hidden")
+
+    def canvas_rgba(self):
+        text = self.js("""
+            const c = document.getElementById('pantalla');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = '';
+            for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode(...d.subarray(i, i + 32768));
+            return [c.width, c.height, btoa(s)];""")
+        return text[0], text[1], base64.b64decode(text[2])
+
+    def console_errors(self):
+        return [e["message"] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+
+    def downloaded(self, folder):
+        """Each report the page handed over, as {page path: contents} of the last of each. The
+        browser names each download by its own id here, so that none replaces another of the
+        same name; they are taken in the order they were finished."""
+        offered = self.js("return Module.placasPage.offered")
+
+        def finished():
+            names = os.listdir(folder)
+            return [n for n in names if not n.endswith(".crdownload")] if len(names) == len(
+                offered) and not any(n.endswith(".crdownload") for n in names) else None
+        self.wait(f"{len(offered)} downloads never completed: {os.listdir(folder)}",
+                  lambda: finished() is not None, 60)
+        files = sorted(finished(), key=lambda n: os.stat(os.path.join(folder, n)).st_mtime_ns)
+        reports = {}
+        for item, file_name in zip(offered, files):
+            path = posixpath.normpath(posixpath.join(PAGE_FOLDER, item["path"]))
+            reports[path] = open(os.path.join(folder, file_name), "rb").read()
+        return reports
+
+
+def compare(name, page, native, downloads):
+    """What differs between the page at the end of a session and the native run, as a list."""
+    files, (indices, palette) = native
+    faults = []
+    width, height, rgba = page.canvas_rgba()
+    if (width, height) != (640, 480):
+        faults.append(f"{name}: the canvas is {width} x {height}")
+    else:
+        colours = [bytes(rgb) + b"\xff" for rgb in palette]
+        expected = b"".join(colours[i] for i in indices)
+        if rgba != expected:
+            first = next(k for k in range(0, len(rgba), 4) if rgba[k:k + 4] != expected[k:k + 4])
+            faults.append(f"{name}: the canvas differs from the native screen, first at "
+                          f"x {first // 4 % 640}, y {first // 4 // 640}")
+    reports = page.downloaded(downloads)
+    if sorted(reports) != sorted(files):
+        faults.append(f"{name}: the page handed over {sorted(reports)}, native wrote {sorted(files)}")
+    for path, text in files.items():
+        if path in reports and reports[path] != text:
+            faults.append(f"{name}: report {path} differs from the native one")
+    errors = page.console_errors()
+    if errors:
+        faults.append(f"{name}: console errors: {errors}")
+    return faults
+
+
+def run_session(page, native, work, name, script):
+    keys = script_keys(script)
+    downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-downloads")
+    page.open(downloads)
+    page.type(keys)
+    page.wait(f"{name}: the program did not end", page.ended, 300)
+    return compare(name, page, native.run(name, script), downloads)
+
+
+def long_evaluation(page, native, work):
+    """Divisions 200 and terms 200: script calls answered within ANSWER_LIMIT all along, and the
+    keys typed meanwhile read afterwards in order (they rename the report, write it, end)."""
+    name = "long evaluation"
+    setup, during = rectangular(200), "Ginforme{Enter}{Esc}"
+    downloads = os.path.join(work, "long-downloads")
+    page.open(downloads)
+    page.type(script_keys(setup[:-len("{Enter}")]))
+    page.wait("the last field never waited", lambda: page.js(
+        "return document.getElementById('pantalla').dataset.waiting") == "1")
+    page.type(script_keys("{Enter}"))
+    page.type(script_keys(during))
+    faults = []
+    if page.ended() or page.js("return Module.placasPage.offered.length") != 0:
+        faults.append(f"{name}: the evaluation was over before the keys were typed")
+    slowest, calls, started = 0.0, 0, time.monotonic()
+    while True:
+        # One script call straight through the browser's protocol: chromedriver's own calls
+        # take several round trips each.
+        before = time.monotonic()
+        over = page.driver.execute_cdp_cmd("Runtime.evaluate", {
+            "expression": "!document.getElementById('de-nuevo').hidden",
+            "returnByValue": True})["result"]["value"]
+        slowest = max(slowest, time.monotonic() - before)
+        if over:
+            break
+        calls += 1
+        if time.monotonic() - started > 300:
+            raise AssertionError(f"{name}: the evaluation did not end")
+        time.sleep(0.02)
+    print(f"{name}: {calls} script calls in {time.monotonic() - started:.1f} s, "
+          f"slowest {slowest * 1000:.0f} ms")
+    if slowest > ANSWER_LIMIT:
+        faults.append(f"{name}: a script call took {slowest * 1000:.0f} ms")
+    return faults + compare(name, page, native.run(name, setup + during), downloads)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--native", required=True)
+    parser.add_argument("--session-keys", required=True)
+    args = parser.parse_args()
+    args.site, args.native = os.path.abspath(args.site), os.path.abspath(args.native)
+    if not os.path.exists(os.path.join(args.site, "index.html")):
+        skip(f"no site at {args.site} (scripts/web --build makes it)")
+    for tool in ("chromium", "chromedriver"):
+        if shutil.which(tool) is None:
+            skip(f"{tool} is not installed (scripts/web installs it)")
+    try:
+        from selenium.webdriver.common.keys import Keys
+    except ImportError:
+        # Debian's Selenium is in the system's Python, which another Python on PATH may hide.
+        if os.path.exists("/usr/bin/python3") and os.path.realpath(sys.executable) != \
+                os.path.realpath("/usr/bin/python3"):
+            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+        skip("Selenium for Python is not installed (scripts/web installs python3-selenium)")
+    NAMED.update({"Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "Bksp": Keys.BACKSPACE,
+                  "Tab": Keys.TAB, "Left": Keys.LEFT, "Right": Keys.RIGHT, "Up": Keys.UP,
+                  "Down": Keys.DOWN, "Home": Keys.HOME, "End": Keys.END, "PgUp": Keys.PAGE_UP,
+                  "PgDn": Keys.PAGE_DOWN, "Ins": Keys.INSERT, "Del": Keys.DELETE,
+                  **{f"F{n}": getattr(Keys, f"F{n}") for n in range(1, 11)}})
+
+    # A dozen random sessions from the native tests' generator, of those a keyboard can type.
+    listed = subprocess.run([args.session_keys, "1", "200"], check=True, capture_output=True,
+                            text=True, timeout=300).stdout.splitlines()
+    sessions = list(TABLE)
+    for line in listed:
+        seed, script = line.split("\t", 1)
+        if script_keys(script) is not None and len(sessions) < len(TABLE) + RANDOM_SESSIONS:
+            sessions.append((f"random seed {seed}", script))
+
+    work = tempfile.mkdtemp(prefix="placas-page-test-")
+    site = Site(args.site)
+    page = Page(site.url, work)
+    faults = []
+    try:
+        for name, script in sessions:
+            started = time.monotonic()
+            found = run_session(page, Native(args.native, work), work, name, script)
+            print(f"{name}: {'ok' if not found else 'FAILED'} ({time.monotonic() - started:.1f} s)",
+                  flush=True)
+            for fault in found:
+                print("  ", fault, flush=True)
+            faults += found
+        faults += long_evaluation(page, Native(args.native, work), work)
+    finally:
+        page.close()
+        site.close()
+        shutil.rmtree(work, ignore_errors=True)
+    for fault in faults:
+        print("FAIL:", fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
