@@ -8,9 +8,11 @@
 namespace placas {
 namespace {
 
-// The page's side lives in web/page.js as Module.placasPage.
+// The page's side lives in web/page.js as Module.placasPage. (clang-format would split the
+// JavaScript's operators, so these stay as written.)
+// clang-format off
 
-EM_JS(int, pageIsThere, (), { return typeof Module.placasPage == = 'object' ? 1 : 0; });
+EM_JS(int, pageIsThere, (), { return typeof Module.placasPage == 'object' ? 1 : 0; });
 
 EM_JS(void, showFrame, (const std::uint8_t* rgba, int width, int height),
       { Module.placasPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
@@ -18,7 +20,7 @@ EM_JS(void, showFrame, (const std::uint8_t* rgba, int width, int height),
 // The next key the page received (its KeyboardEvent.key, UTF-8), or -1 when none is queued.
 EM_JS(int, takePageKey, (char* out, int capacity), {
   const name = Module.placasPage.takeKey();
-  if (name == = null) return -1;
+  if (name == null) return -1;
   stringToUTF8(name, out, capacity);
   return lengthBytesUTF8(name);
 });
@@ -29,6 +31,7 @@ EM_ASYNC_JS(void, untilPageKey, (), { await Module.placasPage.keyQueued(); });
 EM_JS(void, offerFile, (const char* path), { Module.placasPage.offer(UTF8ToString(path)); });
 
 EM_JS(void, sayEnded, (), { Module.placasPage.ended(); });
+// clang-format on
 
 }  // namespace
 
