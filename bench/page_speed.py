@@ -4,14 +4,13 @@
   bench/page_speed.py [--site build-web/site] [--native build/placas] [--runs 3]
 
 Prints the page's start-up to its first frame, and the time one Rectangular evaluation at 100
-divisions and 100 terms takes from its last Enter until the program waits again (the evaluation,
-its plots and the results), in the page and in the native program pinned to one processor.
+divisions and 100 terms takes in the page from its last Enter until the program waits again (the
+evaluation, its plots and the results). The native figure on one thread is bench_evaluation's.
 """
 
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -22,21 +21,9 @@ import page_test  # noqa: E402
 FIELDS = "D100{Enter}I100{Enter}2{Enter}{Enter}{Enter}{Enter}"
 
 
-def native_seconds(program, script):
-    with tempfile.TemporaryDirectory() as folder:
-        keys = os.path.join(folder, "keys.txt")
-        with open(keys, "w") as out:
-            out.write(script)
-        started = time.perf_counter()
-        subprocess.run(["taskset", "-c", "0", program, "--headless", "--keys", keys],
-                       cwd=folder, check=True)
-        return time.perf_counter() - started
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", default="build-web/site")
-    parser.add_argument("--native", default="build/placas")
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
     try:
@@ -63,14 +50,10 @@ def main():
     finally:
         page.close()
         site.close()
-    native = [native_seconds(os.path.abspath(args.native), FIELDS + "{Enter}{Esc}") -
-              native_seconds(os.path.abspath(args.native), FIELDS + "{Esc}")
-              for _ in range(args.runs)]
-    page_median, native_median = statistics.median(page_runs), statistics.median(native)
     print(f"page start-up to the first frame: {statistics.median(first_frames):.0f} ms (median)")
-    print(f"evaluation 100 x 100 Rectangular, page: {page_median * 1000:.0f} ms, "
-          f"native on one processor: {native_median * 1000:.0f} ms, "
-          f"ratio {page_median / native_median:.2f}")
+    print(f"evaluation 100 x 100 Rectangular in the page, Enter to the next wait (evaluation, "
+          f"plots, results): {statistics.median(page_runs) * 1000:.0f} ms (median); compare "
+          f"build/bench_evaluation --benchmark_filter=fast1/Rectangular/100/100")
 
 
 if __name__ == "__main__":

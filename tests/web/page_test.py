@@ -298,7 +298,7 @@ def long_evaluation(page, native, work):
     faults = []
     if page.ended() or page.js("return Module.placasPage.offered.length") != 0:
         faults.append(f"{name}: the evaluation was over before the keys were typed")
-    slowest, calls, started = 0.0, 0, time.monotonic()
+    slowest, slowest_at, calls, started = 0.0, 0.0, 0, time.monotonic()
     while True:
         # One script call straight through the browser's protocol: chromedriver's own calls
         # take several round trips each.
@@ -306,7 +306,8 @@ def long_evaluation(page, native, work):
         over = page.driver.execute_cdp_cmd("Runtime.evaluate", {
             "expression": "!document.getElementById('de-nuevo').hidden",
             "returnByValue": True})["result"]["value"]
-        slowest = max(slowest, time.monotonic() - before)
+        if time.monotonic() - before > slowest:
+            slowest, slowest_at = time.monotonic() - before, before - started
         if over:
             break
         calls += 1
@@ -314,9 +315,10 @@ def long_evaluation(page, native, work):
             raise AssertionError(f"{name}: the evaluation did not end")
         time.sleep(0.02)
     print(f"{name}: {calls} script calls in {time.monotonic() - started:.1f} s, "
-          f"slowest {slowest * 1000:.0f} ms")
+          f"slowest {slowest * 1000:.0f} ms, {slowest_at:.1f} s after the keys")
     if slowest > ANSWER_LIMIT:
-        faults.append(f"{name}: a script call took {slowest * 1000:.0f} ms")
+        faults.append(f"{name}: a script call took {slowest * 1000:.0f} ms, {slowest_at:.1f} s "
+                      "after the keys")
     return faults + compare(name, page, native.run(name, setup + during), downloads)
 
 
