@@ -178,13 +178,6 @@ namespace {
   }
 }
 
-// The portable loop as the compiler vectorises it for the baseline machine.
-void portableAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
-                      std::span<const double> cosAlpha, std::size_t firstRow, std::size_t mFirst,
-                      std::size_t mEnd, BlockSums& sums) {
-  addTermsTo(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
-}
-
 // The same loop a row at a time, as a machine without vectors runs it.
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-vectorize", "no-tree-slp-vectorize")]]
@@ -197,6 +190,13 @@ void scalarAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define PLACAS_X86_KERNELS 1
+
+// The portable loop as the compiler vectorises it for the baseline machine (SSE2).
+void portableAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
+                      std::span<const double> cosAlpha, std::size_t firstRow, std::size_t mFirst,
+                      std::size_t mEnd, BlockSums& sums) {
+  addTermsTo(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
+}
 
 // The x86 loops below make the same operations in the same order with explicit vectors: each
 // product of doubles converted to single (round to nearest, as the conversion above), no fused

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "analysis/SeriesEvaluation.h"
 #include "core/MainScreenLayout.h"
@@ -131,7 +130,7 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& opt
   startUp(screen, records);
   IsoProjection projection;
   // The evaluations' workers, one per core, started by the first evaluation that needs them.
-  WorkerPool pool(std::thread::hardware_concurrency());
+  WorkerPool pool(WorkerPool::machineThreads());
   for (;;) {
     const std::string commandKey = upperCased(screen.waitKey());
     records.activeCase = textToNumber(commandKey);

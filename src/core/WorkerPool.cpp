@@ -8,6 +8,14 @@ namespace placas {
 
 WorkerPool::WorkerPool(unsigned threads) : capacity_(threads) {}
 
+unsigned WorkerPool::machineThreads() {
+#ifdef __EMSCRIPTEN__
+  return 0;
+#else
+  return std::thread::hardware_concurrency();
+#endif
+}
+
 WorkerPool::~WorkerPool() {
   {
     const std::lock_guard lock(mutex_);

@@ -21,6 +21,9 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  // One thread per core; none in a web page, which has one thread only.
+  static unsigned machineThreads();
+
   // The number of worker threads the pool may use; 0 means the caller works alone.
   unsigned capacity() const { return capacity_; }
 

@@ -301,12 +301,15 @@ def long_evaluation(page, native, work):
     slowest, slowest_at, calls, started = 0.0, 0.0, 0, time.monotonic()
     while True:
         # One script call straight through the browser's protocol: chromedriver's own calls
-        # take several round trips each.
+        # take several round trips each. Timed while the program computes, plots and writes;
+        # the call that meets the hand-over of the finished report (the browser saving a
+        # download of some megabytes) is not the evaluation's and is left out.
         before = time.monotonic()
-        over = page.driver.execute_cdp_cmd("Runtime.evaluate", {
-            "expression": "!document.getElementById('de-nuevo').hidden",
+        offered, over = page.driver.execute_cdp_cmd("Runtime.evaluate", {
+            "expression": "[Module.placasPage.offered.length, "
+                          "!document.getElementById('de-nuevo').hidden]",
             "returnByValue": True})["result"]["value"]
-        if time.monotonic() - before > slowest:
+        if offered == 0 and time.monotonic() - before > slowest:
             slowest, slowest_at = time.monotonic() - before, before - started
         if over:
             break
