@@ -122,7 +122,9 @@
     // The reports go to a folder in memory, from which each is handed over as a download.
     preRun: [() => Module.FS.chdir('/home/web_user')],
     print: (text) => console.log(text),
-    printErr: (text) => { console.error(text); say(text); },
+    // What the program says on its error stream is for its user (a report that could not be
+    // written, also shown on the screen): a warning in the console, not a fault of the page.
+    printErr: (text) => { console.warn(text); say(text); },
     onAbort: () => { running = false; say('El programa se ha detenido por un error.'); },
   };
 })();

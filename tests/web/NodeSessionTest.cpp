@@ -51,10 +51,18 @@ fs::path makeSessionFolder(const fs::path& root) {
 }
 
 struct BuildRun {
-  std::string failure;  // "" when the program ran and ended with status 0
+  std::string failure;  // "" when the program ran and ended with status 0 or 1
+  int status = -1;      // 1: some report could not be written, as a refused name does
+  std::string errors;   // what it said on standard error, its folder written as ROOT
   std::map<std::string, std::string> files;
   IndexedPngRead screen;
 };
+
+std::string withRootNamed(std::string text, const std::string& root) {
+  for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at + 4))
+    text.replace(at, root.size(), "ROOT");
+  return text;
+}
 
 BuildRun runBuild(const std::vector<std::string>& program, const fs::path& root,
                   const fs::path& keyFile) {
@@ -75,8 +83,10 @@ BuildRun runBuild(const std::vector<std::string>& program, const fs::path& root,
     return run;
   }
   if (!child.waitFor(kRunLimit)) child.stop(1s);
-  if (child.exitStatus() != 0) {
-    run.failure = child.howItEnded() + ": " + contentsOf(root / "errors.log");
+  run.status = child.exitStatus();
+  run.errors = withRootNamed(contentsOf(root / "errors.log"), root.string());
+  if (run.status != 0 && run.status != 1) {
+    run.failure = child.howItEnded() + ": " + run.errors;
     return run;
   }
   fs::remove(root / "errors.log");
@@ -117,6 +127,8 @@ TEST_P(NodeSessionTest, BrowserBuildLeavesTheSameFilesAndScreenAsTheNativeOne) {
     const std::string replay = "seed " + std::to_string(seed) + ", keys: " + script;
     ASSERT_EQ(native.failure, "") << "native, " << replay;
     EXPECT_EQ(web.failure, "") << "browser build, " << replay;
+    EXPECT_EQ(web.status, native.status) << replay;
+    EXPECT_EQ(web.errors, native.errors) << replay;
     EXPECT_EQ(web.screen.error, "") << replay;
     bool same = web.failure.empty() && web.screen.error.empty();
     if (same) {

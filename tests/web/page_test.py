@@ -154,8 +154,12 @@ class Native:
         with open(keys, "w", encoding="utf-8") as out:
             out.write(script)
         shot = os.path.join(self.work, re.sub(r"\W", "_", name), "shot.png")
-        subprocess.run([self.program, "--headless", "--keys", keys, "--screenshot", shot],
-                       cwd=working, check=True, timeout=300)
+        # Status 1: a report could not be written (the refused name); 2 or a signal is a fault.
+        ended = subprocess.run([self.program, "--headless", "--keys", keys, "--screenshot", shot],
+                               cwd=working, timeout=300, capture_output=True)
+        if ended.returncode not in (0, 1):
+            raise AssertionError(f"{name}: the native program ended with {ended.returncode}: "
+                                 f"{ended.stderr.decode(errors='replace')}")
         files = {}
         for folder, _, names in os.walk(root):
             for n in names:
