@@ -1,6 +1,7 @@
 // The parts of the indexed pictures that do not depend on how a PNG is encoded.
 
 #include "platform/IndexedPng.h"
+#include "platform/SafeSave.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {
@@ -26,6 +27,18 @@ std::string imageFault(const IndexedImage& image) {
   for (const std::uint8_t index : image.indices)
     if (index >= image.palette.size()) return "a pixel is outside the palette";
   return "";
+}
+
+std::string pictureFailure(const char* what, const std::string& path, const std::string& cause) {
+  return std::string("cannot ") + what + " " + path + ": " + cause;
+}
+
+std::string savePicture(const std::string& path, const std::string& bytes) {
+  SafeSave save(path);
+  save.write(bytes);
+  if (const SaveFault fault = save.finish())
+    return pictureFailure("write", path, describeSaveError(fault.error));
+  return {};
 }
 
 }  // namespace placas

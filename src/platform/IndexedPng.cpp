@@ -9,8 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "platform/SafeSave.h"
-
 namespace placas {
 
 namespace {
@@ -28,10 +26,6 @@ struct PngFailure {
 }
 
 void onPngWarning(png_structp, png_const_charp) {}
-
-std::string cannot(const char* what, const std::string& path, const std::string& cause) {
-  return std::string("cannot ") + what + " " + path + ": " + cause;
-}
 
 // Owns a FILE* for the length of one call.
 struct OpenFile {
@@ -120,7 +114,7 @@ bool writeImage(png_structp png, png_infop info, const PngWriteJob& job) {
 
 std::string writeIndexedPng(const std::string& path, const IndexedImage& image) {
   const std::string malformed = imageFault(image);
-  if (!malformed.empty()) return cannot("write", path, malformed);
+  if (!malformed.empty()) return pictureFailure("write", path, malformed);
 
   std::vector<png_color> colours;
   for (const auto& rgb : image.palette) colours.push_back({rgb[0], rgb[1], rgb[2]});
@@ -134,7 +128,7 @@ std::string writeIndexedPng(const std::string& path, const IndexedImage& image) 
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_write_struct(&png, nullptr);
-    return cannot("write", path, "out of memory");
+    return pictureFailure("write", path, "out of memory");
   }
   std::string bytes;
   const PngWriteJob job{
@@ -142,26 +136,22 @@ std::string writeIndexedPng(const std::string& path, const IndexedImage& image) 
       colours.data(), static_cast<int>(colours.size()),      const_cast<png_bytepp>(rows.data())};
   const bool made = writeImage(png, info, job);
   png_destroy_write_struct(&png, &info);
-  if (!made) return cannot("write", path, failure.message);
+  if (!made) return pictureFailure("write", path, failure.message);
 
-  SafeSave save(path);
-  save.write(bytes);
-  if (const SaveFault fault = save.finish())
-    return cannot("write", path, describeSaveError(fault.error));
-  return {};
+  return savePicture(path, bytes);
 }
 
 IndexedPngRead readIndexedPng(const std::string& path) {
   IndexedPngRead result;
   OpenFile in(std::fopen(path.c_str(), "rb"));
   if (in.file == nullptr) {
-    result.error = cannot("read", path, std::strerror(errno));
+    result.error = pictureFailure("read", path, std::strerror(errno));
     return result;
   }
   unsigned char signature[8] = {};
   if (std::fread(signature, 1, sizeof signature, in.file) != sizeof signature ||
       png_sig_cmp(signature, 0, sizeof signature) != 0) {
-    result.error = cannot("read", path, "not a PNG file");
+    result.error = pictureFailure("read", path, "not a PNG file");
     return result;
   }
 
@@ -171,7 +161,7 @@ IndexedPngRead readIndexedPng(const std::string& path) {
   png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
   if (info == nullptr) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    result.error = cannot("read", path, "out of memory");
+    result.error = pictureFailure("read", path, "out of memory");
     return result;
   }
 
@@ -199,7 +189,7 @@ IndexedPngRead readIndexedPng(const std::string& path) {
   png_destroy_read_struct(&png, &info, nullptr);
   if (fault != nullptr) {
     result.image = {};
-    result.error = cannot("read", path, fault);
+    result.error = pictureFailure("read", path, fault);
   }
   return result;
 }

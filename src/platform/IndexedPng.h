@@ -25,6 +25,12 @@ IndexedImage screenImage(const ScreenDevice& screen);
 // is not width x height, no palette or more than 256 colours, a pixel outside the palette.
 std::string imageFault(const IndexedImage& image);
 
+// "cannot <what> <path>: <cause>", as every failure of a picture reads.
+std::string pictureFailure(const char* what, const std::string& path, const std::string& cause);
+
+// Saves the encoded picture whole, as every file the program writes is saved; "" on success.
+std::string savePicture(const std::string& path, const std::string& bytes);
+
 // Writes (creating or replacing) `path`; returns an empty text on success, else what failed,
 // naming the file.
 std::string writeIndexedPng(const std::string& path, const ScreenDevice& screen);

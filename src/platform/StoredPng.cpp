@@ -9,14 +9,9 @@
 #include <cstring>
 
 #include "platform/IndexedPng.h"
-#include "platform/SafeSave.h"
 
 namespace placas {
 namespace {
-
-std::string cannot(const char* what, const std::string& path, const std::string& cause) {
-  return std::string("cannot ") + what + " " + path + ": " + cause;
-}
 
 std::uint32_t crc32Of(const std::string& bytes, std::size_t from) {
   static const std::array<std::uint32_t, 256> table = [] {
@@ -100,18 +95,14 @@ std::string pngBytes(const IndexedImage& image) {
 
 std::string writeIndexedPng(const std::string& path, const IndexedImage& image) {
   const std::string malformed = imageFault(image);
-  if (!malformed.empty()) return cannot("write", path, malformed);
+  if (!malformed.empty()) return pictureFailure("write", path, malformed);
   const std::string bytes = pngBytes(image);
-  SafeSave save(path);
-  save.write(bytes);
-  if (const SaveFault fault = save.finish())
-    return cannot("write", path, describeSaveError(fault.error));
-  return {};
+  return savePicture(path, bytes);
 }
 
 IndexedPngRead readIndexedPng(const std::string& path) {
   IndexedPngRead result;
-  result.error = cannot("read", path, "this build reads no PNG files");
+  result.error = pictureFailure("read", path, "this build reads no PNG files");
   return result;
 }
 
