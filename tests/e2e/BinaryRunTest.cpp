@@ -437,5 +437,26 @@ TEST_F(BinaryRunTest, ARecordedSessionReplaysToTheSameReport) {
   EXPECT_EQ(testing::contentsOf(record), recorded + recorded);
 }
 
+// The guide's way out of a stray Esc: the session recorded up to it is typed again, and the
+// user carries on where it ended.
+TEST_F(BinaryRunTest, ASessionEndedByAStrayEscComesBackFromItsRecord) {
+  const fs::path record = folder / "record.txt";
+  const RunResult lost = run({"--headless", "--keys", file("lost.txt", "1{Enter}{Esc}").string(),
+                              "--record", record.string()});
+  ASSERT_EQ(lost.status, 0) << lost.err;
+  EXPECT_FALSE(fs::exists(folder / "prueba.txt")) << "the Esc ended the run before any report";
+
+  const RunResult resumed =
+      run({"--headless", "--keys",
+           file("resumed.txt", testing::contentsOf(record) + "G{Enter}").string()});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  const std::string report = testing::contentsOf(folder / "prueba.txt");
+  fs::remove(folder / "prueba.txt");
+  ASSERT_EQ(run({"--headless", "--keys", file("direct.txt", "1{Enter}G{Enter}").string()}).status,
+            0);
+  EXPECT_EQ(report, testing::contentsOf(folder / "prueba.txt"));
+  EXPECT_NE(report, "");
+}
+
 }  // namespace
 }  // namespace placas
