@@ -1,7 +1,5 @@
 #include "platform/SdlPresenter.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,6 +11,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/NumberedScreenshot.h"
 #include "platform/ScreenDevice.h"
+#include "platform/SdlLibrary.h"
 #include "platform/WindowIcon.h"
 
 namespace placas {
@@ -26,8 +25,8 @@ constexpr int kWaitSliceMs = 250;
 // How long the title tells of a picture just taken, or of why it could not be.
 constexpr auto kPictureTitleTime = std::chrono::seconds(3);
 
-std::string sdlFailure(const char* what) {
-  return std::string(what) + ": " + SDL_GetError();
+std::string sdlFailure(const SdlLibrary* sdl, const char* what) {
+  return std::string(what) + ": " + sdl->GetError();
 }
 
 bool isSet(const char* variable) {
@@ -37,13 +36,13 @@ bool isSet(const char* variable) {
 
 // The program's icon, drawn at build time, on the window (window managers show it in the title bar
 // and the task list). A window without it works the same, so a failure is not reported.
-void setWindowIcon(SDL_Window* window) {
-  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+void setWindowIcon(const SdlLibrary* sdl, SDL_Window* window) {
+  SDL_Surface* icon = sdl->CreateRGBSurfaceWithFormatFrom(
       const_cast<std::uint8_t*>(kWindowIconRgba.data()), kWindowIconSize, kWindowIconSize, 32,
       kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
   if (icon == nullptr) return;
-  SDL_SetWindowIcon(window, icon);  // SDL keeps a copy
-  SDL_FreeSurface(icon);
+  sdl->SetWindowIcon(window, icon);  // SDL keeps a copy
+  sdl->FreeSurface(icon);
 }
 
 }  // namespace
@@ -147,33 +146,39 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
   // or, the invisible stand-ins, succeed and leave the program waiting for keys nobody can type.
   // So only the display the environment names is tried: X, Wayland (then X), or without a
   // desktop the console's own. A driver named in SDL_VIDEODRIVER is taken as asked.
+  const char* const refusal = "; --headless runs without a display";
+  auto library = std::make_unique<SdlLibrary>();
+  if (!loadSdlLibrary(*library, error)) {
+    error += refusal;
+    return nullptr;
+  }
+  std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
+  presenter->sdl = std::move(library);
+  const SdlLibrary* const sdl = presenter->sdl.get();
   const bool driverChosen = isSet("SDL_VIDEODRIVER");
   if (!driverChosen) {
     const char* drivers = isSet("WAYLAND_DISPLAY") ? "wayland,x11"
                           : isSet("DISPLAY")       ? "x11"
                                                    : "kmsdrm";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+    sdl->SetHint(SDL_HINT_VIDEODRIVER, drivers);
   }
-  const char* const refusal = "; --headless runs without a display";
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  if (sdl->Init(SDL_INIT_VIDEO) != 0) {
     if (!driverChosen && !isSet("WAYLAND_DISPLAY") && !isSet("DISPLAY")) {
       error = std::string("cannot open a window: DISPLAY is not set") + refusal;
     } else {
       const std::string on =
           isSet("DISPLAY") ? std::string(" on display ") + std::getenv("DISPLAY") : "";
-      error = "cannot open a window" + on + " (" + SDL_GetError() + ")" + refusal;
+      error = "cannot open a window" + on + " (" + sdl->GetError() + ")" + refusal;
     }
-    SDL_Quit();
-    return nullptr;
+    return nullptr;  // the presenter's end quits SDL
   }
-  std::unique_ptr<SdlPresenter> presenter(new SdlPresenter());
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: pixels stay square
+  sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: pixels stay square
 
   // The window opens on the first display, where SDL centres windows, inside the part of it that
   // panels and docks leave free; a display that cannot say is taken to be as large as asked.
   SDL_Rect usable{0, 0, ScreenDevice::kWidth * std::max(request.scale, 1),
                   ScreenDevice::kHeight * std::max(request.scale, 1)};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  if (sdl->GetDisplayUsableBounds(0, &usable) != 0) sdl->GetDisplayBounds(0, &usable);
   const int fitting = scaleFitting(usable.w, usable.h);
   int scale = request.scale == 0 ? fitting : std::min(request.scale, fitting);
   const auto centred = [&usable](int scale, int left, int top, int right, int bottom) {
@@ -184,42 +189,42 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
   SDL_Rect place = centred(scale, 0, 0, 0, 0);
   std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (request.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  presenter->window = SDL_CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h, flags);
+  presenter->window = sdl->CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h, flags);
   if (presenter->window == nullptr) {
-    error = sdlFailure("cannot open a window") + refusal;
+    error = sdlFailure(sdl, "cannot open a window") + refusal;
     return nullptr;
   }
   // Below one screen pixel per window pixel, whole rows and columns of pixels would be dropped.
-  SDL_SetWindowMinimumSize(presenter->window, ScreenDevice::kWidth, ScreenDevice::kHeight);
+  sdl->SetWindowMinimumSize(presenter->window, ScreenDevice::kWidth, ScreenDevice::kHeight);
   // The renderer comes before the window is shown: SDL may make the window anew for it, and a
   // window shown and then replaced would be seen to go (by a window manager, or a test).
   // No vertical sync: a frame shown during a long command must not hold the command up.
-  presenter->renderer = SDL_CreateRenderer(presenter->window, -1, 0);
+  presenter->renderer = sdl->CreateRenderer(presenter->window, -1, 0);
   if (presenter->renderer == nullptr)
-    presenter->renderer = SDL_CreateRenderer(presenter->window, -1, SDL_RENDERER_SOFTWARE);
+    presenter->renderer = sdl->CreateRenderer(presenter->window, -1, SDL_RENDERER_SOFTWARE);
   if (presenter->renderer == nullptr) {
-    error = sdlFailure("cannot draw in the window");
+    error = sdlFailure(sdl, "cannot draw in the window");
     return nullptr;
   }
   if (!presenter->makeTexture()) {
-    error = sdlFailure("cannot draw in the window");
+    error = sdlFailure(sdl, "cannot draw in the window");
     return nullptr;
   }
-  setWindowIcon(presenter->window);
-  SDL_ShowWindow(presenter->window);
+  setWindowIcon(sdl, presenter->window);
+  sdl->ShowWindow(presenter->window);
   // The frame a window manager puts around the window is known once the window is shown: the
   // window with its frame must fit, title bar included.
   int top = 0, left = 0, bottom = 0, right = 0;
   if (!request.fullScreen &&
-      SDL_GetWindowBordersSize(presenter->window, &top, &left, &bottom, &right) == 0 &&
+      sdl->GetWindowBordersSize(presenter->window, &top, &left, &bottom, &right) == 0 &&
       (top | left | bottom | right) != 0) {
     const int framed =
         std::min(scale, scaleFitting(usable.w - left - right, usable.h - top - bottom));
     if (framed != scale || place.y < usable.y + top) {
       scale = framed;
       place = centred(scale, left, top, right, bottom);
-      SDL_SetWindowSize(presenter->window, place.w, place.h);
-      SDL_SetWindowPosition(presenter->window, place.x, place.y);
+      sdl->SetWindowSize(presenter->window, place.w, place.h);
+      sdl->SetWindowPosition(presenter->window, place.x, place.y);
     }
   }
   if (request.scale > scale)
@@ -228,23 +233,24 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
              " usable): the window opens at scale " + std::to_string(scale);
 
   // Pointer motion is of no use to a keyboard program and would only wake it up.
-  SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
-  SDL_StartTextInput();
+  sdl->EventState(SDL_MOUSEMOTION, SDL_IGNORE);
+  sdl->StartTextInput();
   return presenter;
 }
 
 bool SdlPresenter::makeTexture() {
-  if (texture != nullptr) SDL_DestroyTexture(texture);
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                              ScreenDevice::kWidth, ScreenDevice::kHeight);
+  if (texture != nullptr) sdl->DestroyTexture(texture);
+  texture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               ScreenDevice::kWidth, ScreenDevice::kHeight);
   return texture != nullptr;
 }
 
 SdlPresenter::~SdlPresenter() {
-  if (texture != nullptr) SDL_DestroyTexture(texture);
-  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-  if (window != nullptr) SDL_DestroyWindow(window);
-  SDL_Quit();
+  if (sdl == nullptr) return;  // SDL was never loaded
+  if (texture != nullptr) sdl->DestroyTexture(texture);
+  if (renderer != nullptr) sdl->DestroyRenderer(renderer);
+  if (window != nullptr) sdl->DestroyWindow(window);
+  sdl->Quit();
 }
 
 void SdlPresenter::present(const ScreenDevice& screen) {
@@ -257,25 +263,25 @@ void SdlPresenter::present(const ScreenDevice& screen) {
   }
   void* locked = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &locked, &pitch) != 0) return;
+  if (sdl->LockTexture(texture, nullptr, &locked, &pitch) != 0) return;
   for (int y = 0; y < ScreenDevice::kHeight; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) +
                                                  static_cast<std::ptrdiff_t>(y) * pitch);
     const std::uint8_t* from = &screen.pixels[static_cast<std::size_t>(y) * ScreenDevice::kWidth];
     for (int x = 0; x < ScreenDevice::kWidth; ++x) row[x] = shown[from[x] & 15];
   }
-  SDL_UnlockTexture(texture);
+  sdl->UnlockTexture(texture);
 
   int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+  sdl->GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
   const ScreenPlacement placement = placeScreen(outputWidth, outputHeight);
   const SDL_Rect target{placement.x, placement.y, ScreenDevice::kWidth * placement.scale,
                         ScreenDevice::kHeight * placement.scale};
 
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, &target);
-  SDL_RenderPresent(renderer);
+  sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  sdl->RenderClear(renderer);
+  sdl->RenderCopy(renderer, texture, nullptr, &target);
+  sdl->RenderPresent(renderer);
 }
 
 void SdlPresenter::handle(const SDL_Event& event, ScreenDevice& screen) {
@@ -328,8 +334,8 @@ bool SdlPresenter::windowKey(const SDL_Event& event, const ScreenDevice& screen)
   // A key held down acts once.
   if (event.key.repeat != 0) return true;
   if (fullScreenKey) {
-    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool full = (sdl->GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    sdl->SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     savePicture(screen);
   }
@@ -339,12 +345,12 @@ bool SdlPresenter::windowKey(const SDL_Event& event, const ScreenDevice& screen)
 void SdlPresenter::keepTheMinimumSize() {
   // Window managers keep a window to its minimum size; without one, or with one that ignores it,
   // the window is put back to it.
-  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;
+  if ((sdl->GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;
   int width = 0, height = 0;
-  SDL_GetWindowSize(window, &width, &height);
+  sdl->GetWindowSize(window, &width, &height);
   if (width < ScreenDevice::kWidth || height < ScreenDevice::kHeight)
-    SDL_SetWindowSize(window, std::max(width, ScreenDevice::kWidth),
-                      std::max(height, ScreenDevice::kHeight));
+    sdl->SetWindowSize(window, std::max(width, ScreenDevice::kWidth),
+                       std::max(height, ScreenDevice::kHeight));
 }
 
 void SdlPresenter::savePicture(const ScreenDevice& screen) {
@@ -357,27 +363,27 @@ void SdlPresenter::savePicture(const ScreenDevice& screen) {
     std::cerr << "placas: " << shot.error << '\n';
     ++failedPictures;
   }
-  SDL_SetWindowTitle(window, title.c_str());
+  sdl->SetWindowTitle(window, title.c_str());
   titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;
 }
 
 void SdlPresenter::restoreTitleWhenDue() {
   if (!titleRestoredAt || std::chrono::steady_clock::now() < *titleRestoredAt) return;
-  SDL_SetWindowTitle(window, kWindowTitle);
+  sdl->SetWindowTitle(window, kWindowTitle);
   titleRestoredAt.reset();
 }
 
 void SdlPresenter::pumpEvents(ScreenDevice& screen, bool wait) {
   const std::size_t before = screen.pendingKeys();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) handle(event, screen);
+  while (sdl->PollEvent(&event)) handle(event, screen);
   restoreTitleWhenDue();
   // Blocks in the system's event wait, not in a loop of polls, until a key has come.
   while (wait && screen.pendingKeys() == before) {
     restoreTitleWhenDue();
-    if (SDL_WaitEventTimeout(&event, kWaitSliceMs)) {
+    if (sdl->WaitEventTimeout(&event, kWaitSliceMs)) {
       handle(event, screen);
-      while (SDL_PollEvent(&event)) handle(event, screen);
+      while (sdl->PollEvent(&event)) handle(event, screen);
     }
   }
 }

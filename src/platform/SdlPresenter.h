@@ -21,6 +21,10 @@ struct SDL_Texture;
 union SDL_Event;
 
 namespace placas {
+struct SdlLibrary;
+}
+
+namespace placas {
 
 struct WindowRequest {
   int scale = 0;  // window pixels per screen pixel; 0 for the largest that fits the display
@@ -66,6 +70,7 @@ class SdlPresenter final : public Presenter {
   void restoreTitleWhenDue();
   bool makeTexture();
 
+  std::unique_ptr<const SdlLibrary> sdl;  // loaded on opening: runs without a window never load SDL
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;

@@ -193,6 +193,41 @@ TEST_F(BinaryRunTest, WithoutADisplayTheWindowIsRefusedPointingAtHeadless) {
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
 }
 
+TEST_F(BinaryRunTest, AHeadlessRunLoadsNoWindowLibrary) {
+  // The dynamic loader tells of every library it maps; libpng, which headless runs use, shows that
+  // the account is there to be read.
+  std::vector<std::string> environment = testing::environmentWithout({"LD_DEBUG", "LD_PRELOAD"});
+  environment.push_back("LD_DEBUG=libs");
+  const fs::path keys = file("none.txt", "");
+  const RunResult result = run({"--headless", "--keys", keys.string()}, "/dev/null", &environment);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("libpng16"), std::string::npos) << result.err;
+  for (const char* window : {"libSDL2", "libX11", "libwayland", "libasound", "libpulse"})
+    EXPECT_EQ(result.err.find(window), std::string::npos) << window << " loaded:\n" << result.err;
+}
+
+TEST_F(BinaryRunTest, AMissingOrUnusableSdlIsRefusedInOneLine) {
+  struct Case {
+    const char* what;
+    const char* library;
+    const char* mentions;
+  };
+  const std::vector<Case> cases = {
+      {"no such library", "/nonexistent/libSDL2-2.0.so.0", "SDL2 cannot be loaded"},
+      {"a library that is not SDL", "libz.so.1", "libz.so.1 is not a usable SDL2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> environment = testing::environmentWithout({"PLACAS_SDL_LIBRARY"});
+    environment.push_back(std::string("PLACAS_SDL_LIBRARY=") + c.library);
+    const RunResult result = run({}, "/dev/null", &environment);
+    EXPECT_EQ(result.status, 2) << c.what;
+    EXPECT_NE(result.err.find(c.mentions), std::string::npos) << c.what << ": " << result.err;
+    EXPECT_NE(result.err.find("--headless"), std::string::npos) << c.what << ": " << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << c.what << ": not one line";
+    EXPECT_EQ(result.out, "") << c.what;
+  }
+}
+
 TEST_F(BinaryRunTest, HelpAndVersionNeedNoDisplay) {
   const RunResult help = run({"--help"});
   EXPECT_EQ(help.status, 0);
