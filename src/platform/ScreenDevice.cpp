@@ -5,43 +5,13 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/FarClip.h"
 #include "platform/Presenter.h"
 #include "platform/Single.h"
 
 namespace placas {
 
 namespace {
-
-// Lines are clipped in double precision to this box before their ends become whole pixels, so a
-// far-off end point keeps the direction of the line and no conversion can overflow.
-constexpr double kFarLimit = 1.0e6;
-
-// Liang-Barsky clipping of the segment to [-kFarLimit, kFarLimit] on both axes.
-bool clipToFarBox(double& x1, double& y1, double& x2, double& y2) {
-  double t0 = 0, t1 = 1;
-  const double dx = x2 - x1, dy = y2 - y1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x1 + kFarLimit, kFarLimit - x1, y1 + kFarLimit, kFarLimit - y1};
-  for (int side = 0; side < 4; ++side) {
-    if (p[side] == 0) {
-      if (q[side] < 0) return false;
-      continue;
-    }
-    const double t = q[side] / p[side];
-    if (p[side] < 0) {
-      t0 = std::max(t0, t);
-    } else {
-      t1 = std::min(t1, t);
-    }
-    if (t0 > t1) return false;
-  }
-  const double ox = x1, oy = y1;
-  x1 = ox + t0 * dx;
-  y1 = oy + t0 * dy;
-  x2 = ox + t1 * dx;
-  y2 = oy + t1 * dy;
-  return true;
-}
 
 bool finite(double a, double b) {
   return std::isfinite(a) && std::isfinite(b);
@@ -192,7 +162,7 @@ void ScreenDevice::setPixel(int x, int y, int colour) {
 
 void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int colour) {
   if (!finite(x1, y1) || !finite(x2, y2)) return;
-  if (!clipToFarBox(x1, y1, x2, y2)) return;
+  if (!clipToFarBoxQuickly(x1, y1, x2, y2)) return;
   const std::int64_t ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
   const std::int64_t dx = bx - ax, dy = by - ay;
   const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
@@ -219,8 +189,9 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
   // 2 major, to the numerator, so the quotient grows by at most one.
   const std::int64_t denominator = 2 * std::max<std::int64_t>(major, 1);
   const std::int64_t first = major == 0 ? 0 : 2 * kFirst * minor + major;
-  std::int64_t offset = first / denominator;
-  std::int64_t remainder = first % denominator;
+  // A line that starts in the viewport starts at offset 0 with `first` (< denominator) left over.
+  std::int64_t offset = kFirst == 0 ? 0 : first / denominator;
+  std::int64_t remainder = kFirst == 0 ? first : first % denominator;
   const std::int64_t increment = major == 0 ? 0 : 2 * minor;
   for (std::int64_t k = kFirst; k <= kLast; ++k) {
     const std::int64_t a = majorStart + majorSign * k;
@@ -292,23 +263,49 @@ void ScreenDevice::plotPoint(Point at) {
   state.lastPoint = at;
 }
 
-// 4-connected, so a fill never leaks through a diagonal gap of a closed outline.
+// 4-connected, so a fill never leaks through a diagonal gap of a closed outline. What is filled is
+// the region of the start's neighbours as they were, so pixels already of the fill's colour are
+// crossed too: a bit per viewport pixel says which have been reached. The region is taken a run
+// of a row at a time, each run seeding the runs that touch it in the rows above and below.
 void ScreenDevice::floodFill(int x, int y, int fill, int border) {
-  if (!state.view.contains(x, y)) return;
-  std::vector<std::uint8_t> seen(pixels.size(), 0);
-  std::vector<std::pair<int, int>> todo{{x, y}};
-  while (!todo.empty()) {
-    auto [px, py] = todo.back();
-    todo.pop_back();
-    if (!state.view.contains(px, py)) continue;
-    const std::size_t at = static_cast<std::size_t>(py) * kWidth + px;
-    if (seen[at] || pixels[at] == border) continue;
-    seen[at] = 1;
-    pixels[at] = static_cast<std::uint8_t>(fill);
-    todo.push_back({px + 1, py});
-    todo.push_back({px - 1, py});
-    todo.push_back({px, py + 1});
-    todo.push_back({px, py - 1});
+  const PixelRect view = state.view;
+  if (!view.contains(x, y)) return;
+  const std::size_t width = static_cast<std::size_t>(view.right - view.left + 1);
+  const std::size_t height = static_cast<std::size_t>(view.bottom - view.top + 1);
+  fillReached.assign((width * height + 63) / 64, 0);
+  const auto bitOf = [&](int px, int py) {
+    return static_cast<std::size_t>(py - view.top) * width +
+           static_cast<std::size_t>(px - view.left);
+  };
+  // Not yet reached and not of the border's colour: part of the region.
+  const auto open = [&](int px, int py) {
+    const std::size_t bit = bitOf(px, py);
+    return (fillReached[bit / 64] >> (bit % 64) & 1) == 0 &&
+           pixels[static_cast<std::size_t>(py) * kWidth + px] != border;
+  };
+  fillPending.clear();
+  fillPending.push_back({x, y});
+  while (!fillPending.empty()) {
+    const auto [seedX, row] = fillPending.back();
+    fillPending.pop_back();
+    if (!open(seedX, row)) continue;
+    int first = seedX, last = seedX;
+    while (first > view.left && open(first - 1, row)) --first;
+    while (last < view.right && open(last + 1, row)) ++last;
+    for (int px = first; px <= last; ++px) {
+      const std::size_t bit = bitOf(px, row);
+      fillReached[bit / 64] |= std::uint64_t{1} << (bit % 64);
+      pixels[static_cast<std::size_t>(row) * kWidth + px] = static_cast<std::uint8_t>(fill);
+    }
+    for (const int next : {row - 1, row + 1}) {
+      if (next < view.top || next > view.bottom) continue;
+      // One seed for each run of open pixels next to this one.
+      for (int px = first; px <= last; ++px) {
+        if (!open(px, next)) continue;
+        fillPending.push_back({px, next});
+        while (px < last && open(px + 1, next)) ++px;
+      }
+    }
   }
 }
 

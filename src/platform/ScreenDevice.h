@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/HeadlessPresenter.h"
@@ -137,6 +138,10 @@ class ScreenDevice {
   void newline();
 
   std::deque<std::string> keyQueue;
+  // The flood fill's working space, kept between fills so that none allocates or clears more
+  // than its viewport's bits.
+  std::vector<std::uint64_t> fillReached;
+  std::vector<std::pair<int, int>> fillPending;
   Presenter& shownBy() { return presenter != nullptr ? *presenter : headless; }
 
   Presenter* presenter = nullptr;

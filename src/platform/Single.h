@@ -13,20 +13,30 @@ namespace placas {
 // the float range round to an infinity, as the hardware does, without a formally undefined cast.
 inline float toSingle(double value) {
   constexpr double kOverflow = 0x1.ffffffp127;  // halfway between FLT_MAX and 2^128
+  if (std::fabs(value) < kOverflow) return static_cast<float>(value);  // nearly every value
   if (value >= kOverflow) return std::numeric_limits<float>::infinity();
   if (value <= -kOverflow) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);
+  return static_cast<float>(value);  // NaN
 }
 
 // A number used as a size, index, code, row, column or colour: nearest whole number, halves to
 // the even neighbour (the default rounding mode). Values beyond the range of a 64-bit integer are
 // pinned to its ends and NaN gives `whenNaN`, so no conversion is ever undefined.
 inline std::int64_t wholeNumber(double value, std::int64_t whenNaN = 0) {
+  // Below 2^52 in magnitude, adding and taking away 2^52 of the value's sign rounds to a whole
+  // number in the current rounding mode, exactly as std::nearbyint does (the sum lies where the
+  // doubles are the whole numbers), without its call into the maths library: a plot rounds every
+  // point it draws. From 2^52 on, every double is whole.
+  constexpr double kWhole = 0x1p52;
+  if (std::fabs(value) < kWhole) {
+    const double shift = std::copysign(kWhole, value);
+    return static_cast<std::int64_t>((value + shift) - shift);
+  }
   if (std::isnan(value)) return whenNaN;
   constexpr double kLimit = 4.0e18;
   if (value >= kLimit) return static_cast<std::int64_t>(kLimit);
   if (value <= -kLimit) return -static_cast<std::int64_t>(kLimit);
-  return static_cast<std::int64_t>(std::nearbyint(value));
+  return static_cast<std::int64_t>(value);
 }
 
 // A counted loop: single-precision counter, bound and step taken once, the counter going up to

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace placas {
 namespace {
@@ -442,6 +445,58 @@ TEST_F(ScreenDeviceTest, PaletteComponentsScaleFromSixBits) {
   EXPECT_EQ(screen.rgbOf(9), (std::array<std::uint8_t, 3>{77, 89, 251}));
   EXPECT_EQ(screen.rgbOf(15), (std::array<std::uint8_t, 3>{255, 255, 255}));
   EXPECT_EQ(screen.rgbOf(0), (std::array<std::uint8_t, 3>{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace placas
+
+namespace placas {
+namespace {
+
+// The region a fill should take: the start's 4-connected neighbours, as the pixels were, that are
+// in the viewport and not of the border's colour, found one pixel at a time.
+std::vector<std::uint8_t> filledByReference(std::vector<std::uint8_t> pixels, const PixelRect& view,
+                                            int x, int y, int fill, int border) {
+  std::vector<bool> reached(pixels.size(), false);
+  std::vector<std::pair<int, int>> todo{{x, y}};
+  while (!todo.empty()) {
+    const auto [px, py] = todo.back();
+    todo.pop_back();
+    if (!view.contains(px, py)) continue;
+    const std::size_t at = static_cast<std::size_t>(py) * ScreenDevice::kWidth + px;
+    if (reached[at] || pixels[at] == border) continue;
+    reached[at] = true;
+    pixels[at] = static_cast<std::uint8_t>(fill);
+    todo.insert(todo.end(), {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}});
+  }
+  return pixels;
+}
+
+TEST(ScreenDeviceFill, FillsTheSameRegionAsAPixelByPixelSearchOnRandomPictures) {
+  std::mt19937 random(11);
+  ScreenDevice screen;
+  for (int picture = 0; picture < 300; ++picture) {
+    screen.openScreen();
+    // Scattered pixels of four colours, denser or sparser, so that regions are mazes, islands,
+    // holes and diagonal gaps; the fill's colour is also among them, and sometimes the border's.
+    std::uniform_int_distribution<int> density(1, 9), colour(0, 3);
+    const int borderShare = density(random);
+    for (std::uint8_t& p : screen.pixels)
+      p = static_cast<std::uint8_t>(density(random) <= borderShare ? 1 : colour(random));
+    std::uniform_int_distribution<int> across(0, ScreenDevice::kWidth - 1),
+        down(0, ScreenDevice::kHeight - 1);
+    if (picture % 3 != 0) {
+      screen.setView(static_cast<float>(across(random)), static_cast<float>(down(random)),
+                     static_cast<float>(across(random)), static_cast<float>(down(random)));
+    }
+    const int fill = picture % 7 == 0 ? 1 : colour(random);
+    const int x = across(random), y = down(random);
+    const std::vector<std::uint8_t> expected =
+        filledByReference(screen.pixels, screen.state.view, x, y, fill, 1);
+    screen.drawMacro("BM" + std::to_string(x) + "," + std::to_string(y) + "P" +
+                     std::to_string(fill) + ",1");
+    ASSERT_EQ(screen.pixels, expected) << "picture " << picture;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Lines are clipped in double precision to a far box before their ends become whole pixels, so a
+// far-off end point keeps the direction of the line and no conversion can overflow.
+
+namespace placas {
+
+inline constexpr double kFarLimit = 1.0e6;
+
+// Liang-Barsky clipping of the segment to [-kFarLimit, kFarLimit] on both axes; false when no
+// part of it is in the box. The ends are finite.
+bool clipToFarBox(double& x1, double& y1, double& x2, double& y2);
+
+// The same ends, bit for bit, as clipToFarBox, without its four divisions when both ends are
+// already in the box, as they are for nearly every line drawn. There the clip keeps the whole
+// segment (entry 0 and exit 1: rounding is monotonic, so no quotient can fall inside (0, 1)),
+// and the ends are the clip's own expressions at those parameters.
+inline bool clipToFarBoxQuickly(double& x1, double& y1, double& x2, double& y2) {
+  const auto inside = [](double v) { return v >= -kFarLimit && v <= kFarLimit; };
+  if (!(inside(x1) && inside(y1) && inside(x2) && inside(y2))) return clipToFarBox(x1, y1, x2, y2);
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double ox = x1, oy = y1;
+  x1 = ox + 0.0 * dx;
+  y1 = oy + 0.0 * dy;
+  x2 = ox + dx;
+  y2 = oy + dy;
+  return true;
+}
+
+}  // namespace placas
