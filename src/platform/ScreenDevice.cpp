@@ -171,6 +171,27 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
   const std::int64_t majorStart = alongX ? ax : ay, minorStart = alongX ? ay : ax;
   const int majorSign = (alongX ? dx : dy) < 0 ? -1 : 1;
   const int minorSign = (alongX ? dy : dx) < 0 ? -1 : 1;
+  const std::int64_t increment = major == 0 ? 0 : 2 * minor;
+  const std::int64_t denominator = 2 * std::max<std::int64_t>(major, 1);
+  if (state.view.contains(static_cast<int>(ax), static_cast<int>(ay)) &&
+      state.view.contains(static_cast<int>(bx), static_cast<int>(by))) {
+    // Both ends in the viewport, and so every pixel between them: the steps below, taken as moves
+    // through the pixels without a test each.
+    const std::ptrdiff_t majorStep = alongX ? majorSign : majorSign * kWidth;
+    const std::ptrdiff_t minorStep = alongX ? minorSign * kWidth : minorSign;
+    std::ptrdiff_t at = ay * kWidth + ax;
+    std::int64_t remainder = major == 0 ? 0 : major;
+    for (std::int64_t k = 0; k <= major; ++k) {
+      pixels[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(colour);
+      remainder += increment;
+      if (remainder >= denominator) {
+        remainder -= denominator;
+        at += minorStep;
+      }
+      at += majorStep;
+    }
+    return;
+  }
   // Only the steps whose major coordinate lies in the viewport can show: at most 640 of them.
   const std::int64_t low = alongX ? state.view.left : state.view.top,
                      high = alongX ? state.view.right : state.view.bottom;
@@ -187,12 +208,10 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
   // (2 k minor + major) / (2 major) rounded down (midpoint rule, halves away from the start). It
   // is divided once, at the first step shown, then carried: each step adds 2 minor, at most
   // 2 major, to the numerator, so the quotient grows by at most one.
-  const std::int64_t denominator = 2 * std::max<std::int64_t>(major, 1);
   const std::int64_t first = major == 0 ? 0 : 2 * kFirst * minor + major;
   // A line that starts in the viewport starts at offset 0 with `first` (< denominator) left over.
   std::int64_t offset = kFirst == 0 ? 0 : first / denominator;
   std::int64_t remainder = kFirst == 0 ? first : first % denominator;
-  const std::int64_t increment = major == 0 ? 0 : 2 * minor;
   for (std::int64_t k = kFirst; k <= kLast; ++k) {
     const std::int64_t a = majorStart + majorSign * k;
     const std::int64_t b = minorStart + minorSign * offset;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -497,6 +498,76 @@ TEST(ScreenDeviceFill, FillsTheSameRegionAsAPixelByPixelSearchOnRandomPictures) 
                      std::to_string(fill) + ",1");
     ASSERT_EQ(screen.pixels, expected) << "picture " << picture;
   }
+}
+
+}  // namespace
+}  // namespace placas
+
+namespace placas {
+namespace {
+
+// The pixels of a line from (ax, ay) to (bx, by), whole pixels: at each step k along the longer
+// axis, the pixel (2 k minor + major) / (2 major) steps along the other, rounded down.
+std::set<std::pair<int, int>> linePixels(int ax, int ay, int bx, int by) {
+  const int dx = bx - ax, dy = by - ay;
+  const bool alongX = std::abs(dx) >= std::abs(dy);
+  const long major = alongX ? std::abs(dx) : std::abs(dy),
+             minor = alongX ? std::abs(dy) : std::abs(dx);
+  const int majorSign = (alongX ? dx : dy) < 0 ? -1 : 1,
+            minorSign = (alongX ? dy : dx) < 0 ? -1 : 1;
+  std::set<std::pair<int, int>> line;
+  for (long k = 0; k <= major; ++k) {
+    const long offset = major == 0 ? 0 : (2 * k * minor + major) / (2 * major);
+    const int a = static_cast<int>((alongX ? ax : ay) + majorSign * k);
+    const int b = static_cast<int>((alongX ? ay : ax) + minorSign * offset);
+    line.insert(alongX ? std::pair{a, b} : std::pair{b, a});
+  }
+  return line;
+}
+
+TEST(ScreenDeviceLines, EveryLineIsItsStepsInsideTheViewportOnRandomLinesAndViewports) {
+  std::mt19937 random(23);
+  ScreenDevice screen;
+  // Ends in eighths of a pixel (so that the ends round the same in any order of operations),
+  // on the screen and past its edges; viewports of every size, the whole screen among them.
+  std::uniform_int_distribution<int> eighthsX(-80 * 8, 720 * 8), eighthsY(-80 * 8, 560 * 8),
+      shortLine(-5 * 8, 5 * 8), across(0, ScreenDevice::kWidth - 1),
+      down(0, ScreenDevice::kHeight - 1);
+  screen.openScreen();
+  for (int n = 0; n < 20000; ++n) {
+    screen.resetView();
+    if (n % 4 != 0) {
+      screen.setView(static_cast<float>(across(random)), static_cast<float>(down(random)),
+                     static_cast<float>(across(random)), static_cast<float>(down(random)));
+    }
+    const double x1 = eighthsX(random) / 8.0, y1 = eighthsY(random) / 8.0;
+    const bool isShort = n % 2 == 0;
+    const double x2 = isShort ? x1 + shortLine(random) / 8.0 : eighthsX(random) / 8.0;
+    const double y2 = isShort ? y1 + shortLine(random) / 8.0 : eighthsY(random) / 8.0;
+    screen.drawLine({static_cast<float>(x1), static_cast<float>(y1)},
+                    {static_cast<float>(x2), static_cast<float>(y2)}, 9);
+    std::set<std::pair<int, int>> expected;
+    const auto whole = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+    for (const auto& [x, y] : linePixels(whole(x1), whole(y1), whole(x2), whole(y2)))
+      if (screen.state.view.contains(x, y)) expected.insert({x, y});
+    // Nothing is drawn outside the box of the line's ends; that box is read and cleared.
+    std::set<std::pair<int, int>> drawn;
+    const int left = std::max(0, std::min(whole(x1), whole(x2)));
+    const int right = std::min(ScreenDevice::kWidth - 1, std::max(whole(x1), whole(x2)));
+    const int top = std::max(0, std::min(whole(y1), whole(y2)));
+    const int bottom = std::min(ScreenDevice::kHeight - 1, std::max(whole(y1), whole(y2)));
+    for (int y = top; y <= bottom; ++y) {
+      for (int x = left; x <= right; ++x) {
+        std::uint8_t& p = screen.pixels[static_cast<std::size_t>(y) * ScreenDevice::kWidth + x];
+        if (p == 9) drawn.insert({x, y});
+        p = 0;
+      }
+    }
+    ASSERT_EQ(drawn, expected) << "line " << n << ": " << x1 << "," << y1 << " to " << x2 << ","
+                               << y2;
+  }
+  // Nor anywhere outside those boxes.
+  EXPECT_EQ(std::count(screen.pixels.begin(), screen.pixels.end(), 9), 0);
 }
 
 }  // namespace
