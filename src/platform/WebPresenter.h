@@ -33,7 +33,11 @@ class WebPresenter final : public Presenter {
   // The page keeps its pictures through the browser ("Guardar imagen"): none fails here.
   int picturesFailed() const { return 0; }
 
-  static constexpr std::chrono::milliseconds kPageInterval{100};
+  // A script talking to the page often needs several exchanges in a row (a driver checks the
+  // page before and after each call), and a give-back is short enough that one exchange, two
+  // at most, fits in it: each further one waits for the next give-back. 50 ms keeps such a
+  // call well within a third of a second; each give-back costs the program about 5 ms.
+  static constexpr std::chrono::milliseconds kPageInterval{50};
 
  private:
   WebPresenter() = default;

@@ -304,10 +304,11 @@ def long_evaluation(page, native, work):
         faults.append(f"{name}: the evaluation was over before the keys were typed")
     slowest, slowest_at, calls, started = 0.0, 0.0, 0, time.monotonic()
     while True:
-        # One script call straight through the browser's protocol: chromedriver's own calls
-        # take several round trips each. Timed while the program computes, plots and writes;
-        # the call that meets the hand-over of the finished report (the browser saving a
-        # download of some megabytes) is not the evaluation's and is left out.
+        # One script call through the browser's protocol (chromedriver's own script calls take
+        # more round trips; even this one it wraps in a check of the page before and after, so
+        # the page is reached three times in a row). Timed while the program computes, plots
+        # and writes; the call that meets the hand-over of the finished report (the browser
+        # saving a download of some megabytes) is not the evaluation's and is left out.
         before = time.monotonic()
         offered, over = page.driver.execute_cdp_cmd("Runtime.evaluate", {
             "expression": "[Module.placasPage.offered.length, "
