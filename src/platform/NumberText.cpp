@@ -80,6 +80,21 @@ Decimal exactDecimal(float magnitude) {
   return value;
 }
 
+// Adds one in the last digit kept, carrying into a new leading digit past the nines.
+void addUnitInLastDigit(Decimal& value) {
+  auto i = static_cast<int>(value.digits.size()) - 1;
+  while (i >= 0 && value.digits[static_cast<std::size_t>(i)] == '9') {
+    value.digits[static_cast<std::size_t>(i)] = '0';
+    --i;
+  }
+  if (i < 0) {
+    value.digits.insert(value.digits.begin(), '1');
+    ++value.exponent;
+  } else {
+    ++value.digits[static_cast<std::size_t>(i)];
+  }
+}
+
 // Keeps `keep` significant digits, rounding half up (away from zero in magnitude). A `keep` of 0
 // rounds to the next power of ten or to zero; below 0 the value is always zero.
 Decimal roundHalfUp(Decimal value, int keep) {
@@ -87,19 +102,7 @@ Decimal roundHalfUp(Decimal value, int keep) {
   if (keep < 0) return {};
   const bool up = value.digits[static_cast<std::size_t>(keep)] >= '5';
   value.digits.resize(static_cast<std::size_t>(keep));
-  if (up) {
-    int i = keep - 1;
-    while (i >= 0 && value.digits[static_cast<std::size_t>(i)] == '9') {
-      value.digits[static_cast<std::size_t>(i)] = '0';
-      --i;
-    }
-    if (i < 0) {
-      value.digits.insert(value.digits.begin(), '1');
-      ++value.exponent;
-    } else {
-      ++value.digits[static_cast<std::size_t>(i)];
-    }
-  }
+  if (up) addUnitInLastDigit(value);
   dropTrailingZeros(value.digits);
   return value;
 }
@@ -111,6 +114,35 @@ std::string exponentText(int exponent) {
   const std::string digits = std::to_string(std::abs(exponent));
   if (digits.size() < 2) text.push_back('0');
   return text + digits;
+}
+
+// Whether the decimal reads back to exactly `x` (its magnitude): written as whole digits and a
+// power of ten, with no point, so no locale can change how it is read.
+bool readsBackTo(const Decimal& value, float magnitude) {
+  const std::string text =
+      value.digits + 'e' +
+      std::to_string(value.exponent - static_cast<int>(value.digits.size()) + 1);
+  return std::strtof(text.c_str(), nullptr) == magnitude;
+}
+
+// The decimal written in full ("0.00125", "1250", "1.25") or in exponent form ("1.25e-03").
+std::string fixedForm(const Decimal& value) {
+  const auto count = static_cast<int>(value.digits.size());
+  if (value.exponent < 0)
+    return "0." + std::string(static_cast<std::size_t>(-value.exponent - 1), '0') + value.digits;
+  if (count <= value.exponent + 1)
+    return value.digits + std::string(static_cast<std::size_t>(value.exponent + 1 - count), '0');
+  std::string text = value.digits;
+  text.insert(static_cast<std::size_t>(value.exponent + 1), 1, '.');
+  return text;
+}
+
+std::string exponentForm(const Decimal& value) {
+  std::string text = value.digits.substr(0, 1);
+  if (value.digits.size() > 1) text += '.' + value.digits.substr(1);
+  std::string exponent = exponentText(value.exponent);
+  exponent[0] = 'e';
+  return text + exponent;
 }
 
 // One field of a picture: `wholePositions` "#" before the point, `decimals` after it.
@@ -168,6 +200,39 @@ bool isDigit(char c) {
 }
 
 }  // namespace
+
+std::string shortestText(float x) {
+  const std::string sign = std::signbit(x) ? "-" : "";
+  if (x == 0.0f) return sign + "0";
+  const float magnitude = std::fabs(x);
+  const Decimal exact = exactDecimal(magnitude);
+  Decimal chosen = exact;
+  // The decimals with `keep` digits nearest the value are the one just below it and the one just
+  // above; the values that read back to it form one interval around it (wider above a power of
+  // two than below), so when neither of them reads back, no decimal of `keep` digits does.
+  for (int keep = 1; keep < static_cast<int>(exact.digits.size()); ++keep) {
+    Decimal below = exact;
+    below.digits.resize(static_cast<std::size_t>(keep));
+    Decimal above = below;
+    addUnitInLastDigit(above);
+    const bool belowReads = readsBackTo(below, magnitude);
+    const bool aboveReads = readsBackTo(above, magnitude);
+    if (!belowReads && !aboveReads) continue;
+    // Both read back: the nearer; at exactly half way, the one whose last digit is even.
+    const std::string_view rest =
+        std::string_view(exact.digits).substr(static_cast<std::size_t>(keep));
+    const bool aboveNearer = rest[0] > '5' || (rest[0] == '5' && rest.size() > 1) ||
+                             (rest == "5" && (below.digits.back() - '0') % 2 == 1);
+    chosen = belowReads && (!aboveReads || !aboveNearer) ? below : above;
+    dropTrailingZeros(chosen.digits);
+    break;
+  }
+  // A whole number written in full keeps every digit it has, not only the ones it needs.
+  const bool whole = static_cast<int>(exact.digits.size()) <= exact.exponent + 1;
+  const std::string fixed = fixedForm(whole && chosen.exponent == exact.exponent ? exact : chosen);
+  const std::string exponent = exponentForm(chosen);
+  return sign + (fixed.size() <= exponent.size() ? fixed : exponent);
+}
 
 std::string numberToText(float x) {
   if (std::isnan(x)) return " NaN";

@@ -1,15 +1,12 @@
 #include "report/DataFiles.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
+#include "platform/NumberText.h"
 #include "report/ReportFile.h"
 
 namespace placas {
@@ -124,19 +121,7 @@ std::string collected(SharedRecords& records, void (*produce)(SharedRecords&, co
 std::string roundTripText(float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
-  std::array<char, 32> digits{};
-#ifdef __EMSCRIPTEN__
-  // The browser's library has no shortest float form: the fewest digits that read back the same.
-  for (int precision = 1; precision <= 9; ++precision) {
-    std::snprintf(digits.data(), digits.size(), "%.*g", precision, static_cast<double>(value));
-    if (std::strtof(digits.data(), nullptr) == value) break;
-  }
-  return std::string(digits.data());
-#else
-  const auto [end, fault] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  if (fault != std::errc()) return "NaN";  // cannot happen: 32 characters hold any float
-  return std::string(digits.data(), end);
-#endif
+  return shortestText(value);
 }
 
 std::string pointsCsv(SharedRecords& records) {

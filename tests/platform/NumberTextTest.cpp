@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,66 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// --- shortestText: the library's own shortest form, where the library has one ---
+
+std::string libraryShortest(float x) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, result.ptr);
+}
+
+TEST(ShortestTextTest, AgreesWithTheLibraryOnEdgeValues) {
+  using Limits = std::numeric_limits<float>;
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               Limits::max(),
+                               -Limits::max(),
+                               Limits::min(),
+                               Limits::denorm_min(),
+                               -Limits::denorm_min(),
+                               std::nextafter(Limits::min(), 0.0f),
+                               Limits::epsilon(),
+                               0.1f,
+                               0.3f,
+                               2.9443598f,
+                               1e-5f,
+                               123456790.0f,
+                               16777216.0f,
+                               16777217.0f,
+                               33554436.0f,
+                               9.999999e-5f,
+                               0.0001f,
+                               1e21f,
+                               1e22f};
+  for (int power = -45; power <= 38; ++power) {
+    const float ten = std::strtof(("1e" + std::to_string(power)).c_str(), nullptr);
+    for (const float value : {ten, std::nextafter(ten, 0.0f), std::nextafter(ten, Limits::max())})
+      values.push_back(value);
+  }
+  for (int power = -149; power <= 127; ++power) {
+    const float two = std::ldexp(1.0f, power);
+    for (const float value : {two, std::nextafter(two, 0.0f), std::nextafter(two, Limits::max())})
+      values.push_back(value);
+  }
+  for (const float value : values) {
+    EXPECT_EQ(shortestText(value), libraryShortest(value)) << std::bit_cast<std::uint32_t>(value);
+    EXPECT_EQ(shortestText(-value), libraryShortest(-value)) << std::bit_cast<std::uint32_t>(value);
+  }
+}
+
+// Random bit patterns cover every exponent, subnormals included, and every mantissa shape.
+TEST(ShortestTextTest, AgreesWithTheLibraryOnRandomFloats) {
+  std::mt19937 random(15);
+  int compared = 0;
+  for (int n = 0; n < 2000000; ++n) {
+    const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(shortestText(value), libraryShortest(value)) << std::bit_cast<std::uint32_t>(value);
+    ++compared;
+  }
+  EXPECT_GT(compared, 1900000);
+}
 
 // --- numberToText ---
 
