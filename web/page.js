@@ -1,4 +1,4 @@
-// The page around the program: the canvas, the keys, the downloads. The program calls
+// The page around the program: the canvas, the keys, the downloads, the options. The program calls
 // Module.placasPage (src/platform/WebPresenter.cpp) for each of them.
 'use strict';
 
@@ -10,6 +10,23 @@
   const downloads = document.getElementById('descargas');
   const again = document.getElementById('de-nuevo');
   const saveImage = document.getElementById('guardar-imagen');
+  const withCsv = document.getElementById('con-csv');
+  const saveSession = document.getElementById('descargar-sesion');
+  const loadSession = document.getElementById('cargar-sesion');
+  const sessionFile = document.getElementById('archivo-sesion');
+
+  // Every key the program reads goes to RECORDED, as --record writes it. A script picked in
+  // "Cargar una sesión" is checked in PICKED, then carried over a reload of the page (the
+  // program starts again with it, as with --keys) in the tab's session storage.
+  const SESSION_FOLDER = '/sesion';
+  const RECORDED = SESSION_FOLDER + '/grabada.txt';
+  const PICKED = SESSION_FOLDER + '/cargada';
+  const PENDING = 'placas-sesion-cargada';
+  const pending = JSON.parse(sessionStorage.getItem(PENDING) || 'null');
+  sessionStorage.removeItem(PENDING);
+  // The CSV files are always written beside each report; the box says whether they are handed
+  // over too, so that it can change at any time. Its state is also in the address (?csv=1).
+  withCsv.checked = new URLSearchParams(location.search).get('csv') === '1';
 
   // The keys with a name of their own that the program takes; any single character is taken too.
   const namedKeys = new Set(['Enter', 'Escape', 'Esc', 'Backspace', 'Tab', 'ArrowLeft',
@@ -39,6 +56,7 @@
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    return link.href;
   }
 
   // A name every browser and system takes for a downloaded file: no folder, none of the
@@ -49,9 +67,22 @@
     return name === '' ? 'informe.txt' : name;
   }
 
+  function handOver(path, what) {
+    const name = downloadName(path);
+    const bytes = Module.FS.readFile(path);
+    const url = download(new Blob([bytes], { type: 'text/plain' }), name);
+    page.offered.push({ path: path, name: name, url: url });
+    const item = document.createElement('div');
+    const base = path.split('/').pop();
+    item.textContent = what + name +
+      (name === base ? '' : ' (el navegador no admite el nombre "' + base + '")');
+    downloads.prepend(item);
+  }
+
   const page = {
     firstFrameMs: null,  // from the start of the page to the first frame shown
-    offered: [],         // {path, name} of every report handed over, in order
+    started: false,      // whether the program's files can be reached
+    offered: [],         // {path, name, url} of every file handed over, in order
 
     show(rgba, width, height) {
       if (frame === null) frame = context.createImageData(width, height);
@@ -66,16 +97,14 @@
       return new Promise((resolve) => { wakeProgram = resolve; });
     },
     offer(path) {
-      const name = downloadName(path);
-      const bytes = Module.FS.readFile(path);
-      download(new Blob([bytes], { type: 'text/plain' }), name);
-      page.offered.push({ path: path, name: name });
-      const item = document.createElement('div');
-      const base = path.split('/').pop();
-      item.textContent = 'Informe descargado: ' + name +
-        (name === base ? '' : ' (el navegador no admite el nombre "' + base + '")');
-      downloads.prepend(item);
+      handOver(path, 'Informe descargado: ');
+      if (!withCsv.checked) return;
+      const base = path.replace(/\.txt$/, '');
+      for (const data of [base + '.csv', base + '-resumen.csv']) {
+        if (Module.FS.analyzePath(data).exists) handOver(data, 'Datos descargados: ');
+      }
     },
+    scriptFault: '',  // set by the program's check of a picked script
     ended() {
       running = false;
       canvas.dataset.waiting = '0';
@@ -109,6 +138,50 @@
     canvas.toBlob((blob) => download(blob, 'placas.png'), 'image/png');
   });
   again.addEventListener('click', () => location.reload());
+  withCsv.addEventListener('change', () => {
+    const address = new URL(location.href);
+    if (withCsv.checked) address.searchParams.set('csv', '1');
+    else address.searchParams.delete('csv');
+    history.replaceState(null, '', address);
+    canvas.focus();
+  });
+  saveSession.addEventListener('click', () => {
+    if (!page.started) return;
+    const keys = Module.FS.analyzePath(RECORDED).exists ? Module.FS.readFile(RECORDED) : [];
+    const url = download(new Blob([keys], { type: 'text/plain' }), 'sesion.txt');
+    page.offered.push({ path: RECORDED, name: 'sesion.txt', url: url });
+    if (running) canvas.focus();
+  });
+  loadSession.addEventListener('click', () => sessionFile.click());
+  sessionFile.addEventListener('change', async () => {
+    const file = sessionFile.files[0];
+    sessionFile.value = '';
+    if (file === undefined || !page.started) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    // Checked by the program under the name it was picked with, as the command line names it.
+    const name = downloadName(file.name);
+    Module.FS.writeFile(PICKED + '/' + name, bytes);
+    const folder = Module.FS.cwd();
+    Module.FS.chdir(PICKED);
+    Module.ccall('placas_check_key_script', null, ['string'], [name]);
+    Module.FS.chdir(folder);
+    Module.FS.unlink(PICKED + '/' + name);
+    if (page.scriptFault !== '') {
+      say(page.scriptFault);
+      return;
+    }
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 32768) {
+      text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+    }
+    try {
+      sessionStorage.setItem(PENDING, JSON.stringify({ name: name, bytes: text }));
+    } catch (error) {
+      say('La sesión "' + name + '" es demasiado grande para cargarla en la página.');
+      return;
+    }
+    location.reload();
+  });
   window.addEventListener('resize', fit);
   fit();
   canvas.focus();
@@ -118,9 +191,18 @@
 
   window.Module = {
     placasPage: page,
-    arguments: [],
+    arguments: ['--csv', '--record', RECORDED].concat(
+      pending === null ? [] : ['--keys', PICKED + '/' + pending.name]),
     // The reports go to a folder in memory, from which each is handed over as a download.
-    preRun: [() => Module.FS.chdir('/home/web_user')],
+    preRun: [() => {
+      Module.FS.mkdirTree(PICKED);
+      if (pending !== null) {
+        const bytes = Uint8Array.from(pending.bytes, (c) => c.charCodeAt(0));
+        Module.FS.writeFile(PICKED + '/' + pending.name, bytes);
+      }
+      Module.FS.chdir('/home/web_user');
+      page.started = true;
+    }],
     print: (text) => console.log(text),
     // What the program says on its error stream is for its user (a report that could not be
     // written, also shown on the screen): a warning in the console, not a fault of the page.

@@ -5,7 +5,10 @@ Each session of the table (and a dozen random sessions) is typed into the page a
 the native program headless; the canvas must show the native screenshot pixel for pixel, every
 report the page hands over as a download must equal the native report byte for byte, and the
 page's console must stay free of errors. A long evaluation must leave the page answering and
-read the keys typed during it afterwards, in order.
+read the keys typed during it afterwards, in order. The page's options do what the command
+line's do: "Guardar también los archivos CSV" hands over the --csv files, "Descargar la sesión"
+gives the --record script, "Cargar una sesión" replays a script as --keys does and refuses a bad
+one with the command line's message.
 
 Exits 77 (skipped, with the reason) when the site, Chromium, chromedriver or Selenium is missing.
 """
@@ -14,6 +17,7 @@ import argparse
 import base64
 import functools
 import http.server
+import json
 import os
 import posixpath
 import re
@@ -146,7 +150,7 @@ class Native:
     def __init__(self, program, work):
         self.program, self.work = program, work
 
-    def run(self, name, script):
+    def run(self, name, script, options=()):
         root = os.path.join(self.work, re.sub(r"\W", "_", name), "root")
         working = root + PAGE_FOLDER
         os.makedirs(working)
@@ -155,8 +159,8 @@ class Native:
             out.write(script)
         shot = os.path.join(self.work, re.sub(r"\W", "_", name), "shot.png")
         # Status 1: a report could not be written (the refused name); 2 or a signal is a fault.
-        ended = subprocess.run([self.program, "--headless", "--keys", keys, "--screenshot", shot],
-                               cwd=working, timeout=300, capture_output=True)
+        ended = subprocess.run([self.program, "--headless", "--keys", keys, "--screenshot", shot,
+                                *options], cwd=working, timeout=300, capture_output=True)
         if ended.returncode not in (0, 1):
             raise AssertionError(f"{name}: the native program ended with {ended.returncode}: "
                                  f"{ended.stderr.decode(errors='replace')}")
@@ -173,6 +177,7 @@ class Page:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.url, self.downloads = site_url, downloads
+        self.download_files = {}  # the blob address of each download: the file it went to
         self.profile = tempfile.mkdtemp(prefix="placas-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium")
@@ -184,7 +189,8 @@ class Page:
             options.add_argument("--no-sandbox")
         options.add_experimental_option("prefs", {
             "profile.default_content_setting_values.automatic_downloads": 1})
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        # The performance log carries the browser's events, which name each download's file.
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
         self.driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")),
                                        options=options)
 
@@ -195,11 +201,11 @@ class Page:
     def js(self, code):
         return self.driver.execute_script(code)
 
-    def open(self, download_folder):
+    def open(self, download_folder, query=""):
         os.makedirs(download_folder)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allowAndName", "downloadPath": download_folder})
-        self.driver.get(self.url)
+        self.driver.get(self.url + query)
         self.wait("the page never waited for a key",
                   lambda: self.js("return document.getElementById('pantalla').dataset.waiting")
                   == "1")
@@ -235,7 +241,7 @@ class Page:
     def downloaded(self, folder):
         """Each report the page handed over, as {page path: contents} of the last of each. The
         browser names each download by its own id here, so that none replaces another of the
-        same name; they are taken in the order they were finished."""
+        same name, and says which id it gave each address."""
         offered = self.js("return Module.placasPage.offered")
 
         def finished():
@@ -244,7 +250,14 @@ class Page:
                 offered) and not any(n.endswith(".crdownload") for n in names) else None
         self.wait(f"{len(offered)} downloads never completed: {os.listdir(folder)}",
                   lambda: finished() is not None, 60)
-        files = sorted(finished(), key=lambda n: os.stat(os.path.join(folder, n)).st_mtime_ns)
+        for entry in self.driver.get_log("performance"):
+            event = json.loads(entry["message"])["message"]
+            if event.get("method") in ("Page.downloadWillBegin", "Browser.downloadWillBegin"):
+                self.download_files[event["params"]["url"]] = event["params"]["guid"]
+        files = [self.download_files.get(item["url"], "") for item in offered]
+        if sorted(files) != sorted(finished()):
+            raise AssertionError(f"the downloads {sorted(finished())} are not those offered, "
+                                 f"{offered}")
         reports = {}
         for item, file_name in zip(offered, files):
             path = posixpath.normpath(posixpath.join(PAGE_FOLDER, item["path"]))
@@ -252,14 +265,24 @@ class Page:
         return reports
 
 
-def compare(name, page, native, downloads):
+    def pick(self, path):
+        """Picks the file at `path` in "Cargar una sesión"."""
+        from selenium.webdriver.common.by import By
+        self.js("document.getElementById('archivo-sesion').hidden = false")
+        self.driver.find_element(By.ID, "archivo-sesion").send_keys(path)
+
+    def notice(self):
+        return self.js("return document.getElementById('aviso').textContent")
+
+
+def compare(name, page, native, downloads, canvas=True):
     """What differs between the page at the end of a session and the native run, as a list."""
     files, (indices, palette) = native
     faults = []
     width, height, rgba = page.canvas_rgba()
-    if (width, height) != (640, 480):
+    if canvas and (width, height) != (640, 480):
         faults.append(f"{name}: the canvas is {width} x {height}")
-    else:
+    elif canvas:
         colours = [bytes(rgb) + b"\xff" for rgb in palette]
         expected = b"".join(colours[i] for i in indices)
         if rgba != expected:
@@ -330,11 +353,94 @@ def long_evaluation(page, native, work):
     return faults + compare(name, page, native.run(name, setup + during), downloads)
 
 
+def options(page, native, work):
+    """The page's options against the command line's, as a list of faults."""
+    faults = []
+    # The box on (from the address): the report and both data files, byte for byte.
+    name, script = "csv files", "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Guniforme{Enter}{Esc}"
+    downloads = os.path.join(work, "csv-downloads")
+    page.open(downloads, "?csv=1")
+    if not page.js("return document.getElementById('con-csv').checked"):
+        faults.append(f"{name}: ?csv=1 left the box off")
+    page.type(script_keys(script))
+    page.wait(f"{name}: the program did not end", page.ended, 300)
+    expected = native.run(name, script, ["--csv"])
+    if len(expected[0]) != 3:
+        faults.append(f"{name}: native --csv wrote {sorted(expected[0])}")
+    faults += compare(name, page, expected, downloads)
+
+    # A typed session, then its key script: replayed natively it writes the page's report.
+    name, typed = "saved session", ("A8{Enter}B5{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}"
+                                    "{Enter}Gguardada{Enter}")
+    downloads = os.path.join(work, "saved-downloads")
+    page.open(downloads)
+    page.type(script_keys(typed))
+    page.wait(f"{name}: the report never came", lambda: page.js(
+        "return Module.placasPage.offered.length == 1 && "
+        "document.getElementById('pantalla').dataset.waiting == '1'"))
+    page.js("document.getElementById('descargar-sesion').click()")
+    got = page.downloaded(downloads)
+    session = got.pop("/sesion/grabada.txt", b"")
+    if not session:
+        return faults + [f"{name}: no key script was handed over ({sorted(got)})"]
+    session_path = os.path.join(work, "sesion.txt")
+    with open(session_path, "wb") as out:
+        out.write(session)
+    replayed = native.run(name, session.decode("utf-8"))
+    if got != replayed[0]:
+        faults.append(f"{name}: the page handed over {sorted(got)}, the replayed key script "
+                      f"{session!r} wrote {sorted(replayed[0])} natively, or they differ")
+
+    # That script picked in the page: the program starts again, types it and writes the same.
+    name = "loaded session"
+    downloads = os.path.join(work, "loaded-downloads")
+    page.open(downloads)
+    page.pick(session_path)
+
+    def replayed_on_page():
+        try:
+            return page.js("return Module.placasPage.offered.length == 1 && "
+                           "document.getElementById('pantalla').dataset.waiting == '1'")
+        except Exception:  # the page is being loaded again
+            return False
+    page.wait(f"{name}: the picked session never wrote its report", replayed_on_page)
+    page.type(script_keys("{Esc}"))
+    page.wait(f"{name}: the program did not end", page.ended, 60)
+    faults += compare(name, page, replayed, downloads, canvas=False)
+
+    # A script with an unknown key: the command line's message on the page, nothing typed.
+    name = "bad session"
+    bad_folder = os.path.join(work, "bad")
+    os.makedirs(bad_folder)
+    with open(os.path.join(bad_folder, "mala.txt"), "w", encoding="utf-8") as out:
+        out.write("1{Enter}\n{Nada}")
+    refused = subprocess.run([native.program, "--headless", "--keys", "mala.txt"],
+                             cwd=bad_folder, capture_output=True, text=True, timeout=60)
+    message = refused.stderr.strip()
+    if refused.returncode != 2 or "Nada" not in message:
+        faults.append(f"{name}: the command line said {refused.returncode} {message!r}")
+    page.open(os.path.join(work, "bad-downloads"))
+    before = page.canvas_rgba()
+    page.js("window.notReloaded = true")
+    page.pick(os.path.join(bad_folder, "mala.txt"))
+    try:
+        page.wait(f"{name}: the page never said {message!r}", lambda: page.notice() == message, 30)
+    except AssertionError as fault:
+        faults.append(f"{fault} (it says {page.notice()!r})")
+    if not page.js("return window.notReloaded === true") or page.canvas_rgba() != before or \
+            page.js("return Module.placasPage.offered.length") != 0:
+        faults.append(f"{name}: the page did not stay as it was")
+    faults += [f"{name}: console errors: {e}" for e in page.console_errors()]
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--native", required=True)
     parser.add_argument("--session-keys", required=True)
+    parser.add_argument("--options-only", action="store_true",
+                        help="only the page's options, not the sessions")
     args = parser.parse_args()
     args.site, args.native = os.path.abspath(args.site), os.path.abspath(args.native)
     if not os.path.exists(os.path.join(args.site, "index.html")):
@@ -359,9 +465,11 @@ def main():
     # A dozen random sessions from the native tests' generator, of those a keyboard can type.
     listed = subprocess.run([args.session_keys, "1", "200"], check=True, capture_output=True,
                             text=True, timeout=300).stdout.splitlines()
-    sessions = list(TABLE)
+    sessions = [] if args.options_only else list(TABLE)
     for line in listed:
         seed, script = line.split("\t", 1)
+        if args.options_only:
+            break
         if script_keys(script) is not None and len(sessions) < len(TABLE) + RANDOM_SESSIONS:
             sessions.append((f"random seed {seed}", script))
 
@@ -378,7 +486,11 @@ def main():
             for fault in found:
                 print("  ", fault, flush=True)
             faults += found
-        faults += long_evaluation(page, Native(args.native, work), work)
+        if not args.options_only:
+            faults += long_evaluation(page, Native(args.native, work), work)
+        found = options(page, Native(args.native, work), work)
+        print(f"page options: {'ok' if not found else 'FAILED'}", flush=True)
+        faults += found
     finally:
         page.close()
         site.close()
