@@ -5,7 +5,8 @@
 #           with the build tree's, checks its file list and its dependencies;
 # lintian:  the package has no lintian errors or warnings;
 # desktop, metainfo, manual: `cmake --install` into a scratch prefix, then the desktop entry,
-#           the AppStream metadata and the manual page pass their validators.
+#           the AppStream metadata and the manual page pass their validators; the entry's
+#           action "Con archivos CSV", run headless with a key script, writes the data files.
 # Exit status 77 (a skip for ctest) when the validating tool is not installed.
 set -euo pipefail
 mode=$1 build=$2 version=$3
@@ -91,6 +92,25 @@ case $mode in
     [[ -z $out ]] || fail "$out"
     grep -qx 'Icon=placas' "$prefix/share/applications/placas.desktop" || fail "no Icon=placas"
     grep -qx 'Exec=placas' "$prefix/share/applications/placas.desktop" || fail "no Exec=placas"
+    entry="$prefix/share/applications/placas.desktop"
+    grep -qx 'Actions=con-csv;' "$entry" || fail "no Actions=con-csv;"
+    # The action's own lines: from its group's header to the next group.
+    action=$(sed -n '/^\[Desktop Action con-csv\]$/,/^\[/p' "$entry")
+    grep -qx 'Name=Con archivos CSV' <<<"$action" || fail "the action is not named Con archivos CSV"
+    exec_line=$(sed -n 's/^Exec=//p' <<<"$action")
+    [[ $exec_line == "placas --csv" ]] || fail "the action runs '$exec_line'"
+    # Its command with the installed program, headless, on a session that writes a report.
+    read -r -a command <<<"$exec_line"
+    command[0]="$prefix/bin/${command[0]}"
+    mkdir -p "$scratch/action"
+    printf '1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}G{Enter}' >"$scratch/action/keys.txt"
+    (cd "$scratch/action" && "${command[@]}" --headless --keys keys.txt) ||
+      fail "the action's command ended with status $?"
+    for written in prueba.txt prueba.csv prueba-resumen.csv; do
+      [[ -s $scratch/action/$written ]] || fail "the action's command wrote no $written"
+    done
+    head -n 1 "$scratch/action/prueba.csv" | grep -q '^caso,x,y,Mx' ||
+      fail "prueba.csv does not start with its header"
     ;;
   metainfo)
     needs appstreamcli
