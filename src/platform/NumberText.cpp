@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Single.h"
@@ -35,18 +38,14 @@ void dropTrailingZeros(std::string& digits) {
   while (!digits.empty() && digits.back() == '0') digits.pop_back();
 }
 
-// The exact decimal expansion of a finite float of magnitude `magnitude`. The float is M x 2^E
-// with a 24-bit M. For E >= 0 it is the whole number M x 2^E; for E < 0 it is M x 5^-E / 10^-E,
-// whose digits are those of the whole number M x 5^-E. Either is at most about 112 digits long,
-// computed here exactly in base 10^9, the same in every build (the C libraries' own conversions
-// differ in speed by far, and not all of them give every digit).
-Decimal exactDecimal(float magnitude) {
+// The exact decimal expansion of M x 2^E, for a mantissa M below 10^18 (a float's 24 bits, or the
+// 26 of a half-way point between floats). For E >= 0 it is the whole number M x 2^E; for E < 0
+// it is M x 5^-E / 10^-E, whose digits are those of the whole number M x 5^-E. For floats either
+// is at most about 112 digits long, computed here exactly in base 10^9, the same in every build
+// (the C libraries' own conversions differ in speed by far, and not all of them give every digit).
+Decimal exactDecimal(std::uint64_t mantissa, int power) {
   Decimal value;
-  if (magnitude == 0.0f) return value;
-  int binaryExponent = 0;
-  const double fraction = std::frexp(static_cast<double>(magnitude), &binaryExponent);
-  auto mantissa = static_cast<std::uint32_t>(std::ldexp(fraction, 24));
-  int power = binaryExponent - 24;
+  if (mantissa == 0) return value;
   while (power < 0 && (mantissa & 1u) == 0) {
     mantissa >>= 1;
     ++power;
@@ -79,6 +78,54 @@ Decimal exactDecimal(float magnitude) {
   dropTrailingZeros(value.digits);
   return value;
 }
+
+// The exact decimal expansion of a finite float of magnitude `magnitude`.
+Decimal exactDecimal(float magnitude) {
+  if (magnitude == 0.0f) return {};
+  int binaryExponent = 0;
+  const double fraction = std::frexp(static_cast<double>(magnitude), &binaryExponent);
+  return exactDecimal(static_cast<std::uint64_t>(std::ldexp(fraction, 24)), binaryExponent - 24);
+}
+
+// Compares two decimals by value; either may end in zeros.
+int compareDecimals(const Decimal& a, const Decimal& b) {
+  const auto significant = [](const Decimal& d) {
+    return d.digits.find_last_not_of('0') + 1;  // 0 for zero
+  };
+  const std::size_t aLength = significant(a), bLength = significant(b);
+  if (aLength == 0 || bLength == 0) return (aLength != 0) - (bLength != 0);
+  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
+  const int order = a.digits.compare(0, aLength, b.digits, 0, bLength);
+  return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+// The decimals that read back to a finite positive float: those between the half-way points to
+// its neighbours, the half-way points themselves when its mantissa is even (reading rounds a
+// tie to the even one). Beyond the largest float the neighbour is the infinity.
+struct ReadBackRange {
+  Decimal lowest, highest;
+  bool withEnds = false;
+
+  explicit ReadBackRange(float magnitude) {
+    std::uint32_t bits = 0;  // (the browser build's library has no std::bit_cast)
+    static_assert(sizeof bits == sizeof magnitude);
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const std::uint32_t biased = bits >> 23;
+    const std::uint64_t mantissa =
+        biased == 0 ? (bits & 0x7fffffu) : (bits & 0x7fffffu) | 0x800000u;
+    const int power = biased == 0 ? -149 : static_cast<int>(biased) - 150;
+    withEnds = mantissa % 2 == 0;
+    highest = exactDecimal(2 * mantissa + 1, power - 1);
+    // Below a power of two the floats are twice as close.
+    lowest = mantissa == 0x800000u && biased > 1 ? exactDecimal(4 * mantissa - 1, power - 2)
+                                                 : exactDecimal(2 * mantissa - 1, power - 1);
+  }
+  bool holds(const Decimal& value) const {
+    const int fromLowest = compareDecimals(value, lowest);
+    const int toHighest = compareDecimals(value, highest);
+    return withEnds ? fromLowest >= 0 && toHighest <= 0 : fromLowest > 0 && toHighest < 0;
+  }
+};
 
 // Adds one in the last digit kept, carrying into a new leading digit past the nines.
 void addUnitInLastDigit(Decimal& value) {
@@ -114,15 +161,6 @@ std::string exponentText(int exponent) {
   const std::string digits = std::to_string(std::abs(exponent));
   if (digits.size() < 2) text.push_back('0');
   return text + digits;
-}
-
-// Whether the decimal reads back to exactly `x` (its magnitude): written as whole digits and a
-// power of ten, with no point, so no locale can change how it is read.
-bool readsBackTo(const Decimal& value, float magnitude) {
-  const std::string text =
-      value.digits + 'e' +
-      std::to_string(value.exponent - static_cast<int>(value.digits.size()) + 1);
-  return std::strtof(text.c_str(), nullptr) == magnitude;
 }
 
 // The decimal written in full ("0.00125", "1250", "1.25") or in exponent form ("1.25e-03").
@@ -206,27 +244,39 @@ std::string shortestText(float x) {
   if (x == 0.0f) return sign + "0";
   const float magnitude = std::fabs(x);
   const Decimal exact = exactDecimal(magnitude);
-  Decimal chosen = exact;
+  const ReadBackRange readsBack(magnitude);
   // The decimals with `keep` digits nearest the value are the one just below it and the one just
   // above; the values that read back to it form one interval around it (wider above a power of
-  // two than below), so when neither of them reads back, no decimal of `keep` digits does.
-  for (int keep = 1; keep < static_cast<int>(exact.digits.size()); ++keep) {
+  // two than below), so when neither of them reads back, no decimal of `keep` digits does. The
+  // nearer of those that do; at exactly half way, the one whose last digit is even.
+  const auto nearestReadingBack = [&exact, &readsBack](int keep) -> std::optional<Decimal> {
+    if (keep >= static_cast<int>(exact.digits.size())) return exact;
     Decimal below = exact;
     below.digits.resize(static_cast<std::size_t>(keep));
     Decimal above = below;
     addUnitInLastDigit(above);
-    const bool belowReads = readsBackTo(below, magnitude);
-    const bool aboveReads = readsBackTo(above, magnitude);
-    if (!belowReads && !aboveReads) continue;
-    // Both read back: the nearer; at exactly half way, the one whose last digit is even.
+    const bool belowReads = readsBack.holds(below);
+    const bool aboveReads = readsBack.holds(above);
+    if (!belowReads && !aboveReads) return std::nullopt;
     const std::string_view rest =
         std::string_view(exact.digits).substr(static_cast<std::size_t>(keep));
     const bool aboveNearer = rest[0] > '5' || (rest[0] == '5' && rest.size() > 1) ||
                              (rest == "5" && (below.digits.back() - '0') % 2 == 1);
-    chosen = belowReads && (!aboveReads || !aboveNearer) ? below : above;
+    Decimal chosen = belowReads && (!aboveReads || !aboveNearer) ? below : above;
     dropTrailingZeros(chosen.digits);
-    break;
+    return chosen;
+  };
+  // A decimal that reads back with k digits also does with k + 1 (a trailing zero), and nine
+  // digits always do: the fewest are found by halving [1, 9].
+  int fewest = 1, enough = 9;
+  while (fewest < enough) {
+    const int middle = (fewest + enough) / 2;
+    if (nearestReadingBack(middle))
+      enough = middle;
+    else
+      fewest = middle + 1;
   }
+  const Decimal chosen = *nearestReadingBack(fewest);
   // A whole number written in full keeps every digit it has, not only the ones it needs.
   const bool whole = static_cast<int>(exact.digits.size()) <= exact.exponent + 1;
   const std::string fixed = fixedForm(whole && chosen.exponent == exact.exponent ? exact : chosen);
