@@ -1,5 +1,5 @@
-// The page around the program: the canvas, the keys, the downloads, the options. The program calls
-// Module.placasPage (src/platform/WebPresenter.cpp) for each of them.
+// The page around the program: the canvas, the keys, the downloads, the options. The program
+// calls Module.placasPage (src/platform/WebPresenter.cpp) for the first three.
 'use strict';
 
 (function () {
@@ -24,9 +24,10 @@
   const PENDING = 'placas-sesion-cargada';
   const pending = JSON.parse(sessionStorage.getItem(PENDING) || 'null');
   sessionStorage.removeItem(PENDING);
-  // The CSV files are always written beside each report; the box says whether they are handed
-  // over too, so that it can change at any time. Its state is also in the address (?csv=1).
+  // The box is asked as each report is written (--csv for that report); its state is also in
+  // the address (?csv=1). The answer holds for the report's hand-over, whatever the box says then.
   withCsv.checked = new URLSearchParams(location.search).get('csv') === '1';
+  let dataFilesWritten = false;
 
   // The keys with a name of their own that the program takes; any single character is taken too.
   const namedKeys = new Set(['Enter', 'Escape', 'Esc', 'Backspace', 'Tab', 'ArrowLeft',
@@ -98,11 +99,15 @@
     },
     offer(path) {
       handOver(path, 'Informe descargado: ');
-      if (!withCsv.checked) return;
+      if (!dataFilesWritten) return;
       const base = path.replace(/\.txt$/, '');
       for (const data of [base + '.csv', base + '-resumen.csv']) {
         if (Module.FS.analyzePath(data).exists) handOver(data, 'Datos descargados: ');
       }
+    },
+    dataFilesAsked() {
+      dataFilesWritten = withCsv.checked;
+      return dataFilesWritten;
     },
     scriptFault: '',  // set by the program's check of a picked script
     ended() {
@@ -191,7 +196,7 @@
 
   window.Module = {
     placasPage: page,
-    arguments: ['--csv', '--record', RECORDED].concat(
+    arguments: ['--record', RECORDED].concat(
       pending === null ? [] : ['--keys', PICKED + '/' + pending.name]),
     // The reports go to a folder in memory, from which each is handed over as a download.
     preRun: [() => {

@@ -143,7 +143,7 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& opt
         // A report that cannot be written is said so on the screen; nothing typed is lost.
         const auto keepAlive = [&screen] { screen.keepAlive(); };
         std::string failure = writeReport(records, std::filesystem::path("."), keepAlive);
-        if (failure.empty() && options.csv)
+        if (failure.empty() && (options.csv || screen.dataFilesAsked()))
           failure = writeDataFiles(records, std::filesystem::path("."), keepAlive);
         if (!failure.empty()) {
           if (onFailure) onFailure(failure);

@@ -31,6 +31,9 @@ class Presenter {
   // Called once a file the user asked for (a report) has been written whole under `path`, so
   // that a presenter without a folder of its own (a page) can hand it over.
   virtual void fileWritten(const std::string& path) { (void)path; }
+  // Whether the user asks, where the presenter is shown, for the data files beside each report
+  // (as --csv does): a page has a box for it that can change at any time.
+  virtual bool dataFilesAsked() { return false; }
 
   static constexpr std::chrono::milliseconds kKeepAliveInterval{20};
 

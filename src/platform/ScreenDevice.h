@@ -107,6 +107,7 @@ class ScreenDevice {
   void keepAlive();
   // Tells the presenter that the file `path` (a report) has just been written.
   void fileWritten(const std::string& path) { shownBy().fileWritten(path); }
+  bool dataFilesAsked() { return shownBy().dataFilesAsked(); }
   // Where the screen is shown from now on; nullptr (and a new screen) is headless.
   void attach(Presenter* shownBy) { presenter = shownBy; }
   // Told of every key readKey hands to the program (a --record file keeps them).

@@ -31,6 +31,8 @@ EM_ASYNC_JS(void, untilPageKey, (), { await Module.placasPage.keyQueued(); });
 EM_JS(void, offerFile, (const char* path), { Module.placasPage.offer(UTF8ToString(path)); });
 
 EM_JS(void, sayEnded, (), { Module.placasPage.ended(); });
+
+EM_JS(int, pageAsksDataFiles, (), { return Module.placasPage.dataFilesAsked() ? 1 : 0; });
 // clang-format on
 
 }  // namespace
@@ -87,6 +89,10 @@ void WebPresenter::keepAlive(ScreenDevice& screen) {
 
 void WebPresenter::fileWritten(const std::string& path) {
   offerFile(path.c_str());
+}
+
+bool WebPresenter::dataFilesAsked() {
+  return pageAsksDataFiles() != 0;
 }
 
 }  // namespace placas

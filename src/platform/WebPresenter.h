@@ -30,6 +30,8 @@ class WebPresenter final : public Presenter {
   // costs the page more than it costs a window.
   void keepAlive(ScreenDevice& screen) override;
   void fileWritten(const std::string& path) override;
+  // The page's box "Guardar también los archivos CSV".
+  bool dataFilesAsked() override;
   // The page keeps its pictures through the browser ("Guardar imagen"): none fails here.
   int picturesFailed() const { return 0; }
 

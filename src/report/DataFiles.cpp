@@ -19,12 +19,15 @@ constexpr std::string_view kSummaryHeader =
     "caso,magnitud,minimo,x_minimo,y_minimo,maximo,x_maximo,y_maximo,centro";
 
 using Emit = std::function<void(std::string_view)>;
+// Called now and then during a long pass that writes nothing, so that the screen keeps answering.
+using Pause = std::function<void()>;
 
 void appendNumber(std::string& line, float value) {
   line += roundTripText(value);
 }
 
-void producePoints(SharedRecords& records, const Emit& emit) {
+// Its lines come often: the writer's own pauses between pieces are enough.
+void producePoints(SharedRecords& records, const Emit& emit, const Pause&) {
   std::string line(kPointsHeader);
   line += kLineEnd;
   emit(line);
@@ -76,7 +79,7 @@ std::optional<float> centreIndex(float divisions) {
   return half;
 }
 
-void produceSummary(SharedRecords& records, const Emit& emit) {
+void produceSummary(SharedRecords& records, const Emit& emit, const Pause& pause) {
   std::string line(kSummaryHeader);
   line += kLineEnd;
   emit(line);
@@ -84,7 +87,9 @@ void produceSummary(SharedRecords& records, const Emit& emit) {
   for (int k = 0; k < kCaseCount; ++k) {
     if (!caseIsReported(records.loads, k)) continue;
     std::array<QuantitySummary, 7> summaries;
+    std::size_t rowsSeen = 0;
     forEachTableRow(records, k, [&](const TableRow& row) {
+      if (pause && ++rowsSeen % 256 == 0) pause();
       for (std::size_t q = 0; q < summaries.size(); ++q) {
         const float value = row.values[q];
         QuantitySummary& summary = summaries[q];
@@ -110,9 +115,11 @@ void produceSummary(SharedRecords& records, const Emit& emit) {
   }
 }
 
-std::string collected(SharedRecords& records, void (*produce)(SharedRecords&, const Emit&)) {
+using Producer = void (*)(SharedRecords&, const Emit&, const Pause&);
+
+std::string collected(SharedRecords& records, Producer produce) {
   std::string text;
-  produce(records, [&text](std::string_view piece) { text += piece; });
+  produce(records, [&text](std::string_view piece) { text += piece; }, {});
   return text;
 }
 
@@ -137,12 +144,12 @@ std::string writeDataFiles(SharedRecords& records, const std::filesystem::path& 
   const std::string& base = records.plate.fileName;
   const struct {
     std::string name;
-    void (*produce)(SharedRecords&, const Emit&);
+    Producer produce;
   } files[] = {{base + ".csv", producePoints}, {base + "-resumen.csv", produceSummary}};
   for (const auto& file : files) {
     const std::string failure = writeFileSafely(
-        directory / file.name, file.name, [&](const Emit& emit) { file.produce(records, emit); },
-        whileWriting);
+        directory / file.name, file.name,
+        [&](const Emit& emit) { file.produce(records, emit, whileWriting); }, whileWriting);
     if (!failure.empty()) return failure;
   }
   return "";
