@@ -419,10 +419,7 @@ void rebuildTotal(SharedRecords& records) {
   for (ResultGrid* grid : records.grids.inOrder()) {
     const auto points = static_cast<std::size_t>(std::max(grid->points, 0));
     if (grid->values.size() < points * points * kLayers) continue;
-    const std::size_t extent = !(divisions >= 0) ? 0
-                               : static_cast<double>(divisions) >= static_cast<double>(points)
-                                   ? points
-                                   : static_cast<std::size_t>(divisions) + 1;
+    const std::size_t extent = countedValues(0, divisions, 1, points).size();
     for (std::size_t i = 0; i < extent; ++i) {
       float* point = grid->values.data() + i * points * kLayers;
       for (std::size_t j = 0; j < extent; ++j, point += kLayers) {
@@ -460,7 +457,7 @@ void solveActiveCaseFast(ScreenDevice& screen, SharedRecords& records, WorkerPoo
 }
 
 void solveActiveCase(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool) {
-  evaluateFast(screen, records, pool, std::max(pool.capacity(), 1u), true, chosenSeriesKernel());
+  evaluateFast(screen, records, pool, pool.capacity(), true, chosenSeriesKernel());
 }
 
 }  // namespace placas

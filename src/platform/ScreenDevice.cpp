@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "platform/FarClip.h"
-#include "platform/Presenter.h"
 #include "platform/Single.h"
 
 namespace placas {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
 
 #include "platform/Single.h"
 
@@ -57,12 +56,11 @@ float gridCoordinate(float index, float side, float divisions) {
 
 void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
                  std::string_view name, float clear, float x1, float y1, float x2, float y2) {
-  // The plot sets the angles first; their sines and cosines are taken at its first stroke.
-  std::optional<ProjectionTrig> trig;
+  // Every plot draws at the same angles, so their sines and cosines are known before it starts.
+  const ProjectionTrig trig(IsoProjection{kIsoAngle, kIsoAngle});
   plotSurface(screen, records, projection, name, clear, x1, y1, x2, y2,
               [&](std::string_view command, float x, float y, float z) {
-                if (!trig) trig.emplace(projection);
-                penTo(screen, *trig, records.plate, command, x, y, z);
+                penTo(screen, trig, records.plate, command, x, y, z);
               });
 }
 
@@ -73,10 +71,8 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
   projection.isoAngleY = kIsoAngle;
 
   const PlateData& plate = records.plate;
-  const double cosX = std::cos(static_cast<double>(projection.isoAngleX));
-  const double cosY = std::cos(static_cast<double>(projection.isoAngleY));
-  const double sinX = std::sin(static_cast<double>(projection.isoAngleX));
-  const double sinY = std::sin(static_cast<double>(projection.isoAngleY));
+  const ProjectionTrig trig(projection);
+  const double cosX = trig.cosX, cosY = trig.cosY, sinX = trig.sinX, sinY = trig.sinY;
   // The window is centred on the projected plate centre and depends on the sides only, so every
   // plot of the same plate shares it and overlaid plots line up.
   const float halfSpan = toSingle((cosX * plate.sideA + cosY * plate.sideB) / 2);
