@@ -149,7 +149,7 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& opt
           if (onFailure) onFailure(failure);
           showFailure(screen, failure);
         } else {
-          screen.fileWritten(records.plate.fileName + ".txt");
+          screen.fileWritten(reportFileName(records.plate));
         }
       }
     } else if (keyCode >= '0' && keyCode <= '6') {

@@ -36,12 +36,6 @@ struct OpenFile {
   ~OpenFile() {
     if (file != nullptr) std::fclose(file);
   }
-  // Closes now, so that a failed final write (a full disk) is seen.
-  bool close() {
-    const bool ok = std::fclose(file) == 0;
-    file = nullptr;
-    return ok;
-  }
 };
 
 // What the reader needs from the header. The palette stays owned by libpng.

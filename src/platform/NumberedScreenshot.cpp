@@ -29,7 +29,7 @@ NumberedScreenshot saveNumberedScreenshot(const std::filesystem::path& folder,
     const int claimed = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (claimed < 0 && errno == EEXIST) continue;
     if (claimed < 0) {
-      result.error = "cannot create " + path.string() + ": " + std::strerror(errno);
+      result.error = pictureFailure("create", path.string(), std::strerror(errno));
       return result;
     }
     ::close(claimed);

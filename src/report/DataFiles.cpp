@@ -90,10 +90,11 @@ void produceSummary(SharedRecords& records, const Emit& emit, const Pause& pause
     std::size_t rowsSeen = 0;
     forEachTableRow(records, k, [&](const TableRow& row) {
       if (pause && ++rowsSeen % 256 == 0) pause();
+      const bool atCentre = centre && row.i == *centre && row.j == *centre;
       for (std::size_t q = 0; q < summaries.size(); ++q) {
         const float value = row.values[q];
         QuantitySummary& summary = summaries[q];
-        if (centre && row.i == *centre && row.j == *centre) summary.centre = value;
+        if (atCentre) summary.centre = value;
         if (std::isnan(value)) continue;
         if (!summary.lowest || value < summary.lowest->value)
           summary.lowest = Extreme{value, row.x, row.y};

@@ -245,6 +245,7 @@ void forEachTableRow(SharedRecords& records, int k,
   // Rows run through y fastest; divisions 0 makes the coordinates 0/0, written as formatUsing
   // writes NaN.
   TableRow row;
+  const auto inOrder = grids.inOrder();
   for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
     for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
       records.gridX = toSingle((static_cast<double>(i.counter) * plate.sideA) / divisions);
@@ -253,7 +254,6 @@ void forEachTableRow(SharedRecords& records, int k,
       row.j = j.counter;
       row.x = records.gridX;
       row.y = records.gridY;
-      const auto inOrder = grids.inOrder();
       for (std::size_t q = 0; q < inOrder.size(); ++q)
         row.values[q] = gridValue(*inOrder[q], i.counter, j.counter, k);
       visit(row);
@@ -261,9 +261,13 @@ void forEachTableRow(SharedRecords& records, int k,
   }
 }
 
+std::string reportFileName(const PlateData& plate) {
+  return plate.fileName + ".txt";
+}
+
 std::string writeReport(SharedRecords& records, const std::filesystem::path& directory,
                         const std::function<void()>& whileWriting) {
-  const std::string name = records.plate.fileName + ".txt";
+  const std::string name = reportFileName(records.plate);
   return writeFileSafely(
       directory / name, name,
       [&records](const std::function<void(std::string_view)>& emit) {

@@ -16,6 +16,9 @@ namespace placas {
 // and gridY at the last row's coordinates.
 std::string reportText(SharedRecords& records);
 
+// The report's file name: the name field with ".txt" after it.
+std::string reportFileName(const PlateData& plate);
+
 // Writes the report as fileName + ".txt" in `directory`, replacing a report of that name, by a
 // safe save (platform/SafeSave.h): the file appears only once complete, a failure leaves an
 // earlier report intact and no partial file behind, a symbolic link is written through and an
