@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   if (!options.headless) {
     std::string why, notice;
 #ifdef __EMSCRIPTEN__
-    window = WebPresenter::open(options.scale, why);
+    window = WebPresenter::open(why);
 #else
     window = SdlPresenter::open({options.scale, options.fullScreen}, why, notice);
 #endif

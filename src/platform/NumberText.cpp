@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -175,11 +174,12 @@ std::string fixedForm(const Decimal& value) {
   return text;
 }
 
-std::string exponentForm(const Decimal& value) {
+// d.ddd followed by the exponent, whose letter is `letter`.
+std::string exponentForm(const Decimal& value, char letter) {
   std::string text = value.digits.substr(0, 1);
   if (value.digits.size() > 1) text += '.' + value.digits.substr(1);
   std::string exponent = exponentText(value.exponent);
-  exponent[0] = 'e';
+  exponent[0] = letter;
   return text + exponent;
 }
 
@@ -280,7 +280,7 @@ std::string shortestText(float x) {
   // A whole number written in full keeps every digit it has, not only the ones it needs.
   const bool whole = static_cast<int>(exact.digits.size()) <= exact.exponent + 1;
   const std::string fixed = fixedForm(whole && chosen.exponent == exact.exponent ? exact : chosen);
-  const std::string exponent = exponentForm(chosen);
+  const std::string exponent = exponentForm(chosen, 'e');
   return sign + (fixed.size() <= exponent.size() ? fixed : exponent);
 }
 
@@ -304,9 +304,7 @@ std::string numberToText(float x) {
     }
     return text + "." + std::string(static_cast<std::size_t>(-wholeDigits), '0') + rounded.digits;
   }
-  text.push_back(rounded.digits[0]);
-  if (digitCount > 1) text += "." + rounded.digits.substr(1);
-  return text + exponentText(rounded.exponent);
+  return text + exponentForm(rounded, 'E');
 }
 
 void printNumber(ScreenDevice& screen, float x, TextEnd end) {

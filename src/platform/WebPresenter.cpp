@@ -37,7 +37,7 @@ EM_JS(int, pageAsksDataFiles, (), { return Module.placasPage.dataFilesAsked() ? 
 
 }  // namespace
 
-std::unique_ptr<WebPresenter> WebPresenter::open(int, std::string& error) {
+std::unique_ptr<WebPresenter> WebPresenter::open(std::string& error) {
   if (pageIsThere() == 0) {
     error = "this build shows its screen only in its web page; give --headless";
     return nullptr;

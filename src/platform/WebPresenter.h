@@ -17,8 +17,8 @@ namespace placas {
 class WebPresenter final : public Presenter {
  public:
   // The page's presenter. Outside a page (under node) it gives null and says why in `error`.
-  // `scale` is the page's own affair (it fits the canvas to the browser window).
-  static std::unique_ptr<WebPresenter> open(int scale, std::string& error);
+  // The scale is the page's own affair: it fits the canvas to the browser window.
+  static std::unique_ptr<WebPresenter> open(std::string& error);
   // Tells the page that the program has ended.
   ~WebPresenter() override;
   WebPresenter(const WebPresenter&) = delete;
