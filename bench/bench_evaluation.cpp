@@ -62,7 +62,8 @@ void evaluation(benchmark::State& state, Evaluation how, unsigned threads, int l
   screen.openScreen();
   if (threads == 0) threads = allCores();
   WorkerPool pool(how == Evaluation::Program ? allCores() : threads);
-  pool.forEach(2 * pool.capacity(), [](std::size_t) {});  // starts the workers, untimed
+  pool.forEach(2 * pool.capacity(), pool.capacity(),
+               [](std::size_t) {});  // starts the workers, untimed
 
   for (auto _ : state) {
     switch (how) {
@@ -97,7 +98,7 @@ void registerAll() {
   struct Size {
     int divisions, terms;
   };
-  const Size sizes[] = {{8, 10}, {50, 50}, {100, 100}, {200, 200}, {999, 999}};
+  const Size sizes[] = {{8, 10}, {50, 50}, {100, 100}, {200, 200}, {200, 999}, {999, 999}};
   const struct {
     const char* name;
     int loadCase;
@@ -119,6 +120,11 @@ void registerAll() {
       for (const Size& size : sizes) {
         if (e.how == Evaluation::Literal && c.loadCase == 2 && size.divisions >= 200) continue;
         const bool huge = size.divisions >= 999;
+        // Few points and many terms: tables far larger than the caches, in seconds rather than
+        // minutes; on every core only.
+        const bool longSeries = size.terms > size.divisions;
+        if (longSeries && (e.how != Evaluation::Fast || e.threads != 0 || c.loadCase != 2))
+          continue;
         if (huge && (e.how == Evaluation::Literal || c.loadCase != 2)) continue;
         if (huge && e.how == Evaluation::Fast && e.threads != 0) continue;
         const std::string name = std::string(e.name) + "/" + c.name + "/" +

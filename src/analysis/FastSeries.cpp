@@ -60,6 +60,18 @@ inline float single(double value) {
   return static_cast<float>(value);
 }
 
+}  // namespace
+
+bool splitRoundingHolds(std::span<const double> sines) {
+  bool holds = true;
+  for (const double s : sines) {
+    holds &= s == 0 || (std::fabs(s) >= kSmallestSplitSine && std::fabs(s) <= 1);
+  }
+  return holds;
+}
+
+namespace {
+
 // The running sums of one block of rows, one array per quantity, so that each term's update is
 // a straight loop over the rows that the compiler turns into vector code.
 struct RowSums {
@@ -103,7 +115,8 @@ std::size_t seriesTermsBytes(std::size_t mCount, std::size_t nCount, std::size_t
 
 SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> m,
                                std::vector<float> n, std::span<const float> gridY,
-                               bool coefficientsApply, WorkerPool& pool, SeriesKernel kernel) {
+                               bool coefficientsApply, WorkerPool& pool, unsigned helpers,
+                               SeriesKernel kernel) {
   SeriesTerms terms;
   terms.kernel = kernel;
   terms.sideA = records.plate.sideA;
@@ -114,19 +127,20 @@ SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> 
 
   // Padding rows keep sines of 0: their sums stay finite and are never stored.
   const double b = records.plate.sideB;
-  terms.sinBeta.assign(terms.n.size() * terms.paddedRows, 0.0);
-  terms.cosBeta.assign(terms.n.size() * terms.paddedRows, 0.0);
-  pool.forEach(terms.n.size(), [&](std::size_t ni) {
+  terms.rowSines.assign(terms.n.size() * terms.paddedRows * 2, 0.0);
+  pool.forEach(terms.n.size(), helpers, [&](std::size_t ni) {
     const double dn = terms.n[ni];
     for (std::size_t row = 0; row < gridY.size(); ++row) {
       const double beta = ((dn * gridY[row]) / b) * kPi;
-      terms.sinBeta[ni * terms.paddedRows + row] = std::sin(beta);
-      terms.cosBeta[ni * terms.paddedRows + row] = std::cos(beta);
+      const std::size_t at = ((row / kRowBlock) * terms.n.size() + ni) * 2 * kRowBlock;
+      terms.rowSines[at + row % kRowBlock] = std::sin(beta);
+      terms.rowSines[at + kRowBlock + row % kRowBlock] = std::cos(beta);
     }
   });
+  terms.rowSinesSplit = splitRoundingHolds(terms.rowSines);
 
   terms.factors.resize(terms.m.size() * terms.n.size());
-  pool.forEach(terms.m.size(), [&](std::size_t mi) {
+  pool.forEach(terms.m.size(), helpers, [&](std::size_t mi) {
     for (std::size_t ni = 0; ni < terms.n.size(); ++ni) {
       const float q = coefficientsApply ? loadCoefficient(records, terms.m[mi], terms.n[ni]) : 0;
       terms.factors[mi * terms.n.size() + ni] =
@@ -166,10 +180,9 @@ namespace {
   const std::size_t nCount = terms.n.size();
   for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
     const TermFactors* pair = terms.factors.data() + mi * nCount;
-    for (std::size_t ni = 0; ni < nCount; ++ni) {
-      const std::size_t at = ni * terms.paddedRows + firstRow;
-      addTerm(pair[ni], sinAlpha[mi], cosAlpha[mi], terms.sinBeta.data() + at,
-              terms.cosBeta.data() + at, sums);
+    const double* sines = blockSines(terms, firstRow, 0);
+    for (std::size_t ni = 0; ni < nCount; ++ni, sines += 2 * kRowBlock) {
+      addTerm(pair[ni], sinAlpha[mi], cosAlpha[mi], sines, sines + kRowBlock, sums);
     }
   }
 
@@ -203,58 +216,98 @@ void portableAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha
 // multiply-add. They are chosen by a run-time check rather than an ifunc, whose resolver runs
 // before the sanitizers are ready.
 
-// One quantity's terms at four rows: the factor times each product, rounded to single.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128 terms4(double factor, __m256d products) {
-  return _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(factor), products));
+// A product of sines rounded to single and back, the conversions' way: any double.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d convertedToSingle(__m256d product) {
+  return _mm256_cvtps_pd(_mm256_cvtpd_ps(product));
 }
 
-// AVX2: four rows a step, in vectors of four doubles and of four singles. With sixteen registers,
-// the seven sums and every product of a step stay in registers.
-[[gnu::target("avx2")]] void avx2AddTerms(const SeriesTerms& terms,
-                                          std::span<const double> sinAlpha,
-                                          std::span<const double> cosAlpha, std::size_t firstRow,
-                                          std::size_t mFirst, std::size_t mEnd, BlockSums& out) {
+// The same rounding by splitting the double in two (Veltkamp): c = x (2^29 + 1), then c - (c - x)
+// keeps the 24 leading bits of x, rounded to nearest, halves to even. It stays in the multiply and
+// add units, which on some processors are much less busy than the one that converts. It gives the
+// conversion's bits for ±0 and for every x whose magnitude lies between the smallest normal single
+// and 1, and those are the only products it is given (see splitRoundingHolds).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d splitToSingle(__m256d product) {
+  const __m256d scaled = _mm256_mul_pd(product, _mm256_set1_pd(kSplitter));
+  return _mm256_sub_pd(scaled, _mm256_sub_pd(scaled, product));
+}
+
+// Four singles below four more.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 joined(__m128 low, __m128 high) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+// One quantity's terms at eight rows: the factor times each product, rounded to single.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 terms8(const double& factor, __m256d low,
+                                                                 __m256d high) {
+  const __m256d k = _mm256_broadcast_sd(&factor);
+  return joined(_mm256_cvtpd_ps(_mm256_mul_pd(k, low)), _mm256_cvtpd_ps(_mm256_mul_pd(k, high)));
+}
+
+// AVX2: eight rows a step, the doubles in two vectors of four, the sums in vectors of eight
+// singles. The seven sums, the column's sines and the splitter stay in registers; the row sines
+// are read from memory by the multiplies. Only the steps that hold rows of the grid are taken.
+// `Round` rounds the sine products to single, keeping them in double.
+template <__m256d (*Round)(__m256d)>
+[[gnu::target("avx2"), gnu::always_inline]] inline void avx2AddTermsRounding(
+    const SeriesTerms& terms, std::span<const double> sinAlpha, std::span<const double> cosAlpha,
+    std::size_t firstRow, std::size_t mFirst, std::size_t mEnd, BlockSums& out) {
   const std::size_t nCount = terms.n.size();
-  const std::size_t stride = terms.paddedRows;
-  for (std::size_t quarter = 0; quarter < kRowBlock; quarter += 4) {
-    __m128 sMx = _mm_loadu_ps(&out[0][quarter]);
-    __m128 sMy = _mm_loadu_ps(&out[1][quarter]);
-    __m128 sMxy = _mm_loadu_ps(&out[2][quarter]);
-    __m128 sQx = _mm_loadu_ps(&out[3][quarter]);
-    __m128 sQy = _mm_loadu_ps(&out[4][quarter]);
-    __m128 sW = _mm_loadu_ps(&out[5][quarter]);
-    __m128 sQf = _mm_loadu_ps(&out[6][quarter]);
-    const double* sinB = terms.sinBeta.data() + firstRow + quarter;
-    const double* cosB = terms.cosBeta.data() + firstRow + quarter;
+  for (std::size_t half = 0; half < kRowBlock && firstRow + half < terms.rows; half += 8) {
+    __m256 sMx = _mm256_loadu_ps(&out[0][half]);
+    __m256 sMy = _mm256_loadu_ps(&out[1][half]);
+    __m256 sMxy = _mm256_loadu_ps(&out[2][half]);
+    __m256 sQx = _mm256_loadu_ps(&out[3][half]);
+    __m256 sQy = _mm256_loadu_ps(&out[4][half]);
+    __m256 sW = _mm256_loadu_ps(&out[5][half]);
+    __m256 sQf = _mm256_loadu_ps(&out[6][half]);
     for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
       const __m256d sa = _mm256_set1_pd(sinAlpha[mi]);
       const __m256d ca = _mm256_set1_pd(cosAlpha[mi]);
       const TermFactors* pair = terms.factors.data() + mi * nCount;
-      for (std::size_t ni = 0; ni < nCount; ++ni) {
+      const double* sb = blockSines(terms, firstRow, 0) + half;
+      for (std::size_t ni = 0; ni < nCount; ++ni, sb += 2 * kRowBlock) {
         const TermFactors& f = pair[ni];
-        const __m256d sb = _mm256_loadu_pd(sinB + ni * stride);
-        const __m256d cb = _mm256_loadu_pd(cosB + ni * stride);
-        const __m128 ss = _mm256_cvtpd_ps(_mm256_mul_pd(sa, sb));
-        const __m256d SS = _mm256_cvtps_pd(ss);
-        const __m256d CC = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(ca, cb)));
-        const __m256d SC = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(sa, cb)));
-        const __m256d CS = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(ca, sb)));
-        sMx = _mm_add_ps(sMx, terms4(f.Mx, SS));
-        sMy = _mm_add_ps(sMy, terms4(f.My, SS));
-        sMxy = _mm_add_ps(sMxy, terms4(f.Mxy, CC));
-        sQx = _mm_add_ps(sQx, terms4(f.Qx, CS));
-        sQy = _mm_add_ps(sQy, terms4(f.Qy, SC));
-        sW = _mm_add_ps(sW, _mm_mul_ps(_mm_set1_ps(f.w), ss));
-        sQf = _mm_add_ps(sQf, _mm_mul_ps(_mm_set1_ps(f.qf), ss));
+        const double* cb = sb + kRowBlock;
+        const __m256d SSlo = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(sb)));
+        const __m256d SShi = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(sb + 4)));
+        const __m256 ss = joined(_mm256_cvtpd_ps(SSlo), _mm256_cvtpd_ps(SShi));  // exact
+        sMx = _mm256_add_ps(sMx, terms8(f.Mx, SSlo, SShi));
+        sMy = _mm256_add_ps(sMy, terms8(f.My, SSlo, SShi));
+        sW = _mm256_add_ps(sW, _mm256_mul_ps(_mm256_broadcast_ss(&f.w), ss));
+        sQf = _mm256_add_ps(sQf, _mm256_mul_ps(_mm256_broadcast_ss(&f.qf), ss));
+        const __m256d CClo = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(cb)));
+        const __m256d CChi = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(cb + 4)));
+        sMxy = _mm256_add_ps(sMxy, terms8(f.Mxy, CClo, CChi));
+        const __m256d CSlo = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(sb)));
+        const __m256d CShi = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(sb + 4)));
+        sQx = _mm256_add_ps(sQx, terms8(f.Qx, CSlo, CShi));
+        const __m256d SClo = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(cb)));
+        const __m256d SChi = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(cb + 4)));
+        sQy = _mm256_add_ps(sQy, terms8(f.Qy, SClo, SChi));
       }
     }
-    _mm_storeu_ps(&out[0][quarter], sMx);
-    _mm_storeu_ps(&out[1][quarter], sMy);
-    _mm_storeu_ps(&out[2][quarter], sMxy);
-    _mm_storeu_ps(&out[3][quarter], sQx);
-    _mm_storeu_ps(&out[4][quarter], sQy);
-    _mm_storeu_ps(&out[5][quarter], sW);
-    _mm_storeu_ps(&out[6][quarter], sQf);
+    _mm256_storeu_ps(&out[0][half], sMx);
+    _mm256_storeu_ps(&out[1][half], sMy);
+    _mm256_storeu_ps(&out[2][half], sMxy);
+    _mm256_storeu_ps(&out[3][half], sQx);
+    _mm256_storeu_ps(&out[4][half], sQy);
+    _mm256_storeu_ps(&out[5][half], sW);
+    _mm256_storeu_ps(&out[6][half], sQf);
+  }
+}
+
+// The AVX2 loop splits the sine products when every one of them allows it, and converts them
+// otherwise (sines of NaN, or nonzero sines so small that a product is not a normal single).
+[[gnu::target("avx2")]] void avx2AddTerms(const SeriesTerms& terms,
+                                          std::span<const double> sinAlpha,
+                                          std::span<const double> cosAlpha, std::size_t firstRow,
+                                          std::size_t mFirst, std::size_t mEnd, BlockSums& out) {
+  const std::size_t mCount = mEnd - mFirst;
+  if (terms.rowSinesSplit && splitRoundingHolds(sinAlpha.subspan(mFirst, mCount)) &&
+      splitRoundingHolds(cosAlpha.subspan(mFirst, mCount))) {
+    avx2AddTermsRounding<splitToSingle>(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, out);
+  } else {
+    avx2AddTermsRounding<convertedToSingle>(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, out);
   }
 }
 
@@ -285,7 +338,6 @@ void portableAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha
                                                std::size_t mEnd, BlockSums& out) {
   static_assert(kRowBlock == 16);
   const std::size_t nCount = terms.n.size();
-  const std::size_t stride = terms.paddedRows;
   __m512 sMx = _mm512_loadu_ps(out[0].data());
   __m512 sMy = _mm512_loadu_ps(out[1].data());
   __m512 sMxy = _mm512_loadu_ps(out[2].data());
@@ -293,16 +345,14 @@ void portableAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha
   __m512 sQy = _mm512_loadu_ps(out[4].data());
   __m512 sW = _mm512_loadu_ps(out[5].data());
   __m512 sQf = _mm512_loadu_ps(out[6].data());
-  const double* sinB = terms.sinBeta.data() + firstRow;
-  const double* cosB = terms.cosBeta.data() + firstRow;
   for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
     const __m512d sa = _mm512_set1_pd(sinAlpha[mi]);
     const __m512d ca = _mm512_set1_pd(cosAlpha[mi]);
     const TermFactors* pair = terms.factors.data() + mi * nCount;
-    for (std::size_t ni = 0; ni < nCount; ++ni) {
+    const double* sb = blockSines(terms, firstRow, 0);
+    for (std::size_t ni = 0; ni < nCount; ++ni, sb += 2 * kRowBlock) {
       const TermFactors& f = pair[ni];
-      const double* sb = sinB + ni * stride;
-      const double* cb = cosB + ni * stride;
+      const double* cb = sb + kRowBlock;
       const __m512d sbLo = _mm512_loadu_pd(sb), sbHi = _mm512_loadu_pd(sb + 8);
       const __m512d cbLo = _mm512_loadu_pd(cb), cbHi = _mm512_loadu_pd(cb + 8);
       const __m256 ssLo = _mm512_cvtpd_ps(_mm512_mul_pd(sa, sbLo));

@@ -52,20 +52,37 @@ struct SeriesTerms {
   std::vector<float> n;
   std::size_t rows = 0;  // grid rows summed: those of the gridY list given
   std::size_t paddedRows = 0;
-  std::vector<double> sinBeta;  // [n index][row], sine and cosine of beta at each row's gridY
-  std::vector<double> cosBeta;
+  // The sines and cosines of beta at each row's gridY, a block of rows after another: for each
+  // block, for each n index, the sines of its kRowBlock rows, then their cosines. The inner loops
+  // take every n at one block, so they read this straight through.
+  std::vector<double> rowSines;
   std::vector<TermFactors> factors;  // [m index][n index]
+  bool rowSinesSplit = false;        // splitRoundingHolds for every row sine and cosine
 };
+
+// A product of two sines can be rounded to single by splitting it in double (Veltkamp, with this
+// splitter) when it is 0 or a normal single: so when each sine is 0, or finite with a magnitude of
+// at least 2^-63 (and at most 1, as every sine is). True when each of `sines` is such.
+inline constexpr double kSplitter = 0x1p29 + 1;
+inline constexpr double kSmallestSplitSine = 0x1p-63;
+bool splitRoundingHolds(std::span<const double> sines);
+
+// The sines of the rows of one block for n index `ni`; their cosines follow, kRowBlock further.
+inline const double* blockSines(const SeriesTerms& terms, std::size_t firstRow, std::size_t ni) {
+  return terms.rowSines.data() + ((firstRow / kRowBlock) * terms.n.size() + ni) * 2 * kRowBlock;
+}
 
 // Bytes the tables of an evaluation of that size take, worker scratch aside.
 std::size_t seriesTermsBytes(std::size_t mCount, std::size_t nCount, std::size_t rows);
 
 // The tables for the series counters `m`, `n` and the rows at the coordinates `gridY`, built on
-// the pool's workers, to be summed with `kernel`. The coefficients are loadCoefficient's when
-// `coefficientsApply` (activeCase is a load case) and 0 otherwise.
+// the calling thread and at most `helpers` of the pool's workers, to be summed with `kernel`. The
+// coefficients are loadCoefficient's when `coefficientsApply` (activeCase is a load case) and 0
+// otherwise.
 SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> m,
                                std::vector<float> n, std::span<const float> gridY,
-                               bool coefficientsApply, WorkerPool& pool, SeriesKernel kernel);
+                               bool coefficientsApply, WorkerPool& pool, unsigned helpers,
+                               SeriesKernel kernel);
 
 // The sines and cosines of alpha for every m at one column's gridX.
 void columnSines(const SeriesTerms& terms, float gridX, std::vector<double>& sinAlpha,
@@ -85,7 +102,7 @@ void addTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
 // The factors are read again for every block of rows of a column, and the sines of the rows for
 // every m: taken a few m at a time, the factors stay in the core's own cache, and the more m a
 // pass takes the fewer times the row sines are streamed from the shared cache.
-inline constexpr std::size_t kChunkBytes = std::size_t{768} << 10;
+inline constexpr std::size_t kChunkBytes = std::size_t{192} << 10;
 // How many m indices addTerms should take at a time.
 std::size_t mChunk(const SeriesTerms& terms);
 

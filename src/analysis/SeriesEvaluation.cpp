@@ -221,6 +221,10 @@ namespace {
 constexpr std::size_t kTableBudget = std::size_t{256} << 20;
 constexpr std::size_t kLongestSeries = std::size_t{1} << 22;
 
+// Tables up to this size stay in a core's own cache; the columns of larger ones are grouped.
+constexpr std::size_t kCachedTableBytes = std::size_t{512} << 10;
+constexpr std::size_t kLargestGroup = 16;
+
 // Terms at grid points a worker must have before waking it pays for itself.
 constexpr double kTermsPerThread = 100000;
 
@@ -236,41 +240,58 @@ struct ColumnWork {
   std::vector<float> rows{};
   std::vector<float> gridX{};  // per column and per row, as the literal loops compute them
   std::vector<float> gridY{};
+  unsigned workers = 1;  // that sum the columns; 1: the calling thread alone
   SeriesTerms terms{};
 };
 
+// Per worker: the sines of alpha and the sums of each column of a group.
 struct ColumnScratch {
-  std::vector<double> sinAlpha;
-  std::vector<double> cosAlpha;
-  std::vector<BlockSums> sums;  // per block of rows
+  std::vector<std::vector<double>> sinAlpha;
+  std::vector<std::vector<double>> cosAlpha;
+  std::vector<BlockSums> sums;  // [column of the group][block of rows]
 };
 
-// Sums and stores column c: a few m indices at a time over every block of rows, then the points.
-// `proceed` is asked after each block and ends the column early by returning false.
+// Sums and stores the columns [first, end): a few m indices at a time, over every block of rows,
+// for each column of the group in turn, so that the factors of those m and the sines of that
+// block are read from the core's own cache by every column of the group; then the points.
+// `proceed` is asked after each block and ends the group early by returning false.
 template <class Proceed>
-bool storeColumn(const ColumnWork& work, std::size_t c, ColumnScratch& scratch, Proceed proceed) {
-  columnSines(work.terms, work.gridX[c], scratch.sinAlpha, scratch.cosAlpha);
+bool storeColumns(const ColumnWork& work, std::size_t first, std::size_t end,
+                  ColumnScratch& scratch, Proceed proceed) {
+  const std::size_t group = end - first;
   const std::size_t blocks = work.terms.paddedRows / kRowBlock;
-  scratch.sums.assign(blocks, BlockSums{});
+  if (scratch.sinAlpha.size() < group) {
+    scratch.sinAlpha.resize(group);
+    scratch.cosAlpha.resize(group);
+  }
+  for (std::size_t g = 0; g < group; ++g) {
+    columnSines(work.terms, work.gridX[first + g], scratch.sinAlpha[g], scratch.cosAlpha[g]);
+  }
+  scratch.sums.assign(group * blocks, BlockSums{});
   const std::size_t mCount = work.terms.m.size();
   const std::size_t chunk = mChunk(work.terms);
   for (std::size_t mFirst = 0; mFirst < mCount; mFirst += chunk) {
     const std::size_t mEnd = std::min(mFirst + chunk, mCount);
     for (std::size_t b = 0; b < blocks; ++b) {
-      addTerms(work.terms, scratch.sinAlpha, scratch.cosAlpha, b * kRowBlock, mFirst, mEnd,
-               scratch.sums[b]);
+      for (std::size_t g = 0; g < group; ++g) {
+        addTerms(work.terms, scratch.sinAlpha[g], scratch.cosAlpha[g], b * kRowBlock, mFirst, mEnd,
+                 scratch.sums[g * blocks + b]);
+      }
       if (!proceed()) return false;
     }
   }
 
-  for (std::size_t r = 0; r < work.rows.size(); ++r) {
-    PointSums sum;
-    for (std::size_t k = 0; k < sum.size(); ++k)
-      sum[k] = scratch.sums[r / kRowBlock][k][r % kRowBlock];
-    const PointSums value = storedValues(work.plate, sum);
-    for (std::size_t g = 0; g < work.grids.size(); ++g) {
-      float* target = element(*work.grids[g], work.columns[c], work.rows[r], work.layer);
-      if (target != nullptr) *target = value[g];
+  for (std::size_t g = 0; g < group; ++g) {
+    const std::size_t c = first + g;
+    for (std::size_t r = 0; r < work.rows.size(); ++r) {
+      const BlockSums& sums = scratch.sums[g * blocks + r / kRowBlock];
+      PointSums sum;
+      for (std::size_t k = 0; k < sum.size(); ++k) sum[k] = sums[k][r % kRowBlock];
+      const PointSums value = storedValues(work.plate, sum);
+      for (std::size_t q = 0; q < work.grids.size(); ++q) {
+        float* target = element(*work.grids[q], work.columns[c], work.rows[r], work.layer);
+        if (target != nullptr) *target = value[q];
+      }
     }
   }
   return true;
@@ -287,10 +308,26 @@ std::size_t storedExtent(const std::array<ResultGrid*, 7>& grids, std::int64_t l
   return extent;
 }
 
-// Lists the grid points the evaluation stores and tables the parts of their terms. False when the
-// series is too long for tables: the literal evaluation is then the one to run.
-bool planTables(const SharedRecords& records, ColumnWork& work, WorkerPool& pool,
-                SeriesKernel kernel) {
+// At most `threads` workers, and no more than there are columns; with `sizeToWork`, fewer for
+// small work, where starting threads would cost more than it saves.
+unsigned chooseWorkers(std::size_t columnCount, std::size_t rowCount, std::size_t mCount,
+                       std::size_t nCount, unsigned threads, bool sizeToWork) {
+  unsigned workers = std::max(1u, threads);
+  if (sizeToWork) {
+    const double termsAtPoints = static_cast<double>(columnCount) * static_cast<double>(rowCount) *
+                                 static_cast<double>(mCount) * static_cast<double>(nCount);
+    workers = static_cast<unsigned>(
+        std::clamp(termsAtPoints / kTermsPerThread, 1.0, static_cast<double>(workers)));
+  }
+  return static_cast<unsigned>(
+      std::min<std::size_t>(workers, std::max<std::size_t>(columnCount, 1)));
+}
+
+// Lists the grid points the evaluation stores, chooses the workers that sum them, and tables the
+// parts of their terms on those workers. False when the series is too long for tables: the
+// literal evaluation is then the one to run.
+bool planTables(const SharedRecords& records, ColumnWork& work, WorkerPool& pool, unsigned threads,
+                bool sizeToWork, SeriesKernel kernel) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
 
@@ -315,60 +352,66 @@ bool planTables(const SharedRecords& records, ColumnWork& work, WorkerPool& pool
   for (const float j : work.rows) {
     work.gridY.push_back(toSingle((static_cast<double>(j) * plate.sideB) / plate.divisions));
   }
+  work.workers =
+      chooseWorkers(work.columns.size(), work.rows.size(), m.size(), n.size(), threads, sizeToWork);
+  const unsigned helpers = work.workers > 1 ? work.workers : 0;
   work.terms = prepareSeriesTerms(records, std::move(m), std::move(n), work.gridY,
-                                  isLoadCase(records.activeCase), pool, kernel);
+                                  isLoadCase(records.activeCase), pool, helpers, kernel);
   return true;
 }
 
-// At most `threads` workers, and no more than there are columns; with `sizeToWork`, fewer for
-// small work, where starting threads would cost more than it saves.
-unsigned chooseWorkers(const ColumnWork& work, unsigned threads, bool sizeToWork) {
-  const std::size_t columnCount = work.columns.size();
-  unsigned workers = std::max(1u, threads);
-  if (sizeToWork) {
-    const double termsAtPoints = static_cast<double>(columnCount) * work.rows.size() *
-                                 static_cast<double>(work.terms.m.size()) *
-                                 static_cast<double>(work.terms.n.size());
-    workers = static_cast<unsigned>(
-        std::clamp(termsAtPoints / kTermsPerThread, 1.0, static_cast<double>(workers)));
-  }
-  return static_cast<unsigned>(
-      std::min<std::size_t>(workers, std::max<std::size_t>(columnCount, 1)));
+// Columns summed together by one worker. Their terms read the same factors and row sines, which
+// stay in the core's cache from one column to the next only when they are taken together; but the
+// larger a group, the longer the last ones keep the other workers waiting. So small tables, which
+// stay in the cache anyway, are taken a column at a time, and the columns of large ones in groups
+// of up to kLargestGroup that shrink as the columns left do: a group takes at most half of each
+// worker's share of them.
+std::size_t largestGroup(const ColumnWork& work) {
+  const std::size_t tableBytes =
+      seriesTermsBytes(work.terms.m.size(), work.terms.n.size(), work.rows.size());
+  return tableBytes <= kCachedTableBytes ? 1 : kLargestGroup;
 }
 
-// Stores every column on `workers` of the pool's threads (1: on the calling thread) while the
+std::size_t groupSize(std::size_t columnsLeft, unsigned workers, std::size_t largest) {
+  return std::clamp<std::size_t>(columnsLeft / (2 * std::size_t{std::max(workers, 1u)}), 1,
+                                 largest);
+}
+
+// Stores every column on the work's workers of the pool (1: on the calling thread) while the
 // calling thread runs the column loop as the literal does, for the bar: the bar of column k is
 // drawn once the columns before it are done, and the window is kept alive meanwhile. Returns the
 // last value of the loop, which is the working point's since the row loop is the same loop; none
 // when the loop makes no pass.
-std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, WorkerPool& pool,
-                                  unsigned workers) {
+std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, WorkerPool& pool) {
+  const unsigned workers = work.workers;
   const std::size_t columnCount = work.columns.size();
+  const std::size_t largest = largestGroup(work);
   std::vector<ColumnScratch> scratch(workers);
-  for (ColumnScratch& s : scratch) {
-    s.sinAlpha.reserve(work.terms.m.size());
-    s.cosAlpha.reserve(work.terms.m.size());
-    s.sums.reserve(work.terms.paddedRows / kRowBlock);
-  }
 
   std::mutex mutex;
   std::condition_variable columnDone;
   std::vector<char> done(columnCount, 0);
   std::atomic<std::size_t> nextColumn{0};
-  const auto storeColumns = [&](unsigned t) {
+  const auto storeGroups = [&](unsigned t) {
     const auto proceed = [&pool] { return !pool.stopRequested(); };
+    std::size_t first = nextColumn.load();
     for (;;) {
-      const std::size_t c = nextColumn.fetch_add(1);
-      if (c >= columnCount || !storeColumn(work, c, scratch[t], proceed)) return;
+      std::size_t end = 0;
+      do {
+        if (first >= columnCount) return;
+        end = first + groupSize(columnCount - first, workers, largest);
+      } while (!nextColumn.compare_exchange_weak(first, end));
+      if (!storeColumns(work, first, end, scratch[t], proceed)) return;
       {
         const std::lock_guard lock(mutex);
-        done[c] = 1;
+        std::fill(done.begin() + static_cast<std::ptrdiff_t>(first),
+                  done.begin() + static_cast<std::ptrdiff_t>(end), 1);
       }
       columnDone.notify_one();
     }
   };
   // Last, so that the workers are stopped and done before the rest goes.
-  const WorkerPool::Job job = pool.start(workers > 1 ? workers : 0, storeColumns);
+  const WorkerPool::Job job = pool.start(workers > 1 ? workers : 0, storeGroups);
   const bool parallel = job.workers() > 0;
 
   std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
@@ -386,12 +429,14 @@ std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, 
   const float divisions = work.plate.divisions;
   std::optional<float> lastI;
   std::size_t k = 0;
+  std::size_t stored = 0;  // on the calling thread: columns 0 .. stored - 1
   for (CountedLoop i{0, divisions, 1}; i.running(); i.advance(), ++k) {
     if (parallel) waitForColumns(std::min(k, columnCount));
     drawProgress(screen, i.counter, divisions);
     screen.keepAlive();
-    if (!parallel && k < columnCount) {
-      storeColumn(work, k, scratch[0], [&screen] {
+    if (!parallel && k == stored && k < columnCount) {
+      stored = k + groupSize(columnCount - k, 1, largest);
+      storeColumns(work, k, stored, scratch[0], [&screen] {
         screen.keepAlive();
         return true;
       });
@@ -438,13 +483,12 @@ void evaluateFast(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool
   ColumnWork work{.plate = records.plate,
                   .grids = records.grids.inOrder(),
                   .layer = wholeNumber(records.activeCase, -1)};
-  if (!planTables(records, work, pool, kernel)) {
+  if (!planTables(records, work, pool, threads, sizeToWork, kernel)) {
     solveActiveCaseLiteral(screen, records);
     return;
   }
   drawProgressFrame(screen);
-  const unsigned workers = chooseWorkers(work, threads, sizeToWork);
-  leaveWorkingPoint(records, sweepColumns(screen, work, pool, workers));
+  leaveWorkingPoint(records, sweepColumns(screen, work, pool));
   rebuildTotal(records);
   clearLoadPanel(screen);
 }

@@ -85,14 +85,15 @@ WorkerPool::Job::~Job() {
   if (workers_ > 0) pool_.finish();
 }
 
-void WorkerPool::forEach(std::size_t items, const std::function<void(std::size_t)>& task) {
+void WorkerPool::forEach(std::size_t items, unsigned helpers,
+                         const std::function<void(std::size_t)>& task) {
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
     for (std::size_t item = next.fetch_add(1); item < items; item = next.fetch_add(1)) {
       task(item);
     }
   };
-  const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(capacity_, items / 2));
+  helpers = static_cast<unsigned>(std::min<std::size_t>(helpers, items / 2));
   const Job job = start(helpers, [&](unsigned) { work(); });
   work();
 }

@@ -52,9 +52,9 @@ class WorkerPool {
   // True once the running job has been asked to stop.
   bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
-  // Calls `task(item)` for item = 0 .. items - 1, spread over the workers and the calling thread,
-  // and returns when all are done.
-  void forEach(std::size_t items, const std::function<void(std::size_t)>& task);
+  // Calls `task(item)` for item = 0 .. items - 1, spread over the calling thread and at most
+  // `helpers` workers, and returns when all are done. With no helpers no thread is started.
+  void forEach(std::size_t items, unsigned helpers, const std::function<void(std::size_t)>& task);
 
  private:
   void startThreads();

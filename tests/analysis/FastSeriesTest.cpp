@@ -141,6 +141,8 @@ const Plate kPlates[] = {
     {"several blocks of rows", 2, 3, kNaN, kNaN, 20, 12},
     {"a last block one row long", 6, 3, kNaN, kNaN, 24, 7},
     {"m taken a few at a time", 2, 3, kNaN, kNaN, 3, 60},
+    // Tables larger than a core's cache: the columns are summed in groups, a few m at a time.
+    {"columns taken in groups", 2, 3, kNaN, kNaN, 9, 110},
     {"poisson 1", 2, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 1},
     {"negative poisson", 5, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, -0.3f},
     {"sums overflow", 4, kBig, kNaN, kNaN, 8, 10, kNaN, 1, 1, kNaN, 0.2f, 0.5f, 0.5f},
@@ -268,6 +270,77 @@ TEST(FastSeriesTest, ChoosesTheWidestKernelTheMachineRuns) {
     if (kernelRuns(kernel)) widest = kernel;
   }
   EXPECT_EQ(chosenSeriesKernel(), widest);
+}
+
+// The AVX2 loop splits the products of sines only when each sine is 0 or of a magnitude in
+// [2^-63, 1], so that every nonzero product is a normal single.
+TEST(FastSeriesTest, SplitsOnlyProductsThatAreNormalSingles) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  struct Row {
+    std::vector<double> sines;
+    bool holds;
+  };
+  const Row table[] = {
+      {{}, true},
+      {{0.0, -0.0, 1.0, -1.0, 0.5, 0x1p-63, -0x1p-63}, true},
+      {{0.5, std::nextafter(0x1p-63, 0.0)}, false},
+      {{-0x1p-70, 1.0}, false},
+      {{std::numeric_limits<double>::denorm_min()}, false},
+      {{0.25, std::nan("")}, false},
+      {{kInf}, false},
+      {{-kInf, 0.0}, false},
+      {{std::nextafter(1.0, 2.0)}, false},
+  };
+  for (const Row& row : table) EXPECT_EQ(splitRoundingHolds(row.sines), row.holds);
+  // The smallest pair allowed still gives a normal single.
+  EXPECT_EQ(std::fpclassify(static_cast<float>(kSmallestSplitSine * kSmallestSplitSine)),
+            FP_NORMAL);
+}
+
+// Every loop gives the same sums for one block of rows whose sines were made for the purpose:
+// products that are subnormal with more bits than a subnormal single keeps, that lie on a half
+// between two singles, zeros of both signs and NaN, so that the AVX2 loop must convert where
+// splitting would go wrong. The load is large enough for the terms of subnormal products to be
+// normal singles, which show every bit of the products.
+TEST(FastSeriesTest, EveryLoopSumsCraftedSinesAsTheScalarLoop) {
+  SharedRecords records = recordsFor({"rectangle", 2, 1e30f});
+  WorkerPool pool(0);
+  const std::vector<float> gridY(kRowBlock, 1.0f);
+  SeriesTerms terms =
+      prepareSeriesTerms(records, {1, 2, 3}, {1, 2}, gridY, true, pool, 0, SeriesKernel::Scalar);
+  const std::vector<std::vector<double>> rowSets = {
+      {0x1.5555555p-64, -0x1.2345678p-70, 0.5, 0.0, -0.0, 0x1.000001p-1, 1.0},  // subnormal
+      {0x1.0000008p-1, 0.75, -0.3, 0x1.fffffffp-1, 0.0, 1.0, -1.0, 0.125},      // halves: split
+      {0.5, std::nan(""), 0.25, -0.125, 1.0, 0.0, 0.3, 0.7},                    // NaN
+  };
+  const std::vector<double> columnSets[] = {{0.5, -0.25, 0x1.0000008p-1},
+                                            {0x1.3333333p-66, 0x1.1111111p-64, -0x1.7777777p-65}};
+  for (const std::vector<double>& rowValues : rowSets) {
+    for (std::size_t at = 0; at < terms.rowSines.size(); ++at) {
+      terms.rowSines[at] = rowValues[at % rowValues.size()] * (at % 3 == 0 ? -1 : 1);
+    }
+    terms.rowSinesSplit = splitRoundingHolds(terms.rowSines);
+    for (const std::vector<double>& sinAlpha : columnSets) {
+      const std::vector<double> cosAlpha = {sinAlpha[2], sinAlpha[0], sinAlpha[1]};
+      BlockSums expected{};
+      terms.kernel = SeriesKernel::Scalar;
+      addTerms(terms, sinAlpha, cosAlpha, 0, 0, 3, expected);
+      for (const SeriesKernel kernel : kKernels) {
+        if (!kernelRuns(kernel)) continue;
+        terms.kernel = kernel;
+        BlockSums sums{};
+        addTerms(terms, sinAlpha, cosAlpha, 0, 0, 2, sums);  // m taken in two passes
+        addTerms(terms, sinAlpha, cosAlpha, 0, 2, 3, sums);
+        for (std::size_t q = 0; q < sums.size(); ++q) {
+          for (std::size_t r = 0; r < kRowBlock; ++r) {
+            ASSERT_TRUE(sameValue(sums[q][r], expected[q][r]))
+                << kernelName(kernel) << ", quantity " << q << ", row " << r << ": "
+                << described(sums[q][r]) << ", the scalar loop gives " << described(expected[q][r]);
+          }
+        }
+      }
+    }
+  }
 }
 
 // The plates at risk above must reach what they claim.
@@ -506,6 +579,26 @@ TEST(FastSeriesTest, OnePoolServesManyEvaluationsAndLeavesNoThreads) {
     EXPECT_EQ(started, 5u);
   }
   EXPECT_EQ(threadsRunning(), before);
+}
+
+// An evaluation too small to share starts no thread, neither for its tables nor for its sums: the
+// pool stays unstarted until work worth it comes.
+TEST(FastSeriesTest, ASmallEvaluationStartsNoThreads) {
+  const std::size_t before = threadsRunning();
+  WorkerPool pool(6);
+  const Plate plate{"rectangle", 2};
+  SharedRecords literal = recordsFor(plate);
+  ScreenDevice literalScreen = drawnScreen();
+  solveActiveCaseLiteral(literalScreen, literal);
+  SharedRecords fast = recordsFor(plate);
+  ScreenDevice fastScreen = drawnScreen();
+  solveActiveCase(fastScreen, fast, pool);
+  EXPECT_TRUE(sameResults(fast, literal));
+  EXPECT_EQ(threadsRunning(), before);
+
+  SharedRecords large = recordsFor({"several blocks of rows", 2, 3, kNaN, kNaN, 60, 40});
+  solveActiveCase(fastScreen, large, pool);
+  EXPECT_EQ(threadsRunning(), before + 6);
 }
 
 // With no worker threads at all (a platform without threads), the calling thread does the work.

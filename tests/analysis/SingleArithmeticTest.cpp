@@ -3,6 +3,9 @@
 //  - the product of two singles is exact in double, so rounding it to single once gives the
 //    single product;
 //  - a single addition equals the double addition rounded to single.
+//  - splitting a double in two (Veltkamp) keeps its 24 leading bits rounded to nearest, halves to
+//    even, which is the conversion to single for 0 and for magnitudes from the smallest normal
+//    single up to 1: the range of the products of sines the AVX2 loop splits.
 // Each double result goes through a volatile, so the compiler cannot fold the wide form into the
 // narrow one and the check compare an operation with itself.
 
@@ -14,6 +17,8 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#include "analysis/FastSeries.h"
 
 namespace placas {
 namespace {
@@ -134,6 +139,40 @@ TEST(SingleArithmeticTest, SingleAdditionIsTheDoubleAdditionRounded) {
     const float half = std::ldexp(1.0f, std::ilogb(x) - 24);
     for (const float d : {half, std::nextafter(half, 0.0f), std::nextafter(half, 1.0f), -half}) {
       ASSERT_TRUE(sumFacts(x, d));
+    }
+  }
+}
+
+::testing::AssertionResult splitFacts(double x) {
+  volatile double scaled = x * kSplitter;
+  volatile double rest = scaled - x;
+  const double split = scaled - rest;
+  const double converted = static_cast<float>(x);
+  if (std::bit_cast<std::uint64_t>(split) != std::bit_cast<std::uint64_t>(converted)) {
+    return ::testing::AssertionFailure() << std::hexfloat << x << " splits to " << split
+                                         << ", its conversion to single is " << converted;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Doubles of magnitude in [2^-126, 1]: random bits, and those whose discarded 29 bits are a half
+// exactly (even and odd kept parts), just below or above a half, or all ones (the carry into
+// the exponent, up to 1 itself).
+TEST(SingleArithmeticTest, SplittingADoubleRoundsItAsTheConversionToSingle) {
+  for (const double x : {0.0, -0.0, 1.0, -1.0, 0x1p-126, -0x1p-126, 0x1.fffffffffffffp-1,
+                         0x1.000001p-126, 0x1.0000010000001p-126, std::nextafter(1.0, 0.0)}) {
+    ASSERT_TRUE(splitFacts(x));
+  }
+  std::mt19937_64 random(29);
+  constexpr std::uint64_t kDropped = (std::uint64_t{1} << 29) - 1;
+  for (int k = 0; k < 1000000; ++k) {
+    const std::uint64_t exponent = 1023 - random() % 127;  // 2^0 .. 2^-126
+    const std::uint64_t bits = (random() & 0x800fffffffffffffu) | (exponent << 52);
+    const std::uint64_t kept = bits & ~kDropped;
+    for (const std::uint64_t pattern :
+         {bits, kept | (kDropped + 1) / 2, kept | ((kDropped + 1) / 2 - 1),
+          kept | ((kDropped + 1) / 2 + 1), kept | kDropped}) {
+      ASSERT_TRUE(splitFacts(std::bit_cast<double>(pattern)));
     }
   }
 }
