@@ -423,7 +423,9 @@ const char* kernelName(SeriesKernel kernel) {
   return "?";
 }
 
-SeriesKernel chosenSeriesKernel() {
+namespace {
+
+SeriesKernel kernelForThisMachine() {
   constexpr SeriesKernel kWidestFirst[] = {SeriesKernel::Avx512, SeriesKernel::Avx2,
                                            SeriesKernel::Sse2, SeriesKernel::Scalar};
   if (const char* asked = std::getenv("PLACAS_SERIES_KERNEL")) {
@@ -435,6 +437,14 @@ SeriesKernel chosenSeriesKernel() {
     if (kernelRuns(kernel)) return kernel;
   }
   return SeriesKernel::Scalar;
+}
+
+}  // namespace
+
+SeriesKernel chosenSeriesKernel() {
+  // Neither the processor nor the environment changes during a run: looked up once.
+  static const SeriesKernel chosen = kernelForThisMachine();
+  return chosen;
 }
 
 void addTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,

@@ -30,7 +30,8 @@ enum class SeriesKernel { Scalar, Sse2, Avx2, Avx512 };
 bool kernelRuns(SeriesKernel kernel);
 
 // The kernel an evaluation uses: the widest this machine runs, unless the environment variable
-// PLACAS_SERIES_KERNEL (scalar, sse2, avx2 or avx512) names another one it runs.
+// PLACAS_SERIES_KERNEL (scalar, sse2, avx2 or avx512) names another one it runs, as it is when
+// first asked.
 SeriesKernel chosenSeriesKernel();
 
 // Its name, as the environment variable spells it.
