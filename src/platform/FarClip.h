@@ -2,9 +2,21 @@
 // Lines are clipped in double precision to a far box before their ends become whole pixels, so a
 // far-off end point keeps the direction of the line and no conversion can overflow.
 
+#include <bit>
+#include <cstdint>
+
 namespace placas {
 
 inline constexpr double kFarLimit = 1.0e6;
+
+// The nearest whole pixel to `v`, halves to the even neighbour, for `v` within the far box: what
+// wholeNumber gives there, in one addition. Past 1.5 * 2^52 the doubles are the whole numbers
+// (for any v within 2^51 of it), so the sum rounds v in the current rounding mode, and its low
+// 32 bits hold the result in two's complement.
+inline int pixelWithinFarBox(double v) {
+  const double shifted = v + 0x1.8p52;
+  return static_cast<int>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted)));
+}
 
 // Liang-Barsky clipping of the segment to [-kFarLimit, kFarLimit] on both axes; false when no
 // part of it is in the box. The ends are finite.

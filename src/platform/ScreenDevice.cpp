@@ -16,9 +16,9 @@ bool finite(double a, double b) {
   return std::isfinite(a) && std::isfinite(b);
 }
 
-// A pixel coordinate from a finite value within the far box.
+// A pixel coordinate from a finite value within the far box (or a rounding beyond its edge).
 int toPixel(double v) {
-  return static_cast<int>(wholeNumber(std::clamp(v, -kFarLimit, kFarLimit)));
+  return pixelWithinFarBox(std::clamp(v, -kFarLimit, kFarLimit));
 }
 
 }  // namespace
@@ -106,18 +106,6 @@ void ScreenDevice::printText(std::string_view text, TextEnd end) {
 
 // --- Coordinates ---
 
-void ScreenDevice::toPhysical(Point logical, double& px, double& py) const {
-  if (!state.windowSet) {
-    px = logical.x;
-    py = logical.y;
-    return;
-  }
-  px = state.view.left + (logical.x - state.windowLeft) * (state.view.right - state.view.left) /
-                             (state.windowRight - state.windowLeft);
-  py = state.view.bottom - (logical.y - state.windowBottom) * (state.view.bottom - state.view.top) /
-                               (state.windowTop - state.windowBottom);
-}
-
 Point ScreenDevice::toLogical(double px, double py) const {
   if (!state.windowSet) return {px, py};
   return {state.windowLeft + (px - state.view.left) * (state.windowRight - state.windowLeft) /
@@ -163,6 +151,13 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
   if (!finite(x1, y1) || !finite(x2, y2)) return;
   if (!clipToFarBoxQuickly(x1, y1, x2, y2)) return;
   const std::int64_t ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
+  if (state.view.contains(static_cast<int>(ax), static_cast<int>(ay)) &&
+      state.view.contains(static_cast<int>(bx), static_cast<int>(by))) {
+    stepLineInView(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx),
+                   static_cast<int>(by), colour);
+    return;
+  }
+  // Otherwise the same steps, tested against the viewport.
   const std::int64_t dx = bx - ax, dy = by - ay;
   const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const bool alongX = adx >= ady;
@@ -172,25 +167,6 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
   const int minorSign = (alongX ? dy : dx) < 0 ? -1 : 1;
   const std::int64_t increment = major == 0 ? 0 : 2 * minor;
   const std::int64_t denominator = 2 * std::max<std::int64_t>(major, 1);
-  if (state.view.contains(static_cast<int>(ax), static_cast<int>(ay)) &&
-      state.view.contains(static_cast<int>(bx), static_cast<int>(by))) {
-    // Both ends in the viewport, and so every pixel between them: the steps below, taken as moves
-    // through the pixels without a test each.
-    const std::ptrdiff_t majorStep = alongX ? majorSign : majorSign * kWidth;
-    const std::ptrdiff_t minorStep = alongX ? minorSign * kWidth : minorSign;
-    std::ptrdiff_t at = ay * kWidth + ax;
-    std::int64_t remainder = major == 0 ? 0 : major;
-    for (std::int64_t k = 0; k <= major; ++k) {
-      pixels[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(colour);
-      remainder += increment;
-      if (remainder >= denominator) {
-        remainder -= denominator;
-        at += minorStep;
-      }
-      at += majorStep;
-    }
-    return;
-  }
   // Only the steps whose major coordinate lies in the viewport can show: at most 640 of them.
   const std::int64_t low = alongX ? state.view.left : state.view.top,
                      high = alongX ? state.view.right : state.view.bottom;
@@ -224,6 +200,29 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
       pixels[static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)] =
           static_cast<std::uint8_t>(colour);
     }
+  }
+}
+
+void ScreenDevice::stepLineInView(int ax, int ay, int bx, int by, int colour) {
+  const int dx = bx - ax, dy = by - ay;
+  const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool alongX = adx >= ady;
+  const int major = alongX ? adx : ady, minor = alongX ? ady : adx;
+  const std::ptrdiff_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -kWidth : kWidth;
+  const std::ptrdiff_t majorStep = alongX ? stepX : stepY, minorStep = alongX ? stepY : stepX;
+  // The midpoint rule of rasterLine: 2 minor added per step against 2 major, starting at major.
+  const int increment = 2 * minor;
+  const int denominator = 2 * std::max(major, 1);
+  std::uint8_t* at = &pixels[static_cast<std::size_t>(ay) * kWidth + static_cast<std::size_t>(ax)];
+  int remainder = major;
+  for (int k = 0; k <= major; ++k) {
+    *at = static_cast<std::uint8_t>(colour);
+    remainder += increment;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      at += minorStep;
+    }
+    at += majorStep;
   }
 }
 

@@ -65,6 +65,37 @@ struct ScreenState {
   bool operator==(const ScreenState&) const = default;
 };
 
+// How the current window maps logical coordinates onto the viewport's pixels, with the operands
+// taken from the state once; the one place where that mapping is decided.
+struct WindowMapping {
+  explicit WindowMapping(const ScreenState& state)
+      : windowSet(state.windowSet),
+        viewLeft(state.view.left),
+        viewBottom(state.view.bottom),
+        viewWidth(state.view.right - state.view.left),
+        viewHeight(state.view.bottom - state.view.top),
+        windowLeft(state.windowLeft),
+        windowBottom(state.windowBottom),
+        windowWidth(state.windowRight - state.windowLeft),
+        windowHeight(state.windowTop - state.windowBottom) {}
+
+  // Logical (window) coordinates to pixel coordinates, unrounded. Without a window, logical
+  // coordinates are screen pixels.
+  void toPhysical(Point logical, double& px, double& py) const {
+    if (!windowSet) {
+      px = logical.x;
+      py = logical.y;
+      return;
+    }
+    px = viewLeft + (logical.x - windowLeft) * viewWidth / windowWidth;
+    py = viewBottom - (logical.y - windowBottom) * viewHeight / windowHeight;
+  }
+
+  bool windowSet;
+  double viewLeft, viewBottom, viewWidth, viewHeight;
+  double windowLeft, windowBottom, windowWidth, windowHeight;
+};
+
 // The 8 x 16 glyphs of code page 437, one byte per pixel row, the leftmost pixel in the high bit.
 using Glyph = std::array<std::uint8_t, 16>;
 extern const std::array<Glyph, 256> kScreenFont;
@@ -126,13 +157,18 @@ class ScreenDevice {
   ScreenState state;
 
  private:
-  // Logical (window) coordinates to pixel coordinates, unrounded; the one place where the window
-  // mapping is decided. Without a window, logical coordinates are screen pixels.
-  void toPhysical(Point logical, double& px, double& py) const;
+  friend class LineTrail;
+
+  void toPhysical(Point logical, double& px, double& py) const {
+    WindowMapping(state).toPhysical(logical, px, py);
+  }
   Point toLogical(double px, double py) const;
   int colourArgument(float colour) const;
   void setPixel(int x, int y, int colour);
   void rasterLine(double x1, double y1, double x2, double y2, int colour);
+  // The pixels of the line between pixels (ax, ay) and (bx, by), both in the viewport, and so
+  // every pixel between them: rasterLine's steps taken as moves through the pixels, untested.
+  void stepLineInView(int ax, int ay, int bx, int by, int colour);
   void fillPixels(double x1, double y1, double x2, double y2, int colour);
   void floodFill(int x, int y, int fill, int border);
   void drawGlyph(unsigned char code, int row, int column);

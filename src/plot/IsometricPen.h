@@ -6,6 +6,7 @@
 
 #include "core/SharedRecords.h"
 #include "platform/ScreenDevice.h"
+#include "platform/Single.h"
 
 namespace placas {
 
@@ -21,6 +22,24 @@ struct ProjectionTrig {
   explicit ProjectionTrig(const IsoProjection& projection);
   double cosX, cosY, sinX, sinY;
 };
+
+// projectX and projectY below, with the projection's sines and cosines given.
+inline float isometricX(const ProjectionTrig& trig, float x, float y) {
+  return toSingle(trig.cosX * x - trig.cosY * y);
+}
+
+inline float isometricBaseY(const ProjectionTrig& trig, const PlateData& plate, float x, float y) {
+  return toSingle((static_cast<double>(plate.sideA) - x) * trig.sinX +
+                  (static_cast<double>(plate.sideB) - y) * trig.sinY);
+}
+
+// The logical point of plate point (x, y) raised by z, as the pen draws it. The base projection is
+// stored before the height is added, so both roundings happen.
+inline Point isometricPoint(const ProjectionTrig& trig, const PlateData& plate, float x, float y,
+                            float z) {
+  const float baseY = isometricBaseY(trig, plate, x, y);
+  return Point{isometricX(trig, x, y), toSingle(static_cast<double>(z) + baseY)};
+}
 
 // Logical x of plate point (x, y).
 float projectX(const IsoProjection& projection, const PlateData& plate, float x, float y);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/LineTrail.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -52,25 +53,12 @@ float gridCoordinate(float index, float side, float divisions) {
   return toSingle(static_cast<double>(index) * side / divisions);
 }
 
-}  // namespace
-
-void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
-                 std::string_view name, float clear, float x1, float y1, float x2, float y2) {
-  // Every plot draws at the same angles, so their sines and cosines are known before it starts.
-  const ProjectionTrig trig(IsoProjection{kIsoAngle, kIsoAngle});
-  plotSurface(screen, records, projection, name, clear, x1, y1, x2, y2,
-              [&](std::string_view command, float x, float y, float z) {
-                penTo(screen, trig, records.plate, command, x, y, z);
-              });
-}
-
-void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
-                 std::string_view name, float clear, float x1, float y1, float x2, float y2,
-                 const PenSink& pen) {
+// Sets the projection angles, the viewport and the window, clears the box when asked.
+void setUpPlot(ScreenDevice& screen, const PlateData& plate, IsoProjection& projection, float clear,
+               float x1, float y1, float x2, float y2) {
   projection.isoAngleX = kIsoAngle;
   projection.isoAngleY = kIsoAngle;
 
-  const PlateData& plate = records.plate;
   const ProjectionTrig trig(projection);
   const double cosX = trig.cosX, cosY = trig.cosY, sinX = trig.sinX, sinY = trig.sinY;
   // The window is centred on the projected plate centre and depends on the sides only, so every
@@ -88,7 +76,12 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
                  static_cast<float>(wholeNumber(x2)), static_cast<float>(wholeNumber(y2)));
   screen.setWindow(left, bottom, right, top);
   if (clear != 0) screen.fillBox(Point{left, bottom}, Point{right, top}, 7);
+}
 
+// The outline and the grid lines, every stroke sent to pen(command, x, y, z).
+template <class Pen>
+void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view name, Pen&& pen) {
+  const PlateData& plate = records.plate;
   pen("ma", 0, 0, 0);
   pen("da", plate.sideA, 0, 0);
   pen("da", plate.sideA, plate.sideB, 0);
@@ -122,6 +115,32 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
     pen("da", records.gridX, records.gridY, 0);
     screen.keepAlive();
   }
+}
+
+}  // namespace
+
+void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
+                 std::string_view name, float clear, float x1, float y1, float x2, float y2) {
+  setUpPlot(screen, records.plate, projection, clear, x1, y1, x2, y2);
+  // What penTo draws, with the projection's sines and cosines taken once and each point mapped to
+  // the screen once.
+  const ProjectionTrig trig(projection);
+  LineTrail trail(screen);
+  traceSurface(screen, records, name, [&](std::string_view command, float x, float y, float z) {
+    const Point at = isometricPoint(trig, records.plate, x, y, z);
+    if (command == "ma") {
+      trail.moveTo(at);
+    } else {
+      trail.lineTo(at);
+    }
+  });
+}
+
+void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
+                 std::string_view name, float clear, float x1, float y1, float x2, float y2,
+                 const PenSink& pen) {
+  setUpPlot(screen, records.plate, projection, clear, x1, y1, x2, y2);
+  traceSurface(screen, records, name, pen);
 }
 
 }  // namespace placas
