@@ -7,16 +7,14 @@ LineTrail::LineTrail(ScreenDevice& screen)
       mapping(screen.state),
       view(screen.state.view),
       colour(screen.state.currentColour) {
-  double x, y;
-  mapping.toPhysical(screen.state.lastPoint, x, y);
-  setLast(x, y, withinFarBox(x, y));
+  const Mapped last = map(screen.state.lastPoint);
+  setLast(last.x, last.y, withinFarBox(last.x, last.y));
 }
 
 void LineTrail::moveTo(Point at) {
   screen.plotPoint(at);
-  double x, y;
-  mapping.toPhysical(at, x, y);
-  setLast(x, y, withinFarBox(x, y));
+  const Mapped mapped = map(at);
+  setLast(mapped.x, mapped.y, withinFarBox(mapped.x, mapped.y));
 }
 
 }  // namespace placas

@@ -18,16 +18,28 @@ class LineTrail {
   // As plotPoint(at).
   void moveTo(Point at);
 
-  // As lineTo(to): from the last point to `to`, in the current colour.
-  void lineTo(Point to) {
+  // A point's pixel coordinates, unrounded, as the screen maps it.
+  struct Mapped {
     double x, y;
-    mapping.toPhysical(to, x, y);
+  };
+  Mapped map(Point logical) const {
+    Mapped at;
+    mapping.toPhysical(logical, at.x, at.y);
+    return at;
+  }
+
+  // As lineTo(to): from the last point to `to`, in the current colour.
+  void lineTo(Point to) { lineTo(to, map(to)); }
+
+  // The same with `to` mapped already (by map), as a point drawn again is.
+  void lineTo(Point to, Mapped at) {
+    const double x = at.x, y = at.y;
     const bool inFarBox = withinFarBox(x, y);
     // Both ends in the far box: there the clip keeps the start as it is and makes the end
     // start + (end - start), which may differ from the end by a rounding, so it is rounded anew.
-    const bool stepped = lastInFarBox && inFarBox && lastInView &&
-                         stepInView(pixelWithinFarBox(lastX + (x - lastX)),
-                                    pixelWithinFarBox(lastY + (y - lastY)));
+    const bool stepped =
+        lastInFarBox && inFarBox && lastInView &&
+        stepInView(pixelWithinFarBox(lastX + (x - lastX)), pixelWithinFarBox(lastY + (y - lastY)));
     if (!stepped) screen.rasterLine(lastX, lastY, x, y, colour);
     screen.state.lastPoint = to;
     setLast(x, y, inFarBox);

@@ -3,7 +3,9 @@
 // macros and its keyboard queue. All state is visible: pixels, palette, text position, current
 // colour, last point, viewport, window and macro pen.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -185,5 +187,28 @@ class ScreenDevice {
   HeadlessPresenter headless;
   std::function<void(std::string_view)> keyWatcher;
 };
+
+inline void ScreenDevice::stepLineInView(int ax, int ay, int bx, int by, int colour) {
+  const int dx = bx - ax, dy = by - ay;
+  const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool alongX = adx >= ady;
+  const int major = alongX ? adx : ady, minor = alongX ? ady : adx;
+  const std::ptrdiff_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -kWidth : kWidth;
+  const std::ptrdiff_t majorStep = alongX ? stepX : stepY, minorStep = alongX ? stepY : stepX;
+  // The midpoint rule of rasterLine: 2 minor added per step against 2 major, starting at major.
+  const int increment = 2 * minor;
+  const int denominator = 2 * std::max(major, 1);
+  std::uint8_t* at = &pixels[static_cast<std::size_t>(ay) * kWidth + static_cast<std::size_t>(ax)];
+  int remainder = major;
+  for (int k = 0; k <= major; ++k) {
+    *at = static_cast<std::uint8_t>(colour);
+    remainder += increment;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      at += minorStep;
+    }
+    at += majorStep;
+  }
+}
 
 }  // namespace placas

@@ -1,7 +1,9 @@
 #include "plot/SurfacePlot.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/LineTrail.h"
 #include "platform/Single.h"
@@ -31,20 +33,19 @@ HeightSource heightSourceFor(const ResultGrids& grids, std::string_view name) {
   return {};
 }
 
-// The Total value at grid point (i, j), scaled and stored in single. The counters come from the
-// plot's own loops; a point beyond the grid (grids created for another `divisions`) is taken at
-// the base plane rather than read out of bounds.
-void updateHeight(const HeightSource& source, float i, float j, float& z) {
-  if (source.grid == nullptr) return;
-  const std::int64_t column = wholeNumber(i, -1);
-  const std::int64_t row = wholeNumber(j, -1);
+// The Total value at grid point (column, row), scaled and stored in single; 0 without a grid. The
+// indices are the plot's loop counters rounded (-1 for NaN); a point beyond the grid (grids
+// created for another `divisions`) is taken at the base plane rather than read out of bounds.
+float heightAt(const HeightSource& source, std::int64_t column, std::int64_t row) {
+  if (source.grid == nullptr) return 0;
   const std::int64_t points = source.grid->points;
-  if (column < 0 || column >= points || row < 0 || row >= points) {
-    z = 0;
-    return;
-  }
+  if (column < 0 || column >= points || row < 0 || row >= points) return 0;
   const float value = source.grid->at(static_cast<int>(column), static_cast<int>(row), 0);
-  z = toSingle(value * source.factor);
+  return toSingle(value * source.factor);
+}
+
+std::int64_t gridIndex(float counter) {
+  return wholeNumber(counter, -1);
 }
 
 // Grid coordinate of index `index` along a side. With divisions 0 this is 0 / 0, a NaN that the
@@ -78,43 +79,109 @@ void setUpPlot(ScreenDevice& screen, const PlateData& plate, IsoProjection& proj
   if (clear != 0) screen.fillBox(Point{left, bottom}, Point{right, top}, 7);
 }
 
-// The outline and the grid lines, every stroke sent to pen(command, x, y, z).
+// The plate's outline on the base plane, sent to pen(command, x, y, z).
 template <class Pen>
-void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view name, Pen&& pen) {
-  const PlateData& plate = records.plate;
+void traceOutline(const PlateData& plate, Pen&& pen) {
   pen("ma", 0, 0, 0);
   pen("da", plate.sideA, 0, 0);
   pen("da", plate.sideA, plate.sideB, 0);
   pen("da", 0, plate.sideB, 0);
   pen("da", 0, 0, 0);
+}
+
+// The outline and the grid lines, every stroke sent to pen(command, x, y, z).
+template <class Pen>
+void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view name, Pen&& pen) {
+  const PlateData& plate = records.plate;
+  traceOutline(plate, pen);
 
   const HeightSource source = heightSourceFor(records.grids, name);
   const float divisions = plate.divisions;
-  float z = 0;
 
   // Each line rises from the base at one edge, follows the surface and drops back at the other.
   for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
     records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
+    const std::int64_t column = gridIndex(i.counter);
     pen("ma", records.gridX, 0, 0);
     for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
       records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
-      updateHeight(source, i.counter, j.counter, z);
-      pen("da", records.gridX, records.gridY, z);
+      pen("da", records.gridX, records.gridY, heightAt(source, column, gridIndex(j.counter)));
     }
     pen("da", records.gridX, records.gridY, 0);
     screen.keepAlive();  // a fine grid takes a while to draw: the window stays responsive
   }
   for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
     records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
+    const std::int64_t row = gridIndex(j.counter);
     pen("ma", 0, records.gridY, 0);
     for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
       records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
-      updateHeight(source, i.counter, j.counter, z);
-      pen("da", records.gridX, records.gridY, z);
+      pen("da", records.gridX, records.gridY, heightAt(source, gridIndex(i.counter), row));
     }
     pen("da", records.gridX, records.gridY, 0);
     screen.keepAlive();
   }
+}
+
+// At most this many counters per side are drawn from a table of the grid's points (a million
+// points, 32 MB, beyond every size the fields allow); more, and each point is projected as drawn.
+constexpr std::size_t kTabledCounters = 1024;
+
+// The counters of the plot's loops from 0 to `divisions`, the same for its columns and its rows;
+// no more than `limit` + 1 of them are listed.
+std::vector<float> gridCounters(float divisions, std::size_t limit) {
+  std::vector<float> counters;
+  for (CountedLoop k{0, divisions}; k.running() && counters.size() <= limit; k.advance())
+    counters.push_back(k.counter);
+  return counters;
+}
+
+// A grid point of the surface as the trail draws it.
+struct TracedPoint {
+  Point logical;
+  LineTrail::Mapped mapped;
+};
+
+// traceSurface's strokes drawn straight through the trail, every grid point projected and mapped
+// once, as the columns draw it, and kept for the rows.
+void traceTabled(ScreenDevice& screen, SharedRecords& records, const HeightSource& source,
+                 const std::vector<float>& counters, const ProjectionTrig& trig, LineTrail& trail) {
+  const PlateData& plate = records.plate;
+  const std::size_t n = counters.size();
+  if (n == 0) return;
+  std::vector<float> xs(n), ys(n);
+  std::vector<std::int64_t> indices(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    xs[k] = gridCoordinate(counters[k], plate.sideA, plate.divisions);
+    ys[k] = gridCoordinate(counters[k], plate.sideB, plate.divisions);
+    indices[k] = gridIndex(counters[k]);
+  }
+  const auto pointAt = [&](float x, float y, float z) {
+    return isometricPoint(trig, plate, x, y, z);
+  };
+  std::vector<TracedPoint> table(n * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    trail.moveTo(pointAt(xs[i], 0, 0));
+    for (std::size_t j = 0; j < n; ++j) {
+      TracedPoint& point = table[i * n + j];
+      point.logical = pointAt(xs[i], ys[j], heightAt(source, indices[i], indices[j]));
+      point.mapped = trail.map(point.logical);
+      trail.lineTo(point.logical, point.mapped);
+    }
+    trail.lineTo(pointAt(xs[i], ys[n - 1], 0));
+    screen.keepAlive();
+  }
+  for (std::size_t j = 0; j < n; ++j) {
+    trail.moveTo(pointAt(0, ys[j], 0));
+    for (std::size_t i = 0; i < n; ++i) {
+      const TracedPoint& point = table[i * n + j];
+      trail.lineTo(point.logical, point.mapped);
+    }
+    trail.lineTo(pointAt(xs[n - 1], ys[j], 0));
+    screen.keepAlive();
+  }
+  records.gridX = xs[n - 1];
+  records.gridY = ys[n - 1];
 }
 
 }  // namespace
@@ -126,14 +193,21 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
   // the screen once.
   const ProjectionTrig trig(projection);
   LineTrail trail(screen);
-  traceSurface(screen, records, name, [&](std::string_view command, float x, float y, float z) {
+  const auto pen = [&](std::string_view command, float x, float y, float z) {
     const Point at = isometricPoint(trig, records.plate, x, y, z);
     if (command == "ma") {
       trail.moveTo(at);
     } else {
       trail.lineTo(at);
     }
-  });
+  };
+  const std::vector<float> counters = gridCounters(records.plate.divisions, kTabledCounters);
+  if (counters.size() > kTabledCounters) {
+    traceSurface(screen, records, name, pen);
+    return;
+  }
+  traceOutline(records.plate, pen);
+  traceTabled(screen, records, heightSourceFor(records.grids, name), counters, trig, trail);
 }
 
 void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
