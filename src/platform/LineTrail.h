@@ -3,7 +3,8 @@
 // with every point mapped to pixels once, not once as a line's end and again as the next one's
 // start. A wire-frame plot draws its grid this way, a line of a pixel or two per point.
 
-#include "platform/FarClip.h"
+#include <cstddef>
+
 #include "platform/ScreenDevice.h"
 
 namespace placas {
@@ -13,70 +14,42 @@ namespace placas {
 // leaves are those of plotPoint and lineTo(to, -1) on the screen.
 class LineTrail {
  public:
-  explicit LineTrail(ScreenDevice& screen);
-
-  // As plotPoint(at).
-  void moveTo(Point at);
-
   // A point's pixel coordinates, unrounded, as the screen maps it.
   struct Mapped {
     double x, y;
   };
+  // A point and its mapping (by map).
+  struct MappedPoint {
+    Point logical;
+    Mapped mapped;
+  };
+
+  explicit LineTrail(ScreenDevice& screen);
+
   Mapped map(Point logical) const {
     Mapped at;
     mapping.toPhysical(logical, at.x, at.y);
     return at;
   }
 
-  // As lineTo(to): from the last point to `to`, in the current colour.
-  void lineTo(Point to) { lineTo(to, map(to)); }
+  // As plotPoint(at).
+  void moveTo(Point at);
 
-  // The same with `to` mapped already (by map), as a point drawn again is.
-  void lineTo(Point to, Mapped at) {
-    const double x = at.x, y = at.y;
-    const bool inFarBox = withinFarBox(x, y);
-    // Both ends in the far box: there the clip keeps the start as it is and makes the end
-    // start + (end - start), which may differ from the end by a rounding, so it is rounded anew.
-    const bool stepped =
-        lastInFarBox && inFarBox && lastInView &&
-        stepInView(pixelWithinFarBox(lastX + (x - lastX)), pixelWithinFarBox(lastY + (y - lastY)));
-    if (!stepped) screen.rasterLine(lastX, lastY, x, y, colour);
-    screen.state.lastPoint = to;
-    setLast(x, y, inFarBox);
+  // As lineTo(to): from the last point to `to`, in the current colour.
+  void lineTo(Point to) {
+    const MappedPoint point{to, map(to)};
+    lineThrough(&point, 1, 1);
   }
+
+  // As lineTo for each of `count` points, `stride` apart from `first` on: the lines through
+  // them in order.
+  void lineThrough(const MappedPoint* first, std::size_t count, std::ptrdiff_t stride);
 
  private:
-  static bool withinFarBox(double x, double y) {
-    // Fails for NaN too.
-    return x >= -kFarLimit && x <= kFarLimit && y >= -kFarLimit && y <= kFarLimit;
-  }
-
-  // Steps the line from the last point to pixel (endX, endY) when that is in the viewport too.
-  bool stepInView(int endX, int endY) {
-    if (!view.contains(endX, endY)) return false;
-    screen.stepLineInView(lastPixelX, lastPixelY, endX, endY, colour);
-    return true;
-  }
-
-  void setLast(double x, double y, bool inFarBox) {
-    lastX = x;
-    lastY = y;
-    lastInFarBox = inFarBox;
-    if (inFarBox) {
-      lastPixelX = pixelWithinFarBox(x);
-      lastPixelY = pixelWithinFarBox(y);
-    }
-    lastInView = inFarBox && view.contains(lastPixelX, lastPixelY);
-  }
-
   ScreenDevice& screen;
   WindowMapping mapping;
-  PixelRect view;
-  int colour;
-  // The last point in pixel coordinates, unrounded and, within the far box, rounded.
+  // The last point in pixel coordinates, unrounded.
   double lastX = 0, lastY = 0;
-  int lastPixelX = 0, lastPixelY = 0;
-  bool lastInFarBox = false, lastInView = false;
 };
 
 }  // namespace placas

@@ -153,7 +153,7 @@ void ScreenDevice::rasterLine(double x1, double y1, double x2, double y2, int co
   const std::int64_t ax = toPixel(x1), ay = toPixel(y1), bx = toPixel(x2), by = toPixel(y2);
   if (state.view.contains(static_cast<int>(ax), static_cast<int>(ay)) &&
       state.view.contains(static_cast<int>(bx), static_cast<int>(by))) {
-    stepLineInView(static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx),
+    stepLineInView(pixels.data(), static_cast<int>(ax), static_cast<int>(ay), static_cast<int>(bx),
                    static_cast<int>(by), colour);
     return;
   }

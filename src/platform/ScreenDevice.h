@@ -168,9 +168,10 @@ class ScreenDevice {
   int colourArgument(float colour) const;
   void setPixel(int x, int y, int colour);
   void rasterLine(double x1, double y1, double x2, double y2, int colour);
-  // The pixels of the line between pixels (ax, ay) and (bx, by), both in the viewport, and so
-  // every pixel between them: rasterLine's steps taken as moves through the pixels, untested.
-  void stepLineInView(int ax, int ay, int bx, int by, int colour);
+  // The pixels of the line between pixels (ax, ay) and (bx, by) of `pixels`, both in the
+  // viewport, and so every pixel between them: rasterLine's steps taken as moves through the
+  // pixels, untested.
+  static void stepLineInView(std::uint8_t* pixels, int ax, int ay, int bx, int by, int colour);
   void fillPixels(double x1, double y1, double x2, double y2, int colour);
   void floodFill(int x, int y, int fill, int border);
   void drawGlyph(unsigned char code, int row, int column);
@@ -188,7 +189,8 @@ class ScreenDevice {
   std::function<void(std::string_view)> keyWatcher;
 };
 
-inline void ScreenDevice::stepLineInView(int ax, int ay, int bx, int by, int colour) {
+inline void ScreenDevice::stepLineInView(std::uint8_t* pixels, int ax, int ay, int bx, int by,
+                                         int colour) {
   const int dx = bx - ax, dy = by - ay;
   const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const bool alongX = adx >= ady;
@@ -198,7 +200,7 @@ inline void ScreenDevice::stepLineInView(int ax, int ay, int bx, int by, int col
   // The midpoint rule of rasterLine: 2 minor added per step against 2 major, starting at major.
   const int increment = 2 * minor;
   const int denominator = 2 * std::max(major, 1);
-  std::uint8_t* at = &pixels[static_cast<std::size_t>(ay) * kWidth + static_cast<std::size_t>(ax)];
+  std::uint8_t* at = pixels + (static_cast<std::ptrdiff_t>(ay) * kWidth + ax);
   int remainder = major;
   for (int k = 0; k <= major; ++k) {
     *at = static_cast<std::uint8_t>(colour);

@@ -136,12 +136,6 @@ std::vector<float> gridCounters(float divisions, std::size_t limit) {
   return counters;
 }
 
-// A grid point of the surface as the trail draws it.
-struct TracedPoint {
-  Point logical;
-  LineTrail::Mapped mapped;
-};
-
 // traceSurface's strokes drawn straight through the trail, every grid point projected and mapped
 // once, as the columns draw it, and kept for the rows.
 void traceTabled(ScreenDevice& screen, SharedRecords& records, const HeightSource& source,
@@ -159,24 +153,22 @@ void traceTabled(ScreenDevice& screen, SharedRecords& records, const HeightSourc
   const auto pointAt = [&](float x, float y, float z) {
     return isometricPoint(trig, plate, x, y, z);
   };
-  std::vector<TracedPoint> table(n * n);
+  // Column i's points are table[i * n + j]; row j's are j, j + n, j + 2 n, ...
+  std::vector<LineTrail::MappedPoint> table(n * n);
   for (std::size_t i = 0; i < n; ++i) {
-    trail.moveTo(pointAt(xs[i], 0, 0));
+    LineTrail::MappedPoint* column = &table[i * n];
     for (std::size_t j = 0; j < n; ++j) {
-      TracedPoint& point = table[i * n + j];
-      point.logical = pointAt(xs[i], ys[j], heightAt(source, indices[i], indices[j]));
-      point.mapped = trail.map(point.logical);
-      trail.lineTo(point.logical, point.mapped);
+      column[j].logical = pointAt(xs[i], ys[j], heightAt(source, indices[i], indices[j]));
+      column[j].mapped = trail.map(column[j].logical);
     }
+    trail.moveTo(pointAt(xs[i], 0, 0));
+    trail.lineThrough(column, n, 1);
     trail.lineTo(pointAt(xs[i], ys[n - 1], 0));
     screen.keepAlive();
   }
   for (std::size_t j = 0; j < n; ++j) {
     trail.moveTo(pointAt(0, ys[j], 0));
-    for (std::size_t i = 0; i < n; ++i) {
-      const TracedPoint& point = table[i * n + j];
-      trail.lineTo(point.logical, point.mapped);
-    }
+    trail.lineThrough(&table[j], n, static_cast<std::ptrdiff_t>(n));
     trail.lineTo(pointAt(xs[n - 1], ys[j], 0));
     screen.keepAlive();
   }
