@@ -1,5 +1,6 @@
 // The quick clip of a line to the far box gives the general clip's ends bit for bit, on lines of
-// every kind: inside, on the box's edges, crossing it, beyond it, short and long.
+// every kind: inside, on the box's edges, crossing it, beyond it, short and long; and the ends'
+// quick rounding to pixels is wholeNumber's.
 
 #include "platform/FarClip.h"
 
@@ -7,8 +8,11 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <random>
+
+#include "platform/Single.h"
 
 namespace placas {
 namespace {
@@ -69,6 +73,33 @@ TEST(FarClip, TheQuickClipKeepsTheGeneralClipsBits) {
     }
     if (n % 4 == 0) ends[2] = ends[0] + tiny(random);  // short lines, as a fine grid draws
     expectSameClip(ends);
+  }
+}
+
+}  // namespace
+}  // namespace placas
+
+namespace placas {
+namespace {
+
+TEST(FarClip, PixelsWithinTheFarBoxRoundAsWholeNumberDoes) {
+  const auto expectSame = [](double v) {
+    ASSERT_EQ(pixelWithinFarBox(v), wholeNumber(v)) << std::hexfloat << v;
+  };
+  for (const double v :
+       {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+        kFarLimit, -kFarLimit, kFarLimit - 0.5, -kFarLimit + 0.5, 1e-300, -1e-300, 639.5, 479.5})
+    expectSame(v);
+  std::mt19937_64 random(8);
+  std::uniform_int_distribution<int> halves(-2 * static_cast<int>(kFarLimit),
+                                            2 * static_cast<int>(kFarLimit));
+  std::uniform_real_distribution<double> any(-kFarLimit, kFarLimit);
+  for (int n = 0; n < 1000000; ++n) {
+    const double half = halves(random) / 2.0;  // whole numbers and halves
+    expectSame(half);
+    expectSame(std::nextafter(half, 0.0));
+    expectSame(std::nextafter(half, half < 0 ? -kFarLimit : kFarLimit));
+    expectSame(any(random));
   }
 }
 

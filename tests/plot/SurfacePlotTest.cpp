@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "platform/ScreenDevice.h"
 #include "platform/Single.h"
 #include "plot/IsometricPen.h"
+#include "support/SameScreenState.h"
 
 namespace placas {
 namespace {
@@ -343,6 +347,120 @@ TEST_F(SurfacePlotTest, DegeneratePlatesDrawOnlyInsideTheBox) {
     EXPECT_EQ(seen.outside[4], ScreenDevice::kWidth * ScreenDevice::kHeight - 215 * 120);
     EXPECT_EQ(seen.inside[11] > 0, p.drawsSomething);
   }
+}
+
+}  // namespace
+}  // namespace placas
+
+namespace placas {
+namespace {
+
+// The plot as penTo draws it, stroke by stroke: the general form of what plotSurface draws.
+void plotWithPenTo(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
+                   std::string_view name, float clear, const PixelRect& box) {
+  plotSurface(screen, records, projection, name, clear, static_cast<float>(box.left),
+              static_cast<float>(box.top), static_cast<float>(box.right),
+              static_cast<float>(box.bottom),
+              [&](std::string_view command, float x, float y, float z) {
+                penTo(screen, projection, records.plate, command, x, y, z);
+              });
+}
+
+// Values of every kind a Total can hold: small and large, beyond the single range once scaled,
+// infinite and not numbers.
+float randomValue(std::mt19937& random) {
+  const float inf = std::numeric_limits<float>::infinity();
+  switch (std::uniform_int_distribution<int>(0, 15)(random)) {
+    case 0:
+      return std::numeric_limits<float>::quiet_NaN();
+    case 1:
+      return std::uniform_int_distribution<int>(0, 1)(random) ? inf : -inf;
+    case 2:
+      return std::numeric_limits<float>::max();
+    case 3:
+      return std::uniform_real_distribution<float>(-1e7f, 1e7f)(random);
+    default:
+      return std::uniform_real_distribution<float>(-6, 6)(random);
+  }
+}
+
+TEST(SurfacePlotForms, DrawTheSamePixelsAndStateAsPenToOnRandomPlates) {
+  std::mt19937 random(17);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const float divisionChoices[] = {0,    -1, 1,  2,   3,
+                                   8.5f, 12, 40, 100, std::numeric_limits<float>::quiet_NaN()};
+  const float sideChoices[] = {9, 5, 0, -4, 0.001f, 250, 1e30f};
+  const char* names[] = {"Mx", "My", "Mxy", "Qx", "Qy", "w", "qf", "nada"};
+  ScreenDevice quick, general;
+  for (int plot = 0; plot < 300; ++plot) {
+    SharedRecords records;
+    records.plate.divisions = divisionChoices[pick(0, 9)];
+    records.plate.sideA = sideChoices[pick(0, 6)];
+    records.plate.sideB = pick(0, 1) ? 5 : sideChoices[pick(0, 6)];
+    createResultGrids(records);
+    // Sometimes grids made for another size than the plot's.
+    if (pick(0, 5) == 0) records.plate.divisions = static_cast<float>(pick(0, 14));
+    const bool wild = pick(0, 2) == 0;
+    for (ResultGrid* grid : records.grids.inOrder()) {
+      fillTotal(*grid, [&](int i, int j) {
+        return wild ? randomValue(random) : static_cast<float>(std::sin(i * 0.3 + j * 0.7) * 3);
+      });
+    }
+    // Boxes of the screen's frames, small ones and ones on the screen's edges.
+    const PixelRect box =
+        pick(0, 1) ? kBox : PixelRect{pick(-10, 630), pick(-10, 470), pick(0, 660), pick(0, 500)};
+    const char* name = names[pick(0, 7)];
+    const float clear = static_cast<float>(pick(0, 1));
+    IsoProjection quickProjection, generalProjection;
+    SharedRecords generalRecords = records;
+    for (ScreenDevice* screen : {&quick, &general}) {
+      screen->openScreen();
+      screen->fillBox(Point{0, 0}, Point{639, 479}, 4);
+      screen->setColor(static_cast<float>(pick(1, 15)));
+    }
+    general.state = quick.state;
+    plotSurface(quick, records, quickProjection, name, clear, static_cast<float>(box.left),
+                static_cast<float>(box.top), static_cast<float>(box.right),
+                static_cast<float>(box.bottom));
+    plotWithPenTo(general, generalRecords, generalProjection, name, clear, box);
+    const std::string what = "plot " + std::to_string(plot) + ": " + name + ", divisions " +
+                             std::to_string(records.plate.divisions);
+    ASSERT_EQ(quick.pixels, general.pixels) << what;
+    ASSERT_TRUE(sameScreenState(quick.state, general.state)) << what;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(records.gridX),
+              std::bit_cast<std::uint32_t>(generalRecords.gridX))
+        << what;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(records.gridY),
+              std::bit_cast<std::uint32_t>(generalRecords.gridY))
+        << what;
+    ASSERT_EQ(quickProjection.isoAngleX, generalProjection.isoAngleX);
+  }
+}
+
+TEST(SurfacePlotForms, GridsTooFineForTheTableAreDrawnAsPenToDrawsThem) {
+  // More counters per side than the plot keeps a table for: each point is drawn as it comes.
+  SharedRecords records;
+  records.plate.divisions = 1030;
+  createResultGrids(records);
+  fillTotal(records.grids.Qx,
+            [](int i, int j) { return static_cast<float>(std::cos(i * 0.01 - j * 0.02)); });
+  ScreenDevice quick, general;
+  for (ScreenDevice* screen : {&quick, &general}) {
+    screen->openScreen();
+    screen->setColor(11);
+  }
+  SharedRecords generalRecords = records;
+  IsoProjection projection;
+  plotSurface(quick, records, projection, "Qx", 1, static_cast<float>(kBox.left),
+              static_cast<float>(kBox.top), static_cast<float>(kBox.right),
+              static_cast<float>(kBox.bottom));
+  plotWithPenTo(general, generalRecords, projection, "Qx", 1, kBox);
+  EXPECT_EQ(quick.pixels, general.pixels);
+  EXPECT_TRUE(sameScreenState(quick.state, general.state));
+  EXPECT_EQ(records.gridX, generalRecords.gridX);
+  EXPECT_EQ(records.gridY, generalRecords.gridY);
 }
 
 }  // namespace
