@@ -192,6 +192,13 @@ class ScreenDevice {
 inline void ScreenDevice::stepLineInView(std::uint8_t* pixels, int ax, int ay, int bx, int by,
                                          int colour) {
   const int dx = bx - ax, dy = by - ay;
+  std::uint8_t* at = pixels + (static_cast<std::ptrdiff_t>(ay) * kWidth + ax);
+  if (static_cast<unsigned>(dx + 1) <= 2 && static_cast<unsigned>(dy + 1) <= 2) {
+    // At most a pixel each way, as most lines of a fine wire-frame are: the ends are the line.
+    at[0] = static_cast<std::uint8_t>(colour);
+    at[dy * kWidth + dx] = static_cast<std::uint8_t>(colour);
+    return;
+  }
   const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const bool alongX = adx >= ady;
   const int major = alongX ? adx : ady, minor = alongX ? ady : adx;
@@ -200,7 +207,6 @@ inline void ScreenDevice::stepLineInView(std::uint8_t* pixels, int ax, int ay, i
   // The midpoint rule of rasterLine: 2 minor added per step against 2 major, starting at major.
   const int increment = 2 * minor;
   const int denominator = 2 * std::max(major, 1);
-  std::uint8_t* at = pixels + (static_cast<std::ptrdiff_t>(ay) * kWidth + ax);
   int remainder = major;
   for (int k = 0; k <= major; ++k) {
     *at = static_cast<std::uint8_t>(colour);
