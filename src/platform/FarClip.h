@@ -2,8 +2,8 @@
 // Lines are clipped in double precision to a far box before their ends become whole pixels, so a
 // far-off end point keeps the direction of the line and no conversion can overflow.
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace placas {
 
@@ -15,7 +15,9 @@ inline constexpr double kFarLimit = 1.0e6;
 // 32 bits hold the result in two's complement.
 inline int pixelWithinFarBox(double v) {
   const double shifted = v + 0x1.8p52;
-  return static_cast<int>(static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted)));
+  std::uint64_t bits = 0;  // (the browser build's library has no std::bit_cast)
+  std::memcpy(&bits, &shifted, sizeof bits);
+  return static_cast<int>(static_cast<std::uint32_t>(bits));
 }
 
 // Liang-Barsky clipping of the segment to [-kFarLimit, kFarLimit] on both axes; false when no
