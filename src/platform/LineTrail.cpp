@@ -48,9 +48,9 @@ void LineTrail::lineThrough(const MappedPoint* first, std::size_t count, std::pt
   int fromPixelX = fromInFarBox ? pixelWithinFarBox(fromX) : 0;
   int fromPixelY = fromInFarBox ? pixelWithinFarBox(fromY) : 0;
   bool fromInView = fromInFarBox && inView(fromPixelX, fromPixelY);
-  const MappedPoint* point = first;
-  for (std::size_t k = 0; k < count; ++k, point += stride) {
-    const double x = point->mapped.x, y = point->mapped.y;
+  for (std::size_t k = 0; k < count; ++k) {
+    const MappedPoint& point = first[static_cast<std::ptrdiff_t>(k) * stride];
+    const double x = point.mapped.x, y = point.mapped.y;
     const bool inFarBox = withinFarBox(x, y);
     bool stepped = false;
     if (fromInView && inFarBox) {
@@ -75,7 +75,7 @@ void LineTrail::lineThrough(const MappedPoint* first, std::size_t count, std::pt
   }
   lastX = fromX;
   lastY = fromY;
-  screen.state.lastPoint = (point - stride)->logical;
+  screen.state.lastPoint = first[static_cast<std::ptrdiff_t>(count - 1) * stride].logical;
 }
 
 }  // namespace placas
