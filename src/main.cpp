@@ -1,5 +1,6 @@
 // placas: reads the options, chooses where the screen is shown and runs the program.
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "core/Program.h"
 #include "core/SharedRecords.h"
+#include "core/WorkerPool.h"
 #include "platform/CodePage437.h"
 #include "platform/IndexedPng.h"
 #include "platform/InterruptCleanup.h"
@@ -46,6 +48,16 @@ struct RunFailures {
     ++count;
   }
 };
+
+// Closes the window and the key record and says how the run went. Each failure was said on
+// standard error when it happened.
+int finishRun(std::unique_ptr<WindowPresenter>& window,
+              std::unique_ptr<placas::KeyRecorder>& recorder, RunFailures& failures) {
+  if (window != nullptr) failures.count += window->picturesFailed();
+  window.reset();
+  recorder.reset();
+  return failures.count == 0 ? kAllWritten : kWriteFailed;
+}
 
 }  // namespace
 
@@ -101,6 +113,7 @@ int main(int argc, char** argv) {
   try {
     ScreenDevice screen;
     SharedRecords records;
+    WorkerPool pool(WorkerPool::machineThreads());
     screen.attach(window.get());
     if (recorder != nullptr) {
       screen.watchKeys([&recorder, &failures](std::string_view key) {
@@ -110,7 +123,7 @@ int main(int argc, char** argv) {
     for (std::string& key : script.keys) screen.typeKey(std::move(key));
     try {
       // The screen's messages are code-page-437 text; a terminal reads UTF-8.
-      runProgram(screen, records, options, [&failures](const std::string& message) {
+      runProgram(screen, records, pool, options, [&failures](const std::string& message) {
         failures.say(utf8FromCodePage437(message));
       });
       if (recorder != nullptr) recorder->takeBackClosingEscape();
@@ -124,10 +137,14 @@ int main(int argc, char** argv) {
       const std::string fault = writeIndexedPng(options.screenshot, screen);
       if (!fault.empty()) failures.say(fault);
     }
+#ifndef __EMSCRIPTEN__
+    // Every file is written and closed once the window and the record are; the workers are idle.
+    // Ending here leaves the workers to the system rather than waking each to join it, and the
+    // screen and the grids to be reclaimed with the process rather than freed page by page.
+    std::exit(finishRun(window, recorder, failures));
+#endif
   } catch (const std::exception& failure) {
     failures.say(failure.what());
   }
-  // Each was said on standard error when it happened.
-  if (window != nullptr) failures.count += window->picturesFailed();
-  return failures.count == 0 ? kAllWritten : kWriteFailed;
+  return finishRun(window, recorder, failures);
 }

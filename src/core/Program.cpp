@@ -127,10 +127,15 @@ std::string upperCased(std::string key) {
 
 void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& options,
                 const FailureListener& onFailure) {
-  startUp(screen, records);
-  IsoProjection projection;
   // The evaluations' workers, one per core, started by the first evaluation that needs them.
   WorkerPool pool(WorkerPool::machineThreads());
+  runProgram(screen, records, pool, options, onFailure);
+}
+
+void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool,
+                const Options& options, const FailureListener& onFailure) {
+  startUp(screen, records);
+  IsoProjection projection;
   for (;;) {
     const std::string commandKey = upperCased(screen.waitKey());
     records.activeCase = textToNumber(commandKey);

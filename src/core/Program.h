@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/SharedRecords.h"
+#include "core/WorkerPool.h"
 #include "platform/Options.h"
 #include "platform/ScreenDevice.h"
 
@@ -19,6 +20,9 @@ using FailureListener = std::function<void(const std::string& message)>;
 // `options` says what the run writes besides the report (its data files).
 void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& options = {},
                 const FailureListener& onFailure = {});
+// The same on the caller's worker pool (which then outlives the run).
+void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool,
+                const Options& options, const FailureListener& onFailure);
 
 // The palette set at start-up: colour 0 grey, 7 black, and so on.
 extern const std::array<std::int32_t, 16> kScreenPalette;

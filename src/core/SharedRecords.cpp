@@ -1,5 +1,7 @@
 #include "core/SharedRecords.h"
 
+#include <algorithm>
+
 #include "platform/Single.h"
 
 namespace placas {
@@ -18,10 +20,17 @@ void createResultGrids(SharedRecords& records) {
   // the size arithmetic whole for values set by other means.
   constexpr std::int64_t kLargestUpperIndex = 20000;
   const int points = (upper < 0 || upper > kLargestUpperIndex) ? 0 : static_cast<int>(upper + 1);
+  const std::size_t size = static_cast<std::size_t>(points) * points * kCaseCount;
   for (ResultGrid* grid : records.grids.inOrder()) {
-    grid->values = {};  // release before allocating the next size
     grid->points = points;
-    grid->values.assign(static_cast<std::size_t>(points) * points * kCaseCount, 0.0f);
+    // The same size is cleared where it lies: new memory costs a page fault per page written.
+    // Another size releases the old before allocating, so that two sizes are never held at once.
+    if (grid->values.size() == size) {
+      std::fill(grid->values.begin(), grid->values.end(), 0.0f);
+      continue;
+    }
+    grid->values = {};
+    grid->values.assign(size, 0.0f);
   }
 }
 

@@ -266,11 +266,21 @@ void ScreenDevice::floodFill(int x, int y, int fill, int border) {
   if (!view.contains(x, y)) return;
   const std::size_t width = static_cast<std::size_t>(view.right - view.left + 1);
   const std::size_t height = static_cast<std::size_t>(view.bottom - view.top + 1);
-  fillReached.assign((width * height + 63) / 64, 0);
   const auto bitOf = [&](int px, int py) {
     return static_cast<std::size_t>(py - view.top) * width +
            static_cast<std::size_t>(px - view.left);
   };
+  // The bits are all clear between fills: each fill clears the rows it reached when it ends, so
+  // that a small fill on a large viewport clears little.
+  if (fillReached.size() < (width * height + 63) / 64)
+    fillReached.resize((width * height + 63) / 64);
+  struct ClearReached {
+    std::vector<std::uint64_t>& bits;
+    std::size_t first, last;  // words that may hold a reached bit
+    ~ClearReached() {
+      if (first <= last) std::fill(bits.begin() + first, bits.begin() + last + 1, 0);
+    }
+  } reached{fillReached, fillReached.size(), 0};
   // Not yet reached and not of the border's colour: part of the region.
   const auto open = [&](int px, int py) {
     const std::size_t bit = bitOf(px, py);
@@ -286,6 +296,8 @@ void ScreenDevice::floodFill(int x, int y, int fill, int border) {
     int first = seedX, last = seedX;
     while (first > view.left && open(first - 1, row)) --first;
     while (last < view.right && open(last + 1, row)) ++last;
+    reached.first = std::min(reached.first, bitOf(first, row) / 64);
+    reached.last = std::max(reached.last, bitOf(last, row) / 64);
     for (int px = first; px <= last; ++px) {
       const std::size_t bit = bitOf(px, row);
       fillReached[bit / 64] |= std::uint64_t{1} << (bit % 64);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace placas {
 namespace {
@@ -38,6 +39,37 @@ TEST(CreateResultGridsTest, UpperIndexIsDivisionsRoundedHalvesToEven) {
       for (float v : grid->values) ASSERT_EQ(v, 0) << c.divisions;
     }
   }
+}
+
+// A plate change at the same divisions keeps the grids' storage: every value it held must still go,
+// whatever it was (results, -0, NaN), and each grid must still be its own.
+TEST(CreateResultGridsTest, TheSameSizeAgainClearsEveryValue) {
+  SharedRecords records;
+  records.plate.divisions = 4;
+  createResultGrids(records);
+  const float left[] = {7.5f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                        -std::numeric_limits<float>::infinity()};
+  std::size_t k = 0;
+  for (ResultGrid* grid : records.grids.inOrder()) {
+    for (float& v : grid->values) v = left[k++ % 4];
+  }
+  for (const float divisions : {4.0f, 4.4f}) {  // both round to the upper index 4
+    records.plate.divisions = divisions;
+    createResultGrids(records);
+    for (const ResultGrid* grid : records.grids.inOrder()) {
+      EXPECT_EQ(grid->points, 5);
+      ASSERT_EQ(grid->values.size(), 5u * 5 * 7);
+      for (float v : grid->values) {
+        ASSERT_EQ(v, 0);
+        ASSERT_FALSE(std::signbit(v)) << "a stored -0 would print as a negative zero";
+      }
+    }
+    records.grids.Mx.at(4, 4, 6) = 1;
+  }
+  EXPECT_EQ(records.grids.My.at(4, 4, 6), 0);
+  records.plate.divisions = 1;  // and a new size after it is a new grid of that size
+  createResultGrids(records);
+  EXPECT_EQ(records.grids.Mx.values, std::vector<float>(2 * 2 * 7, 0.0f));
 }
 
 TEST(CreateResultGridsTest, ElementsAreIndexedIThenJThenCase) {
