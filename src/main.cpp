@@ -1,8 +1,8 @@
 // placas: reads the options, chooses where the screen is shown and runs the program.
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +35,18 @@ constexpr int kAllWritten = 0;
 constexpr int kWriteFailed = 1;
 constexpr int kUsageFault = 2;
 
+// Standard output and error through C's streams: the program uses no C++ stream, so the start-up
+// builds none of them.
+void write(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void sayOnStandardError(const std::string& message) {
+  write(stderr, "placas: " + message + '\n');
+}
+
 int refuse(const std::string& why) {
-  std::cerr << "placas: " << why << '\n';
+  sayOnStandardError(why);
   return kUsageFault;
 }
 
@@ -44,7 +54,7 @@ int refuse(const std::string& why) {
 struct RunFailures {
   int count = 0;
   void say(const std::string& message) {
-    std::cerr << "placas: " << message << '\n';
+    sayOnStandardError(message);
     ++count;
   }
 };
@@ -67,11 +77,11 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty()) return refuse(parsed.error + " (placas --help lists the options)");
   const Options& options = parsed.options;
   if (options.help) {
-    std::cout << usageText();
+    write(stdout, usageText());
     return 0;
   }
   if (options.version) {
-    std::cout << "placas " << PLACAS_VERSION << '\n';
+    write(stdout, std::string("placas ") + PLACAS_VERSION + '\n');
     return 0;
   }
 
@@ -106,7 +116,7 @@ int main(int argc, char** argv) {
     window = SdlPresenter::open({options.scale, options.fullScreen}, why, notice);
 #endif
     if (window == nullptr) return refuse(why);
-    if (!notice.empty()) std::cerr << "placas: " << notice << '\n';
+    if (!notice.empty()) sayOnStandardError(notice);
   }
 
   RunFailures failures;

@@ -1,7 +1,10 @@
 #include "platform/ScreenDevice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <numbers>
 #include <optional>
 
@@ -14,6 +17,30 @@ namespace {
 
 bool finite(double a, double b) {
   return std::isfinite(a) && std::isfinite(b);
+}
+
+// The value of a macro number's text: an optional sign, digits and at most one point, with at
+// least one digit. Such a text of at most 15 digits is a whole number below 2^53 divided by a
+// power of ten of at most 10^15, both held exactly by a double, so the one rounding of the
+// division gives the nearest double to the text, as strtod does; longer texts go to strtod.
+double macroNumberValue(const std::string& text) {
+  static constexpr std::array<double, 16> kPowersOfTen = {
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t at = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  std::uint64_t whole = 0;
+  std::size_t digits = 0, places = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] == '.') {
+      point = true;
+      continue;
+    }
+    if (++digits >= kPowersOfTen.size()) return std::strtod(text.c_str(), nullptr);
+    whole = whole * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    if (point) ++places;
+  }
+  const double value = static_cast<double>(whole) / kPowersOfTen[places];
+  return text[0] == '-' ? -value : value;
 }
 
 // A pixel coordinate from a finite value within the far box (or a rounding beyond its edge).
@@ -344,7 +371,7 @@ void ScreenDevice::drawMacro(std::string_view macro) {
       at = start;
       return std::nullopt;
     }
-    return std::strtod(text.c_str(), nullptr);
+    return macroNumberValue(text);
   };
   auto readPair = [&](double& a, double& b) {
     a = readNumber().value_or(0);

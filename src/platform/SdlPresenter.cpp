@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 
 #include "platform/CodePage437.h"
@@ -360,7 +360,8 @@ void SdlPresenter::savePicture(const ScreenDevice& screen) {
     title += "guardado " + shot.name;
   } else {
     title += "no guardado: " + shot.error;
-    std::cerr << "placas: " << shot.error << '\n';
+    const std::string line = "placas: " + shot.error + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
     ++failedPictures;
   }
   sdl->SetWindowTitle(window, title.c_str());

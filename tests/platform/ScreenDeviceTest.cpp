@@ -413,6 +413,68 @@ TEST_F(ScreenDeviceTest, PaintOverAnAreaAlreadyOfTheFillColourStops) {
   EXPECT_EQ(countColour(3), 640 * 480) << "with no border the fill takes the whole screen";
 }
 
+// Each fill starts with nothing reached, whatever the fills before it reached and in whatever
+// viewport: the same inside is filled whole again, from a viewport of another width and back.
+TEST_F(ScreenDeviceTest, PaintAfterPaintReachesTheSameRegionAgain) {
+  screen.fillBox({0, 0}, {639, 479}, 7);
+  screen.drawBox({50, 50}, {60, 58}, 1);
+  const struct {
+    PixelRect view;
+    int fill;
+  } fills[] = {{{0, 0, 639, 479}, 4},
+               {{40, 40, 200, 200}, 5},
+               {{0, 0, 639, 479}, 6},
+               {{52, 52, 57, 56}, 9},
+               {{0, 0, 639, 479}, 10}};
+  for (const auto& f : fills) {
+    screen.setView(f.view.left, f.view.top, f.view.right, f.view.bottom);
+    screen.drawMacro("BM55,54P" + std::to_string(f.fill) + ",1");
+    const int expected = f.view.right - f.view.left < 100 ? 6 * 5 : 9 * 7;
+    EXPECT_EQ(countColour(f.fill), expected) << "fill " << f.fill;
+  }
+  screen.resetView();
+  screen.drawMacro("BM0,0P3,1");
+  EXPECT_EQ(countColour(3), 640 * 480 - 11 * 9) << "the outside, the box's 11 x 9 left alone";
+}
+
+// Macro numbers are read as the nearest double to their text, as strtod reads them, however many
+// digits and places they have.
+TEST_F(ScreenDeviceTest, MacroNumbersAreTheNearestDoubleToTheirText) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "+7",
+                                    "4",
+                                    "0.1",
+                                    "0.3",
+                                    "2.675",
+                                    ".5",
+                                    "5.",
+                                    "-12.75",
+                                    "123456789012345",
+                                    "1234567890123456",
+                                    "0.000000000000001",
+                                    "9007199254740993",
+                                    "99999999999999999999.5",
+                                    "1.0000000000000002"};
+  std::mt19937_64 random(13);
+  for (int k = 0; k < 20000; ++k) {
+    std::string text = (random() % 4 == 0) ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 19);
+    const int point = static_cast<int>(random() % (digits + 2));  // past the end: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    screen.drawMacro("S" + text);
+    const double expected = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(screen.state.pen.scale, expected) << text;
+    ASSERT_EQ(std::signbit(screen.state.pen.scale), std::signbit(expected)) << text;
+  }
+}
+
 TEST_F(ScreenDeviceTest, PaintIsClippedToTheViewport) {
   screen.setView(0, 0, 9, 9);
   screen.drawMacro("BM5,5P6,15");
