@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/FreshMemory.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -30,6 +31,8 @@ void createResultGrids(SharedRecords& records) {
       continue;
     }
     grid->values = {};
+    grid->values.reserve(size);
+    provideWritablePages(grid->values.data(), size * sizeof(float));
     grid->values.assign(size, 0.0f);
   }
 }

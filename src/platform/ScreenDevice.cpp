@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/FarClip.h"
+#include "platform/FreshMemory.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -50,7 +51,11 @@ int toPixel(double v) {
 
 }  // namespace
 
-ScreenDevice::ScreenDevice() : pixels(static_cast<std::size_t>(kWidth) * kHeight, 0) {}
+ScreenDevice::ScreenDevice() {
+  pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
+  provideWritablePages(pixels.data(), pixels.capacity());
+  pixels.resize(static_cast<std::size_t>(kWidth) * kHeight, 0);
+}
 
 void ScreenDevice::openScreen() {
   std::fill(pixels.begin(), pixels.end(), 0);
