@@ -304,8 +304,11 @@ void ScreenDevice::floodFill(int x, int y, int fill, int border) {
   };
   // The bits are all clear between fills: each fill clears the rows it reached when it ends, so
   // that a small fill on a large viewport clears little.
-  if (fillReached.size() < (width * height + 63) / 64)
-    fillReached.resize((width * height + 63) / 64);
+  if (const std::size_t words = (width * height + 63) / 64; fillReached.size() < words) {
+    fillReached.reserve(words);
+    provideWritablePages(fillReached.data(), words * sizeof(std::uint64_t));
+    fillReached.resize(words);
+  }
   struct ClearReached {
     std::vector<std::uint64_t>& bits;
     std::size_t first, last;  // words that may hold a reached bit
