@@ -34,22 +34,34 @@ TEST(FreshMemoryTest, ContentsStayAsTheyWere) {
   EXPECT_FALSE(provideWritablePages(block.data() + 1, 10)) << "no whole page in it";
 }
 
-// Pages the system gave at once are written without a fault each.
+// Pages the system gave at once are written without a fault each: writing a block given so
+// costs far fewer faults than writing one that was not (whatever else, such as a sanitizer's
+// shadow memory, faults alike in both).
 TEST(FreshMemoryTest, WritingPagesGivenAtOnceCostsNoFaultEach) {
   constexpr std::size_t kBytes = std::size_t{4} << 20;
-  void* mapped = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(mapped, MAP_FAILED);
-  auto* bytes = static_cast<std::uint8_t*>(mapped);
-  if (!provideWritablePages(bytes, kBytes)) {
+  constexpr long kPages = static_cast<long>(kBytes / 4096);
+  const auto faultsWriting = [&](bool givenAtOnce, bool& given) {
+    void* mapped =
+        mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return -1L;
+    madvise(mapped, kBytes, MADV_NOHUGEPAGE);  // a fault per small page when not given
+    auto* bytes = static_cast<std::uint8_t*>(mapped);
+    given = givenAtOnce && provideWritablePages(bytes, kBytes);
+    const long before = minorFaults();
+    std::memset(bytes, 0x5a, kBytes);
+    const long faults = minorFaults() - before;
+    const bool written = bytes[kBytes - 1] == 0x5a;
     munmap(mapped, kBytes);
-    GTEST_SKIP() << "this system gives pages only as they are written";
-  }
-  const long faultsBefore = minorFaults();
-  std::memset(bytes, 0x5a, kBytes);
-  const long faults = minorFaults() - faultsBefore;
-  EXPECT_EQ(bytes[kBytes - 1], 0x5a);
-  munmap(mapped, kBytes);
-  EXPECT_LT(faults, 16) << "against one a page, " << kBytes / 4096 << ", without it";
+    return written ? faults : -1L;
+  };
+  bool given = false;
+  const long plain = faultsWriting(false, given);
+  const long atOnce = faultsWriting(true, given);
+  ASSERT_GE(plain, 0);
+  ASSERT_GE(atOnce, 0);
+  if (!given) GTEST_SKIP() << "this system gives pages only as they are written";
+  EXPECT_GE(plain, kPages) << "a fault per page when they come as written";
+  EXPECT_LT(atOnce + kPages / 2, plain) << "given at once: " << atOnce << " faults";
 }
 
 }  // namespace
