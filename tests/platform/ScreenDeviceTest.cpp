@@ -437,6 +437,66 @@ TEST_F(ScreenDeviceTest, PaintAfterPaintReachesTheSameRegionAgain) {
   EXPECT_EQ(countColour(3), 640 * 480 - 11 * 9) << "the outside, the box's 11 x 9 left alone";
 }
 
+// The fill against the plainest one: a breadth-first walk from the start over the 4-neighbours
+// inside the viewport that are not of the border's colour, as the pixels were before it. Random
+// screens of scattered border pixels, in random viewports (widths on and off a multiple of 64,
+// single rows and columns), many fills in turn on one screen, the fill colour the border's too.
+TEST_F(ScreenDeviceTest, PaintFillsTheRegionAPlainWalkFinds) {
+  std::mt19937 random(2026);
+  const auto below = [&random](int n) { return static_cast<int>(random() % n); };
+  for (int screenNumber = 0; screenNumber < 60; ++screenNumber) {
+    if (screenNumber % 2 == 0) {
+      const int borderShare = 20 + below(50);  // percent of border-coloured pixels
+      for (std::uint8_t& p : screen.pixels)
+        p = static_cast<std::uint8_t>(below(100) < borderShare ? 1 : 2 + below(3));
+    } else {
+      // A maze: every other row a wall with a few one-pixel gaps, so that the region beyond a
+      // gap is reached only through that one pixel.
+      for (int py = 0; py < 480; ++py) {
+        for (int px = 0; px < 640; ++px)
+          screen.pixels[py * 640 + px] = static_cast<std::uint8_t>(py % 2 == 0 ? 1 : 2 + below(3));
+        for (int gap = 0; py % 2 == 0 && gap < 3; ++gap)
+          screen.pixels[py * 640 + below(640)] = static_cast<std::uint8_t>(2 + below(3));
+      }
+    }
+    for (int fillNumber = 0; fillNumber < 6; ++fillNumber) {
+      const int left = below(640), top = below(480);
+      const int right = std::min(639, left + (below(4) == 0 ? 0 : below(400)));
+      const int bottom = std::min(479, top + (below(4) == 0 ? 0 : below(300)));
+      const int x = left + below(right - left + 1), y = top + below(bottom - top + 1);
+      const int border = below(3) == 0 ? 2 + below(3) : 1;
+      const int fill = below(4) == 0 ? border : below(16);
+
+      std::vector<std::uint8_t> expected = screen.pixels;
+      std::vector<char> seen(expected.size(), 0);
+      std::vector<std::pair<int, int>> queue;
+      const auto visit = [&](int px, int py) {
+        if (px < left || px > right || py < top || py > bottom) return;
+        const std::size_t at = static_cast<std::size_t>(py) * 640 + px;
+        if (seen[at] || screen.pixels[at] == border) return;
+        seen[at] = 1;
+        queue.push_back({px, py});
+      };
+      visit(x, y);
+      for (std::size_t k = 0; k < queue.size(); ++k) {
+        const auto [px, py] = queue[k];
+        expected[static_cast<std::size_t>(py) * 640 + px] = static_cast<std::uint8_t>(fill);
+        visit(px - 1, py);
+        visit(px + 1, py);
+        visit(px, py - 1);
+        visit(px, py + 1);
+      }
+
+      screen.setView(left, top, right, bottom);
+      screen.drawMacro("BM" + std::to_string(x) + "," + std::to_string(y) + "P" +
+                       std::to_string(fill) + "," + std::to_string(border));
+      ASSERT_EQ(screen.pixels, expected)
+          << "screen " << screenNumber << ", fill " << fillNumber << " from " << x << "," << y
+          << " in " << left << "," << top << " - " << right << "," << bottom;
+    }
+  }
+}
+
 // Macro numbers are read as the nearest double to their text, as strtod reads them, however many
 // digits and places they have.
 TEST_F(ScreenDeviceTest, MacroNumbersAreTheNearestDoubleToTheirText) {
