@@ -9,7 +9,8 @@
 // Names read <evaluation>/<case>/<divisions>/<terms>; "terms" is the rate of series terms summed
 // at grid points, "perThread" that rate over the threads; the label names the inner loop. The
 // literal evaluation of the rectangle at 200 divisions and 200 terms is left out (one run takes
-// about five minutes); 999 divisions and 999 terms is run once, fast on every core only.
+// about five minutes); 999 divisions and 999 terms is run once, fast on every core only, and so
+// is 200 divisions and 999 terms, whose tables are as large but whose run takes seconds.
 
 #include <benchmark/benchmark.h>
 
