@@ -8,6 +8,7 @@
 
 #include "platform/KeyCodes.h"
 #include "platform/KeyScript.h"
+#include "platform/SafeSave.h"
 
 namespace placas {
 
@@ -31,16 +32,9 @@ std::string KeyRecorder::record(std::string_view key) {
   // One line per confirmed entry keeps a recording readable; line breaks are no keys.
   if (key == keys::kEnter) text += '\n';
   // Straight to the file, unbuffered: a key read is a key kept, whatever ends the program.
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int cause = written < 0 ? errno : EIO;
-      failed = true;
-      return "cannot record the keys in " + path + ": " + std::strerror(cause);
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
+  if (const int cause = writeAll(fd, text); cause != 0) {
+    failed = true;
+    return "cannot record the keys in " + path + ": " + std::strerror(cause);
   }
   return "";
 }

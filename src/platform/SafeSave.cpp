@@ -24,19 +24,6 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// write() until every byte is out, through interruptions; 0 or the error number.
-int writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 // 0 for a target that is absent or a regular file (`exists` says which), else why it cannot be
 // replaced.
 int examineTarget(const std::string& path, struct stat& status, bool& exists) {
@@ -49,6 +36,17 @@ int examineTarget(const std::string& path, struct stat& status, bool& exists) {
 }
 
 }  // namespace
+
+int writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
 
 std::string describeSaveError(int error) {
   if (error == kNotARegularFile) return "it exists and is not a regular file";

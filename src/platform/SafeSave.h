@@ -31,6 +31,10 @@ std::string describeSaveError(int error);
 // `error` is set (errno, ELOOP for a cycle) when the path cannot be followed.
 std::string followLinks(const std::string& path, int& error);
 
+// Writes every byte of `bytes` to `fd`, through interruptions. Returns 0, or the error number
+// (EIO for a write that takes nothing, which would otherwise be tried for ever).
+int writeAll(int fd, std::string_view bytes);
+
 // Whether `path` could be saved now, without creating anything: its folder exists and may be
 // written, and the target is absent or a regular file. Returns 0 or the error.
 int checkSaveTarget(const std::string& path);

@@ -342,6 +342,12 @@ TEST_F(BinaryRunTest, FailedWritesAndRefusalsHaveTheirStatusAndMessage) {
        2,
        "placas: cannot record the keys in " + (folder / "falta" / "r.txt").string() +
            ": No such file or directory\n"},
+      // The first key that cannot be written is said once; the run goes on and ends with 1.
+      {"record on a full device",
+       "D8{Enter}I6{Enter}",
+       {"--headless", "--keys", keys, "--record", "/dev/full"},
+       1,
+       "placas: cannot record the keys in /dev/full: No space left on device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
