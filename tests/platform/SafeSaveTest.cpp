@@ -4,36 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/ProgramRunner.h"
+#include "support/TestFiles.h"
 
 namespace placas {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string bytesOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 SaveFault save(const fs::path& target, const std::string& bytes) {
   SafeSave file(target.string());
@@ -54,7 +36,7 @@ class SafeSaveTest : public ::testing::Test {
 
 TEST_F(SafeSaveTest, ASymbolicLinkIsWrittenThroughAndStays) {
   fs::create_directory(folder / "real");
-  put(folder / "real" / "informe.txt", "antes");
+  testing::writeFile(folder / "real" / "informe.txt", "antes");
   // A relative link, reached through a second link: each is read from its own folder.
   fs::create_symlink("real/informe.txt", folder / "enlace.txt");
   fs::create_symlink("enlace.txt", folder / "otro.txt");
@@ -63,25 +45,25 @@ TEST_F(SafeSaveTest, ASymbolicLinkIsWrittenThroughAndStays) {
   EXPECT_TRUE(fs::is_symlink(folder / "otro.txt"));
   EXPECT_TRUE(fs::is_symlink(folder / "enlace.txt"));
   EXPECT_EQ(fs::read_symlink(folder / "enlace.txt"), "real/informe.txt");
-  EXPECT_EQ(bytesOf(folder / "real" / "informe.txt"), "despues");
+  EXPECT_EQ(testing::contentsOf(folder / "real" / "informe.txt"), "despues");
   // The temporary file went beside the target, and is gone.
-  EXPECT_EQ(namesIn(folder / "real"), std::vector<std::string>{"informe.txt"});
-  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"enlace.txt", "otro.txt", "real"}));
+  EXPECT_EQ(testing::namesIn(folder / "real"), std::vector<std::string>{"informe.txt"});
+  EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"enlace.txt", "otro.txt", "real"}));
 
   // A link to a name not there yet creates the file it names.
   fs::create_symlink(folder / "real" / "nuevo.txt", folder / "pendiente.txt");
   EXPECT_FALSE(save(folder / "pendiente.txt", "nuevo"));
   EXPECT_TRUE(fs::is_symlink(folder / "pendiente.txt"));
-  EXPECT_EQ(bytesOf(folder / "real" / "nuevo.txt"), "nuevo");
+  EXPECT_EQ(testing::contentsOf(folder / "real" / "nuevo.txt"), "nuevo");
 }
 
 TEST_F(SafeSaveTest, PermissionBitsOfAnExistingFileAreKept) {
   const mode_t mask = ::umask(022);
-  put(folder / "privado.txt", "secreto");
+  testing::writeFile(folder / "privado.txt", "secreto");
   ::chmod((folder / "privado.txt").c_str(), 0600);
-  put(folder / "abierto.txt", "abierto");
+  testing::writeFile(folder / "abierto.txt", "abierto");
   ::chmod((folder / "abierto.txt").c_str(), 0664);
-  put(folder / "raro.txt", "raro");
+  testing::writeFile(folder / "raro.txt", "raro");
   ::chmod((folder / "raro.txt").c_str(), 0751);
 
   EXPECT_FALSE(save(folder / "privado.txt", "otro secreto"));
@@ -95,15 +77,15 @@ TEST_F(SafeSaveTest, PermissionBitsOfAnExistingFileAreKept) {
   EXPECT_EQ(modeOf(folder / "abierto.txt"), 0664u);
   EXPECT_EQ(modeOf(folder / "raro.txt"), 0751u);
   EXPECT_EQ(modeOf(folder / "nuevo.txt"), 0644u);
-  EXPECT_EQ(bytesOf(folder / "privado.txt"), "otro secreto");
+  EXPECT_EQ(testing::contentsOf(folder / "privado.txt"), "otro secreto");
 }
 
 TEST_F(SafeSaveTest, AHardLinkIsSeparated) {
-  put(folder / "a.txt", "compartido");
+  testing::writeFile(folder / "a.txt", "compartido");
   fs::create_hard_link(folder / "a.txt", folder / "b.txt");
   EXPECT_FALSE(save(folder / "a.txt", "nuevo"));
-  EXPECT_EQ(bytesOf(folder / "a.txt"), "nuevo");
-  EXPECT_EQ(bytesOf(folder / "b.txt"), "compartido");
+  EXPECT_EQ(testing::contentsOf(folder / "a.txt"), "nuevo");
+  EXPECT_EQ(testing::contentsOf(folder / "b.txt"), "compartido");
   EXPECT_EQ(fs::hard_link_count(folder / "b.txt"), 1u);
 }
 
@@ -112,7 +94,7 @@ TEST_F(SafeSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAlone) {
   ASSERT_EQ(::mkfifo((folder / "tubo.png").c_str(), 0644), 0);
   fs::create_symlink("carpeta.png", folder / "enlace.png");
   fs::create_symlink("ciclo.png", folder / "ciclo.png");
-  put(folder / "archivo", "");
+  testing::writeFile(folder / "archivo", "");
   const struct {
     const char* what;
     fs::path target;
@@ -135,8 +117,9 @@ TEST_F(SafeSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAlone) {
     EXPECT_EQ(checkSaveTarget(c.target.string()), c.error) << "the check before a run agrees";
   }
   // Nothing was made, removed or replaced.
-  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"archivo", "carpeta.png", "ciclo.png",
-                                                       "enlace.png", "tubo.png"}));
+  EXPECT_EQ(
+      testing::namesIn(folder),
+      (std::vector<std::string>{"archivo", "carpeta.png", "ciclo.png", "enlace.png", "tubo.png"}));
   EXPECT_TRUE(fs::is_fifo(folder / "tubo.png"));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   EXPECT_TRUE(fs::is_empty(folder / "carpeta.png"));
@@ -148,27 +131,28 @@ TEST_F(SafeSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAlone) {
 // (A write that fails on a full disk is in ReportFileTest: the earlier report and nothing else
 // stays.)
 TEST_F(SafeSaveTest, AnUnfinishedSaveRemovesOnlyItsOwnTemporaryFile) {
-  put(folder / "informe.txt", "antes");
+  testing::writeFile(folder / "informe.txt", "antes");
   // A stale temporary name of another run is not ours to remove.
   const std::string stale = "informe.txt.tmp-" + std::to_string(::getpid()) + "-0";
-  put(folder / stale, "de otro");
+  testing::writeFile(folder / stale, "de otro");
   {
     SafeSave file((folder / "informe.txt").string());
     ASSERT_FALSE(file.fault());
-    EXPECT_EQ(namesIn(folder).size(), 3u) << "a temporary file of its own, beside the target";
+    EXPECT_EQ(testing::namesIn(folder).size(), 3u)
+        << "a temporary file of its own, beside the target";
     file.write("parte");
     EXPECT_FALSE(file.finish());
   }
-  EXPECT_EQ(bytesOf(folder / "informe.txt"), "parte");
-  EXPECT_EQ(bytesOf(folder / stale), "de otro");
+  EXPECT_EQ(testing::contentsOf(folder / "informe.txt"), "parte");
+  EXPECT_EQ(testing::contentsOf(folder / stale), "de otro");
 
   // Abandoned half way (an exception past it): its temporary file goes, nothing else.
   {
     SafeSave file((folder / "informe.txt").string());
     file.write("a medias");
   }
-  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"informe.txt", stale}));
-  EXPECT_EQ(bytesOf(folder / "informe.txt"), "parte");
+  EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"informe.txt", stale}));
+  EXPECT_EQ(testing::contentsOf(folder / "informe.txt"), "parte");
 }
 
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -25,6 +23,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRunner.h"
 #include "support/ScreenText.h"
+#include "support/TestFiles.h"
 
 namespace placas {
 namespace {
@@ -34,17 +33,6 @@ using testing::contentsOf;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-std::vector<std::string> entriesOf(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void putFile(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
 
 TEST(DataFiles, NumbersAreWrittenInTheirShortestExactForm) {
   const struct {
@@ -228,17 +216,18 @@ TEST(DataFiles, TheReaderFindsWhatIsWrong) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScratchFolder folder;
-    putFile(folder.path() / "prueba.csv", c.points);
-    putFile(folder.path() / "prueba-resumen.csv", c.summary);
+    testing::writeFile(folder.path() / "prueba.csv", c.points);
+    testing::writeFile(folder.path() / "prueba-resumen.csv", c.summary);
     EXPECT_NE(testing::readBackDataFiles(records, folder.path(), "prueba"), "");
   }
 
   // Every Qy of the Total is 2.5: the first row is where both extremes are.
   SharedRecords ties = oddValues();
   testing::ScratchFolder folder;
-  putFile(folder.path() / "prueba.csv", pointsCsv(ties));
-  putFile(folder.path() / "prueba-resumen.csv",
-          replaced(summaryCsv(ties), "0,Qy,2.5,0,0,2.5,0,0,", "0,Qy,2.5,0,1.25,2.5,0,0,"));
+  testing::writeFile(folder.path() / "prueba.csv", pointsCsv(ties));
+  testing::writeFile(
+      folder.path() / "prueba-resumen.csv",
+      replaced(summaryCsv(ties), "0,Qy,2.5,0,0,2.5,0,0,", "0,Qy,2.5,0,1.25,2.5,0,0,"));
   EXPECT_NE(testing::readBackDataFiles(ties, folder.path(), "prueba"), "");
 }
 
@@ -248,7 +237,7 @@ TEST(DataFiles, WrittenBesideTheReportUnderItsName) {
   records.plate.fileName = "sub/losa";
   fs::create_directory(folder.path() / "sub");
   ASSERT_EQ(writeDataFiles(records, folder.path()), "");
-  EXPECT_EQ(entriesOf(folder.path() / "sub"),
+  EXPECT_EQ(testing::namesIn(folder.path() / "sub"),
             (std::vector<std::string>{"losa-resumen.csv", "losa.csv"}));
   EXPECT_EQ(contentsOf(folder.path() / "sub/losa.csv"), pointsCsv(records));
   EXPECT_EQ(contentsOf(folder.path() / "sub/losa-resumen.csv"), summaryCsv(records));
@@ -257,7 +246,7 @@ TEST(DataFiles, WrittenBesideTheReportUnderItsName) {
   records.loads.intensity = {};
   ASSERT_EQ(writeDataFiles(records, folder.path()), "");
   EXPECT_EQ(contentsOf(folder.path() / "sub/losa.csv"), "caso,x,y,Mx,My,Mxy,Qx,Qy,w,qf\r\n");
-  EXPECT_EQ(entriesOf(folder.path() / "sub"),
+  EXPECT_EQ(testing::namesIn(folder.path() / "sub"),
             (std::vector<std::string>{"losa-resumen.csv", "losa.csv"}));
 }
 
@@ -284,7 +273,7 @@ TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
     SCOPED_TRACE(c.fileName);
     records.plate.fileName = c.fileName;
     EXPECT_EQ(writeDataFiles(records, folder.path()), c.message);
-    EXPECT_EQ(entriesOf(folder.path()), c.left);
+    EXPECT_EQ(testing::namesIn(folder.path()), c.left);
     EXPECT_TRUE(fs::is_empty(folder.path() / "carpeta-resumen.csv"));
   }
 
@@ -292,7 +281,7 @@ TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
   testing::ScratchFolder other;
   records = uniformLoad(1, 40);  // 3362 rows, some 300 kB
   records.plate.fileName = "prueba";
-  putFile(other.path() / "prueba.csv", "anterior\r\n");
+  testing::writeFile(other.path() / "prueba.csv", "anterior\r\n");
   {
     testing::FileSizeLimit limit(4096);
     if (!limit.ok) GTEST_SKIP() << "cannot limit the file size here";
@@ -300,11 +289,11 @@ TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
               "No se pudo escribir el archivo prueba.csv en " + other.path().string() +
                   ": el archivo es demasiado grande");
   }
-  EXPECT_EQ(entriesOf(other.path()), std::vector<std::string>{"prueba.csv"});
+  EXPECT_EQ(testing::namesIn(other.path()), std::vector<std::string>{"prueba.csv"});
   EXPECT_EQ(contentsOf(other.path() / "prueba.csv"), "anterior\r\n");
   struct Stop {};
   EXPECT_THROW(writeDataFiles(records, other.path(), [] { throw Stop{}; }), Stop);
-  EXPECT_EQ(entriesOf(other.path()), std::vector<std::string>{"prueba.csv"});
+  EXPECT_EQ(testing::namesIn(other.path()), std::vector<std::string>{"prueba.csv"});
   EXPECT_EQ(contentsOf(other.path() / "prueba.csv"), "anterior\r\n");
 }
 

@@ -4,14 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -23,6 +20,7 @@
 #include "platform/ScreenDevice.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRunner.h"
+#include "support/TestFiles.h"
 
 namespace placas {
 namespace {
@@ -37,23 +35,8 @@ class TempFolder {
  public:
   const fs::path path = scratch.path();
 
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> entries() const { return testing::namesIn(path); }
 };
-
-std::string fileBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void putFile(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out << bytes;
-}
 
 // The report's lines without their CR LF ends; fails the test on a line not ended so.
 std::vector<std::string> linesOf(const std::string& text) {
@@ -162,8 +145,8 @@ TEST(ReportFile, UniformLoadExampleMatchesFixture) {
 
   const std::string text = reportText(records);
   const fs::path fixture = fs::path(PLACAS_FIXTURE_DIR) / "report_uniform_load.txt";
-  if (std::getenv("PLACAS_WRITE_FIXTURES") != nullptr) putFile(fixture, text);
-  EXPECT_EQ(text, fileBytes(fixture)) << "fixture " << fixture;
+  if (std::getenv("PLACAS_WRITE_FIXTURES") != nullptr) testing::writeFile(fixture, text);
+  EXPECT_EQ(text, testing::contentsOf(fixture)) << "fixture " << fixture;
 
   const std::vector<std::string> lines = linesOf(text);
   // Plate (4), Total (dashes, name, header, rule, 81 rows), Repartida (one more: the load line).
@@ -319,14 +302,14 @@ TEST(ReportFile, WritesTheFileUnderItsNameAndNothingElse) {
   records.loads.intensity[1] = records.loads.intensity[0] = 1;
   EXPECT_EQ(writeReport(records, folder.path), "");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
-  EXPECT_EQ(fileBytes(folder.path / "prueba.txt"), reportText(records));
+  EXPECT_EQ(testing::contentsOf(folder.path / "prueba.txt"), reportText(records));
 
   // Writing again under the same name leaves only the second report.
   records.loads.intensity = {};
   records.plate.sideA = 7;
   EXPECT_EQ(writeReport(records, folder.path), "");
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
-  const std::string second = fileBytes(folder.path / "prueba.txt");
+  const std::string second = testing::contentsOf(folder.path / "prueba.txt");
   EXPECT_EQ(second, reportText(records));
   EXPECT_EQ(linesOf(second).size(), 4u);
 
@@ -345,7 +328,7 @@ TEST(ReportFile, ALargeReportLetsTheWindowKeepUpAndCanBeStoppedCleanly) {
   records.loads.intensity[1] = records.loads.intensity[0] = 1;
   int calls = 0;
   EXPECT_EQ(writeReport(records, folder.path, [&calls] { ++calls; }), "");
-  const std::size_t bytes = fileBytes(folder.path / "prueba.txt").size();
+  const std::size_t bytes = testing::contentsOf(folder.path / "prueba.txt").size();
   EXPECT_GE(calls, 2) << "called while the report is written, not only once";
   EXPECT_LE(calls, static_cast<int>(bytes / 65536)) << "at most once a 64 KiB piece";
 
@@ -355,13 +338,13 @@ TEST(ReportFile, ALargeReportLetsTheWindowKeepUpAndCanBeStoppedCleanly) {
   struct Stop {};
   EXPECT_THROW(writeReport(records, folder.path, [] { throw Stop{}; }), Stop);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
-  EXPECT_EQ(fileBytes(folder.path / "prueba.txt").size(), bytes);
+  EXPECT_EQ(testing::contentsOf(folder.path / "prueba.txt").size(), bytes);
 }
 
 TEST(ReportFile, NamesTheFileSystemRefusesGiveAMessage) {
   TempFolder folder;
   fs::create_directory(folder.path / "carpeta.txt");
-  putFile(folder.path / "archivo", "no es una carpeta\r\n");
+  testing::writeFile(folder.path / "archivo", "no es una carpeta\r\n");
   const std::string in = " en " + folder.path.string();
   const struct {
     const char* fileName;
@@ -434,7 +417,7 @@ TEST(ReportFile, WhatIsNotAFileIsNotReplaced) {
 TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
   TempFolder folder;
   const std::string earlier = "informe anterior\r\n";
-  putFile(folder.path / "prueba.txt", earlier);
+  testing::writeFile(folder.path / "prueba.txt", earlier);
   SharedRecords records;
   records.plate.divisions = 20;  // some 30 kB, well beyond the limit below
   createResultGrids(records);
@@ -448,12 +431,12 @@ TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
   }
   EXPECT_EQ(message, "No se pudo escribir el archivo prueba.txt en " + folder.path.string() +
                          ": el archivo es demasiado grande");
-  EXPECT_EQ(fileBytes(folder.path / "prueba.txt"), earlier);
+  EXPECT_EQ(testing::contentsOf(folder.path / "prueba.txt"), earlier);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
 
   // Once there is room again the report replaces the earlier one.
   EXPECT_EQ(writeReport(records, folder.path), "");
-  EXPECT_EQ(fileBytes(folder.path / "prueba.txt"), reportText(records));
+  EXPECT_EQ(testing::contentsOf(folder.path / "prueba.txt"), reportText(records));
 }
 
 }  // namespace

@@ -141,9 +141,4 @@ std::vector<std::string> environmentWithout(const std::vector<std::string>& drop
   return kept;
 }
 
-std::string contentsOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 }  // namespace placas::testing

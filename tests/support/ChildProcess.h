@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestFiles.h"  // contentsOf, for the files children leave
+
 namespace placas::testing {
 
 struct ChildStart {
@@ -59,8 +61,5 @@ class ChildProcess {
 
 // The test's environment as NAME=value entries, without the variables named in `dropped`.
 std::vector<std::string> environmentWithout(const std::vector<std::string>& dropped);
-
-// The whole contents of a file; "" when it cannot be read.
-std::string contentsOf(const std::filesystem::path& path);
 
 }  // namespace placas::testing
