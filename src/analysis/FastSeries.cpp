@@ -132,7 +132,7 @@ SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> 
     const double dn = terms.n[ni];
     for (std::size_t row = 0; row < gridY.size(); ++row) {
       const double beta = ((dn * gridY[row]) / b) * kPi;
-      const std::size_t at = ((row / kRowBlock) * terms.n.size() + ni) * 2 * kRowBlock;
+      const std::size_t at = blockSinesAt(terms, row, ni);
       terms.rowSines[at + row % kRowBlock] = std::sin(beta);
       terms.rowSines[at + kRowBlock + row % kRowBlock] = std::cos(beta);
     }

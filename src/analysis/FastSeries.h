@@ -68,9 +68,15 @@ inline constexpr double kSplitter = 0x1p29 + 1;
 inline constexpr double kSmallestSplitSine = 0x1p-63;
 bool splitRoundingHolds(std::span<const double> sines);
 
-// The sines of the rows of one block for n index `ni`; their cosines follow, kRowBlock further.
+// Where in rowSines the sines of the block holding `row` start, for n index `ni`; their cosines
+// follow, kRowBlock further.
+inline std::size_t blockSinesAt(const SeriesTerms& terms, std::size_t row, std::size_t ni) {
+  return ((row / kRowBlock) * terms.n.size() + ni) * 2 * kRowBlock;
+}
+
+// The sines of the rows of one block for n index `ni`, then their cosines.
 inline const double* blockSines(const SeriesTerms& terms, std::size_t firstRow, std::size_t ni) {
-  return terms.rowSines.data() + ((firstRow / kRowBlock) * terms.n.size() + ni) * 2 * kRowBlock;
+  return terms.rowSines.data() + blockSinesAt(terms, firstRow, ni);
 }
 
 // Bytes the tables of an evaluation of that size take, worker scratch aside.
