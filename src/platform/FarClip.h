@@ -20,6 +20,11 @@ inline int pixelWithinFarBox(double v) {
   return static_cast<int>(static_cast<std::uint32_t>(bits));
 }
 
+// Whether (x, y) lies in the far box, its edges included; never for NaN.
+inline bool withinFarBox(double x, double y) {
+  return x >= -kFarLimit && x <= kFarLimit && y >= -kFarLimit && y <= kFarLimit;
+}
+
 // Liang-Barsky clipping of the segment to [-kFarLimit, kFarLimit] on both axes; false when no
 // part of it is in the box. The ends are finite.
 bool clipToFarBox(double& x1, double& y1, double& x2, double& y2);
@@ -29,8 +34,7 @@ bool clipToFarBox(double& x1, double& y1, double& x2, double& y2);
 // segment (entry 0 and exit 1: rounding is monotonic, so no quotient can fall inside (0, 1)),
 // and the ends are the clip's own expressions at those parameters.
 inline bool clipToFarBoxQuickly(double& x1, double& y1, double& x2, double& y2) {
-  const auto inside = [](double v) { return v >= -kFarLimit && v <= kFarLimit; };
-  if (!(inside(x1) && inside(y1) && inside(x2) && inside(y2))) return clipToFarBox(x1, y1, x2, y2);
+  if (!(withinFarBox(x1, y1) && withinFarBox(x2, y2))) return clipToFarBox(x1, y1, x2, y2);
   const double dx = x2 - x1, dy = y2 - y1;
   const double ox = x1, oy = y1;
   x1 = ox + 0.0 * dx;

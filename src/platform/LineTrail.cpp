@@ -1,20 +1,10 @@
 #include "platform/LineTrail.h"
 
-#include <cmath>
 #include <cstdint>
 
 #include "platform/FarClip.h"
 
 namespace placas {
-
-namespace {
-
-// Fails for NaN too.
-bool withinFarBox(double x, double y) {
-  return std::fabs(x) <= kFarLimit && std::fabs(y) <= kFarLimit;
-}
-
-}  // namespace
 
 LineTrail::LineTrail(ScreenDevice& screen) : screen(screen), mapping(screen.state) {
   const Mapped last = map(screen.state.lastPoint);
