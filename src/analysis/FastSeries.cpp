@@ -16,15 +16,6 @@
 
 namespace placas {
 
-std::vector<float> countedValues(float start, float bound, float step, std::size_t limit) {
-  std::vector<float> values;
-  for (CountedLoop loop{start, bound, step}; loop.running() && values.size() < limit;
-       loop.advance()) {
-    values.push_back(loop.counter);
-  }
-  return values;
-}
-
 namespace {
 
 std::size_t padded(std::size_t rows) {

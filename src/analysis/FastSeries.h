@@ -15,9 +15,6 @@
 
 namespace placas {
 
-// The values a counted loop visits, in order, at most `limit` of them.
-std::vector<float> countedValues(float start, float bound, float step, std::size_t limit);
-
 // Grid rows summed together in one pass over the terms; the row tables are padded to a whole
 // number of blocks so that every pass has the same, vector-friendly length.
 inline constexpr std::size_t kRowBlock = 16;

@@ -4,8 +4,10 @@
 // rounding point visible, and run the counted loops with their single-precision counters.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace placas {
 
@@ -57,5 +59,15 @@ struct CountedLoop {
     counter = next;
   }
 };
+
+// The values a counted loop visits, in order, at most `limit` of them.
+inline std::vector<float> countedValues(float start, float bound, float step, std::size_t limit) {
+  std::vector<float> values;
+  for (CountedLoop loop{start, bound, step}; loop.running() && values.size() < limit;
+       loop.advance()) {
+    values.push_back(loop.counter);
+  }
+  return values;
+}
 
 }  // namespace placas

@@ -127,15 +127,6 @@ void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view
 // points, 32 MB, beyond every size the fields allow); more, and each point is projected as drawn.
 constexpr std::size_t kTabledCounters = 1024;
 
-// The counters of the plot's loops from 0 to `divisions`, the same for its columns and its rows;
-// no more than `limit` + 1 of them are listed.
-std::vector<float> gridCounters(float divisions, std::size_t limit) {
-  std::vector<float> counters;
-  for (CountedLoop k{0, divisions}; k.running() && counters.size() <= limit; k.advance())
-    counters.push_back(k.counter);
-  return counters;
-}
-
 // traceSurface's strokes drawn straight through the trail, every grid point projected and mapped
 // once, as the columns draw it, and kept for the rows.
 void traceTabled(ScreenDevice& screen, SharedRecords& records, const HeightSource& source,
@@ -193,7 +184,9 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
       trail.lineTo(at);
     }
   };
-  const std::vector<float> counters = gridCounters(records.plate.divisions, kTabledCounters);
+  // The counters of the plot's loops from 0 to divisions, the same for its columns and its rows.
+  const std::vector<float> counters =
+      countedValues(0, records.plate.divisions, 1, kTabledCounters + 1);
   if (counters.size() > kTabledCounters) {
     traceSurface(screen, records, name, pen);
     return;
