@@ -31,9 +31,7 @@ void createResultGrids(SharedRecords& records) {
       continue;
     }
     grid->values = {};
-    grid->values.reserve(size);
-    provideWritablePages(grid->values.data(), size * sizeof(float));
-    grid->values.assign(size, 0.0f);
+    growWithPagesGiven(grid->values, size);
   }
 }
 

@@ -54,9 +54,7 @@ int toPixel(double v) {
 }  // namespace
 
 ScreenDevice::ScreenDevice() {
-  pixels.reserve(static_cast<std::size_t>(kWidth) * kHeight);
-  provideWritablePages(pixels.data(), pixels.capacity());
-  pixels.resize(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  growWithPagesGiven(pixels, static_cast<std::size_t>(kWidth) * kHeight);
 }
 
 void ScreenDevice::openScreen() {
@@ -302,11 +300,7 @@ void ScreenDevice::floodFill(int x, int y, int fill, int border) {
   const std::size_t height = static_cast<std::size_t>(view.bottom - view.top + 1);
   // The bits are all clear between fills: each fill clears the rows it reached when it ends, so
   // that a small fill on a large viewport clears little.
-  if (const std::size_t words = (width * height + 63) / 64; fillReached.size() < words) {
-    fillReached.reserve(words);
-    provideWritablePages(fillReached.data(), words * sizeof(std::uint64_t));
-    fillReached.resize(words);
-  }
+  growWithPagesGiven(fillReached, (width * height + 63) / 64);
   struct ClearReached {
     std::vector<std::uint64_t>& bits;
     std::size_t first, last;  // words that may hold a reached bit

@@ -34,6 +34,19 @@ TEST(FreshMemoryTest, ContentsStayAsTheyWere) {
   EXPECT_FALSE(provideWritablePages(block.data() + 1, 10)) << "no whole page in it";
 }
 
+// Growing keeps what the vector held and zeroes the rest; a vector as large is left alone.
+TEST(FreshMemoryTest, GrowingKeepsTheValuesAndZeroesTheNewOnes) {
+  std::vector<std::uint64_t> values = {7, 8, 9};
+  growWithPagesGiven(values, 100000);
+  ASSERT_EQ(values.size(), 100000u);
+  EXPECT_EQ(values[0] + values[1] + values[2], 24u);
+  for (std::size_t k = 3; k < values.size(); ++k) ASSERT_EQ(values[k], 0u) << k;
+  values[5] = 1;
+  growWithPagesGiven(values, 10);
+  EXPECT_EQ(values.size(), 100000u);
+  EXPECT_EQ(values[5], 1u);
+}
+
 // Pages the system gave at once are written without a fault each: writing a block given so
 // costs far fewer faults than writing one that was not (whatever else, such as a sanitizer's
 // shadow memory, faults alike in both).
