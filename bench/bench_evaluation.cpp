@@ -21,6 +21,7 @@
 
 #include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
+#include "ui/ProgressBar.h"
 
 namespace placas {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
+#include "ui/ProgressBar.h"
 #include "plot/ResultsPanel.h"
 
 namespace placas {

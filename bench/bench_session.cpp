@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "core/Program.h"
+#include "host/files/FileWriting.h"
 #include "platform/KeyCodes.h"
 
 namespace placas {
@@ -59,7 +60,8 @@ void session(benchmark::State& state) {
     ScreenDevice screen;
     SharedRecords records;
     typeSession(screen, divisions, terms);
-    runProgram(screen, records);
+    SystemHost host;
+    runProgram(screen, records, host);
     if (records.plate.divisions != static_cast<float>(divisions) ||
         records.plate.terms != static_cast<float>(terms) || !fs::exists("prueba.txt")) {
       state.SkipWithError("the keys did not set up the plate or write the report");

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "core/Program.h"
+#include "host/files/FileWriting.h"
 #include "core/SharedRecords.h"
-#include "platform/IndexedPng.h"
+#include "host/files/IndexedPng.h"
 #include "platform/ScreenDevice.h"
 
 namespace {
@@ -25,7 +26,8 @@ void BM_HeadlessStartupToScreenshot(benchmark::State& state) {
     ScreenDevice screen;
     SharedRecords records;
     screen.typeKey("\x1b");
-    runProgram(screen, records);
+    SystemHost host;
+    runProgram(screen, records, host);
     const std::string fault = writeIndexedPng(shot.string(), screen);
     if (!fault.empty()) {
       state.SkipWithError(fault.c_str());

@@ -5,6 +5,7 @@
 
 #include "ClassicalPlate.h"
 #include "analysis/SeriesEvaluation.h"
+#include "ui/ProgressBar.h"
 #include "core/SharedRecords.h"
 #include "core/WorkerPool.h"
 #include "platform/ScreenDevice.h"

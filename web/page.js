@@ -27,7 +27,6 @@
   // The box is asked as each report is written (--csv for that report); its state is also in
   // the address (?csv=1). The answer holds for the report's hand-over, whatever the box says then.
   withCsv.checked = new URLSearchParams(location.search).get('csv') === '1';
-  let dataFilesWritten = false;
 
   // The keys with a name of their own that the program takes; any single character is taken too.
   const namedKeys = new Set(['Enter', 'Escape', 'Esc', 'Backspace', 'Tab', 'ArrowLeft',
@@ -97,18 +96,11 @@
       canvas.dataset.waiting = '1';
       return new Promise((resolve) => { wakeProgram = resolve; });
     },
+    // Every file written is offered as it comes: the report, then each of its data files.
     offer(path) {
-      handOver(path, 'Informe descargado: ');
-      if (!dataFilesWritten) return;
-      const base = path.replace(/\.txt$/, '');
-      for (const data of [base + '.csv', base + '-resumen.csv']) {
-        if (Module.FS.analyzePath(data).exists) handOver(data, 'Datos descargados: ');
-      }
+      handOver(path, path.endsWith('.csv') ? 'Datos descargados: ' : 'Informe descargado: ');
     },
-    dataFilesAsked() {
-      dataFilesWritten = withCsv.checked;
-      return dataFilesWritten;
-    },
+    dataFilesAsked() { return withCsv.checked; },
     scriptFault: '',  // set by the program's check of a picked script
     ended() {
       running = false;

@@ -14,7 +14,6 @@
 
 #include "analysis/FastSeries.h"
 #include "analysis/LoadCoefficients.h"
-#include "core/MainScreenLayout.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -143,18 +142,18 @@ void rebuildTotalLiteral(SharedRecords& records) {
 
 // Every term recomputes its coefficient and its sines, in the order of the loops, with every
 // rounding where it is written.
-void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records) {
+void solveActiveCaseLiteral(SharedRecords& records, EvaluationProgress& progress) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
   const std::int64_t layer = wholeNumber(records.activeCase, -1);
   const std::array<ResultGrid*, 7> grids = records.grids.inOrder();
 
-  drawProgressFrame(screen);
+  progress.started();
 
   float q = 0;  // stays 0 for a key that is not a load case
   const float iBound = plate.divisions;
   for (float i = 0; continues(i, iBound, 1); i = advance(i, 1)) {
-    drawProgress(screen, i, plate.divisions);
+    progress.reached(i, plate.divisions);
     records.gridX = toSingle((static_cast<double>(i) * plate.sideA) / plate.divisions);
 
     const float jBound = plate.divisions;
@@ -177,41 +176,13 @@ void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records) {
       for (std::size_t g = 0; g < grids.size(); ++g) {
         if (float* target = element(*grids[g], i, j, layer)) *target = value[g];
       }
-      screen.keepAlive();
+      progress.keepAlive();
     }
   }
 
   rebuildTotalLiteral(records);
 
-  clearLoadPanel(screen);
-}
-
-void drawProgressFrame(ScreenDevice& screen) {
-  // Eighteen light-shade cells in the background colour.
-  screen.locate(kProgressRow, kProgressFirstColumn);
-  screen.setColor(7);
-  screen.printText(std::string(18, '\xB0'), TextEnd::Newline);
-}
-
-void drawProgress(ScreenDevice& screen, float i, float divisions) {
-  const float p = toSingle((static_cast<double>(i) * 17) / divisions);
-  const float last = toSingle(static_cast<double>(p) + 3);
-  // In the evaluation i never exceeds divisions, so last is at most 20; the cap only stops a zero
-  // or odd divisions from running the loop away or printing past the bar. NaN stays NaN: no pass.
-  const float bound = last > kProgressLastColumn ? kProgressLastColumn : last;
-  screen.setColor(11);
-  for (float col = kProgressFirstColumn; continues(col, bound, 1); col = advance(col, 1)) {
-    screen.locate(kProgressRow, col);
-    screen.printText("\xB0", TextEnd::Newline);
-  }
-}
-
-void clearLoadPanel(ScreenDevice& screen) {
-  // Black over the panel and the bar, then the piece of the blue band it covered painted back.
-  screen.fillBox({kLoadPanelArea.left, kLoadPanelArea.top},
-                 {kLoadPanelArea.right, kLoadPanelArea.bottom}, 7);
-  screen.fillBox({kBandUnderLoadPanel.left, kBandUnderLoadPanel.top},
-                 {kBandUnderLoadPanel.right, kBandUnderLoadPanel.bottom}, 1);
+  progress.finished();
 }
 
 namespace {
@@ -382,7 +353,8 @@ std::size_t groupSize(std::size_t columnsLeft, unsigned workers, std::size_t lar
 // drawn once the columns before it are done, and the window is kept alive meanwhile. Returns the
 // last value of the loop, which is the working point's since the row loop is the same loop; none
 // when the loop makes no pass.
-std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, WorkerPool& pool) {
+std::optional<float> sweepColumns(EvaluationProgress& progress, const ColumnWork& work,
+                                  WorkerPool& pool) {
   const unsigned workers = work.workers;
   const std::size_t columnCount = work.columns.size();
   const std::size_t largest = largestGroup(work);
@@ -422,7 +394,7 @@ std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, 
         columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0; });
         while (finished < columnCount && done[finished] != 0) ++finished;
       }
-      screen.keepAlive();
+      progress.keepAlive();
     }
   };
 
@@ -432,12 +404,12 @@ std::optional<float> sweepColumns(ScreenDevice& screen, const ColumnWork& work, 
   std::size_t stored = 0;  // on the calling thread: columns 0 .. stored - 1
   for (CountedLoop i{0, divisions, 1}; i.running(); i.advance(), ++k) {
     if (parallel) waitForColumns(std::min(k, columnCount));
-    drawProgress(screen, i.counter, divisions);
-    screen.keepAlive();
+    progress.reached(i.counter, divisions);
+    progress.keepAlive();
     if (!parallel && k == stored && k < columnCount) {
       stored = k + groupSize(columnCount - k, 1, largest);
-      storeColumns(work, k, stored, scratch[0], [&screen] {
-        screen.keepAlive();
+      storeColumns(work, k, stored, scratch[0], [&progress] {
+        progress.keepAlive();
         return true;
       });
     }
@@ -478,30 +450,30 @@ void rebuildTotal(SharedRecords& records) {
 
 // The fast evaluation: plan the tables, choose the workers, sweep the columns, then what every
 // evaluation ends with.
-void evaluateFast(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, unsigned threads,
-                  bool sizeToWork, SeriesKernel kernel) {
+void evaluateFast(SharedRecords& records, WorkerPool& pool, EvaluationProgress& progress,
+                  unsigned threads, bool sizeToWork, SeriesKernel kernel) {
   ColumnWork work{.plate = records.plate,
                   .grids = records.grids.inOrder(),
                   .layer = wholeNumber(records.activeCase, -1)};
   if (!planTables(records, work, pool, threads, sizeToWork, kernel)) {
-    solveActiveCaseLiteral(screen, records);
+    solveActiveCaseLiteral(records, progress);
     return;
   }
-  drawProgressFrame(screen);
-  leaveWorkingPoint(records, sweepColumns(screen, work, pool));
+  progress.started();
+  leaveWorkingPoint(records, sweepColumns(progress, work, pool));
   rebuildTotal(records);
-  clearLoadPanel(screen);
+  progress.finished();
 }
 
 }  // namespace
 
-void solveActiveCaseFast(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool,
+void solveActiveCaseFast(SharedRecords& records, WorkerPool& pool, EvaluationProgress& progress,
                          unsigned threads, SeriesKernel kernel) {
-  evaluateFast(screen, records, pool, threads, false, kernel);
+  evaluateFast(records, pool, progress, threads, false, kernel);
 }
 
-void solveActiveCase(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool) {
-  evaluateFast(screen, records, pool, pool.capacity(), true, chosenSeriesKernel());
+void solveActiveCase(SharedRecords& records, WorkerPool& pool, EvaluationProgress& progress) {
+  evaluateFast(records, pool, progress, pool.capacity(), true, chosenSeriesKernel());
 }
 
 }  // namespace placas

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analysis/SeriesEvaluation.h"
+#include "ui/ProgressBar.h"
 #include "core/MainScreenLayout.h"
 #include "platform/KeyCodes.h"
 #include "platform/NumberText.h"
@@ -123,17 +126,40 @@ std::string upperCased(std::string key) {
   return key;
 }
 
-}  // namespace
-
-void runProgram(ScreenDevice& screen, SharedRecords& records, const Options& options,
-                const FailureListener& onFailure) {
-  // The evaluations' workers, one per core, started by the first evaluation that needs them.
-  WorkerPool pool(WorkerPool::machineThreads());
-  runProgram(screen, records, pool, options, onFailure);
+// The G command: the report's name edited in place, then, unless the edit ends with Esc, the
+// report (and the data files when asked) written in the current folder. A report that cannot
+// be written is said so on the screen; nothing typed is lost.
+void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
+  std::string fileKey;
+  editField(screen, records.plate.fileName, fileKey, 45, 122, 5, 12, 8, 9, 11, 3);
+  if (fileKey == keys::kEscape) return;
+  const auto keepAlive = [&screen] { screen.keepAlive(); };
+  const std::filesystem::path here(".");
+  std::vector<std::string> written;
+  std::string failure = writeReport(records, host, here, keepAlive);
+  if (failure.empty()) written.push_back(reportFileName(records.plate));
+  if (failure.empty() && host.dataFilesAsked()) {
+    failure = writeDataFiles(records, host, here, keepAlive);
+    if (failure.empty())
+      for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
+  }
+  if (!failure.empty()) {
+    host.failureShown(failure);
+    showFailure(screen, failure);
+    return;
+  }
+  for (const std::string& name : written) host.fileWritten(name);
 }
 
-void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool,
-                const Options& options, const FailureListener& onFailure) {
+}  // namespace
+
+void runProgram(ScreenDevice& screen, SharedRecords& records, Host& host) {
+  // The evaluations' workers, one per core, started by the first evaluation that needs them.
+  WorkerPool pool(WorkerPool::machineThreads());
+  runProgram(screen, records, pool, host);
+}
+
+void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, Host& host) {
   startUp(screen, records);
   IsoProjection projection;
   for (;;) {
@@ -142,21 +168,7 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool,
     const auto keyCode = static_cast<unsigned char>(commandKey[0]);
     if (commandKey == keys::kEscape) return;
     if (keyCode == 'G') {
-      std::string fileKey;
-      editField(screen, records.plate.fileName, fileKey, 45, 122, 5, 12, 8, 9, 11, 3);
-      if (fileKey != keys::kEscape) {
-        // A report that cannot be written is said so on the screen; nothing typed is lost.
-        const auto keepAlive = [&screen] { screen.keepAlive(); };
-        std::string failure = writeReport(records, std::filesystem::path("."), keepAlive);
-        if (failure.empty() && (options.csv || screen.dataFilesAsked()))
-          failure = writeDataFiles(records, std::filesystem::path("."), keepAlive);
-        if (!failure.empty()) {
-          if (onFailure) onFailure(failure);
-          showFailure(screen, failure);
-        } else {
-          screen.fileWritten(reportFileName(records.plate));
-        }
-      }
+      saveReport(screen, records, host);
     } else if (keyCode >= '0' && keyCode <= '6') {
       enterLoadCase(screen, records);
       solveActiveCase(screen, records, pool);

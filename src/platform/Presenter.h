@@ -28,12 +28,6 @@ class Presenter {
   // Called often during long commands. Shows the frame and takes the events that came, at most
   // every kKeepAliveInterval, so the user sees the progress and the window answers.
   virtual void keepAlive(ScreenDevice& screen);
-  // Called once a file the user asked for (a report) has been written whole under `path`, so
-  // that a presenter without a folder of its own (a page) can hand it over.
-  virtual void fileWritten(const std::string& path) { (void)path; }
-  // Whether the user asks, where the presenter is shown, for the data files beside each report
-  // (as --csv does): a page has a box for it that can change at any time.
-  virtual bool dataFilesAsked() { return false; }
 
   static constexpr std::chrono::milliseconds kKeepAliveInterval{20};
 

@@ -12,6 +12,7 @@
 
 #include "platform/FarClip.h"
 #include "platform/FreshMemory.h"
+#include "platform/KeyCodes.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -507,7 +508,7 @@ void ScreenDevice::typeKey(std::string key) {
 }
 
 std::string ScreenDevice::readKey() {
-  if (keyQueue.empty()) shownBy().pumpEvents(*this, false);
+  if (keyQueue.empty() && presenter != nullptr) presenter->pumpEvents(*this, false);
   if (keyQueue.empty()) return {};
   std::string key = std::move(keyQueue.front());
   keyQueue.pop_front();
@@ -519,14 +520,15 @@ std::string ScreenDevice::waitKey() {
   for (;;) {
     std::string key = readKey();
     if (!key.empty()) return key;
-    Presenter& presenter = shownBy();
-    presenter.present(*this);
-    presenter.pumpEvents(*this, true);
+    // Shown nowhere, the screen has no more keys to give than those queued: Esc ends the run.
+    if (presenter == nullptr) return std::string(keys::kEscape);
+    presenter->present(*this);
+    presenter->pumpEvents(*this, true);
   }
 }
 
 void ScreenDevice::keepAlive() {
-  shownBy().keepAlive(*this);
+  if (presenter != nullptr) presenter->keepAlive(*this);
 }
 
 }  // namespace placas

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/HeadlessPresenter.h"
+#include "platform/Presenter.h"
 
 namespace placas {
 
@@ -138,10 +138,8 @@ class ScreenDevice {
   std::string waitKey();
   // Called during long commands: the presenter shows the progress and takes the events that came.
   void keepAlive();
-  // Tells the presenter that the file `path` (a report) has just been written.
-  void fileWritten(const std::string& path) { shownBy().fileWritten(path); }
-  bool dataFilesAsked() { return shownBy().dataFilesAsked(); }
-  // Where the screen is shown from now on; nullptr (and a new screen) is headless.
+  // Where the screen is shown from now on; nullptr (and a new screen): nowhere, with no keys
+  // but those queued, so that a wait past the last one reads Esc.
   void attach(Presenter* shownBy) { presenter = shownBy; }
   // Told of every key readKey hands to the program (a --record file keeps them).
   void watchKeys(std::function<void(std::string_view)> watcher) { keyWatcher = std::move(watcher); }
@@ -182,10 +180,7 @@ class ScreenDevice {
   // than its viewport's bits.
   std::vector<std::uint64_t> fillReached;
   std::vector<std::pair<int, int>> fillPending;
-  Presenter& shownBy() { return presenter != nullptr ? *presenter : headless; }
-
   Presenter* presenter = nullptr;
-  HeadlessPresenter headless;
   std::function<void(std::string_view)> keyWatcher;
 };
 

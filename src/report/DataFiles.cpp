@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/NumberText.h"
 #include "report/ReportFile.h"
@@ -140,15 +141,20 @@ std::string summaryCsv(SharedRecords& records) {
   return collected(records, produceSummary);
 }
 
-std::string writeDataFiles(SharedRecords& records, const std::filesystem::path& directory,
+std::vector<std::string> dataFileNames(const PlateData& plate) {
+  return {plate.fileName + ".csv", plate.fileName + "-resumen.csv"};
+}
+
+std::string writeDataFiles(SharedRecords& records, Host& host,
+                           const std::filesystem::path& directory,
                            const std::function<void()>& whileWriting) {
-  const std::string& base = records.plate.fileName;
+  const std::vector<std::string> names = dataFileNames(records.plate);
   const struct {
     std::string name;
     Producer produce;
-  } files[] = {{base + ".csv", producePoints}, {base + "-resumen.csv", produceSummary}};
+  } files[] = {{names[0], producePoints}, {names[1], produceSummary}};
   for (const auto& file : files) {
-    const std::string failure = writeFileSafely(
+    const std::string failure = host.saveFile(
         directory / file.name, file.name,
         [&](const Emit& emit) { file.produce(records, emit, whileWriting); }, whileWriting);
     if (!failure.empty()) return failure;

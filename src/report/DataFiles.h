@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/Host.h"
 #include "core/SharedRecords.h"
 
 namespace placas {
@@ -26,9 +28,13 @@ std::string pointsCsv(SharedRecords& records);
 // division count is even (empty otherwise).
 std::string summaryCsv(SharedRecords& records);
 
-// Writes both beside the report, fileName + ".csv" and fileName + "-resumen.csv" in `directory`,
-// each in the report's safe way. Returns "" or the message of the first failure.
-std::string writeDataFiles(SharedRecords& records,
+// The data files' names, in the order they are written: fileName + ".csv", fileName +
+// "-resumen.csv".
+std::vector<std::string> dataFileNames(const PlateData& plate);
+
+// Writes both beside the report in `directory`, each through the host as the report is. Returns
+// "" or the message of the first failure.
+std::string writeDataFiles(SharedRecords& records, Host& host,
                            const std::filesystem::path& directory = std::filesystem::path("."),
                            const std::function<void()>& whileWriting = {});
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/Host.h"
 #include "core/SharedRecords.h"
 
 namespace placas {
@@ -19,13 +20,11 @@ std::string reportText(SharedRecords& records);
 // The report's file name: the name field with ".txt" after it.
 std::string reportFileName(const PlateData& plate);
 
-// Writes the report as fileName + ".txt" in `directory`, replacing a report of that name, by a
-// safe save (platform/SafeSave.h): the file appears only once complete, a failure leaves an
-// earlier report intact and no partial file behind, a symbolic link is written through and an
-// existing file keeps its permission bits. Returns "" on success, else a one-line message naming
-// the file, its folder and the failure. A large report calls `whileWriting` after each piece it
-// writes, so that a window stays responsive.
-std::string writeReport(SharedRecords& records,
+// Writes the report as fileName + ".txt" in `directory` through the host, which replaces a report
+// of that name whole or not at all. Returns "" on success, else the host's one-line message
+// naming the file, its folder and the failure. A large report calls `whileWriting` after each
+// piece it writes, so that a window stays responsive.
+std::string writeReport(SharedRecords& records, Host& host,
                         const std::filesystem::path& directory = std::filesystem::path("."),
                         const std::function<void()>& whileWriting = {});
 
@@ -45,15 +44,5 @@ struct TableRow {
 // last row's coordinates.
 void forEachTableRow(SharedRecords& records, int k,
                      const std::function<void(const TableRow&)>& visit);
-
-// The safe save shared by every file written beside the report (platform/SafeSave.h): `produce`
-// hands the contents to its argument in pieces, which go to a temporary file beside `path` that
-// is renamed over it only once complete, so that a failure leaves an earlier file intact and
-// nothing partial behind. Returns "" or a one-line message naming `name`, the folder it was
-// given in and the failure; `whileWriting` as for writeReport.
-using ContentsProducer = std::function<void(const std::function<void(std::string_view)>& emit)>;
-std::string writeFileSafely(const std::filesystem::path& path, std::string_view name,
-                            const ContentsProducer& produce,
-                            const std::function<void()>& whileWriting = {});
 
 }  // namespace placas

@@ -20,6 +20,7 @@
 
 #include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
+#include "ui/ProgressBar.h"
 #include "platform/Presenter.h"
 #include "support/LoadPresets.h"
 

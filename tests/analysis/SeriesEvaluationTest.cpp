@@ -1,4 +1,5 @@
 #include "analysis/SeriesEvaluation.h"
+#include "ui/ProgressBar.h"
 
 #include <gtest/gtest.h>
 

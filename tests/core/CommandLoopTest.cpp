@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "core/Program.h"
+#include "host/files/FileWriting.h"
 #include "core/SharedRecords.h"
 #include "platform/KeyCodes.h"
-#include "platform/KeyScript.h"
+#include "host/keys/KeyScript.h"
 #include "platform/Presenter.h"
 #include "platform/ScreenDevice.h"
 
@@ -109,35 +110,40 @@ TEST(CommandLoopTest, GoldenScreenAfterOffCentreRectangle) {
 namespace placas {
 namespace {
 
-// Keeps the names of the files handed over; the keys are the script's, then Esc.
-class HandOverPresenter final : public Presenter {
+// Keeps the names of the files handed over, and answers the data files' question as told.
+class HandOverHost final : public SystemHost {
  public:
-  void present(const ScreenDevice&) override {}
-  void pumpEvents(ScreenDevice& screen, bool wait) override {
-    if (wait && screen.pendingKeys() == 0) screen.typeKey(std::string(keys::kEscape));
-  }
+  explicit HandOverHost(bool dataFiles) : SystemHost(dataFiles) {}
   void fileWritten(const std::string& path) override { handedOver.push_back(path); }
   std::vector<std::string> handedOver;
 };
 
-TEST(CommandLoopTest, EachReportWrittenIsHandedToThePresenterAndARefusedOneIsNot) {
-  testing::ScratchFolder folder;
-  const std::filesystem::path home = std::filesystem::current_path();
-  std::filesystem::current_path(folder.path());
-  ScreenDevice screen;
-  SharedRecords records;
-  HandOverPresenter presenter;
-  screen.attach(&presenter);
-  for (std::string& key :
-       parseKeyScript("1{Enter}G{Enter}Gno/existe{Enter}{Enter}Guno{Enter}G{Esc}").keys)
-    screen.typeKey(std::move(key));
-  runProgram(screen, records);
-  std::filesystem::current_path(home);
-  // The refused name is dismissed with Enter; the next edit types over what is left of it.
-  ASSERT_EQ(presenter.handedOver.size(), 2u);
-  EXPECT_EQ(presenter.handedOver[0], "prueba.txt");
-  EXPECT_EQ(presenter.handedOver[1], records.plate.fileName + ".txt");
-  EXPECT_EQ(presenter.handedOver[1].substr(0, 3), "uno");
+TEST(CommandLoopTest, EachFileWrittenIsHandedToTheHostAndARefusedReportIsNot) {
+  for (const bool dataFiles : {false, true}) {
+    SCOPED_TRACE(dataFiles ? "with the data files" : "the report alone");
+    testing::ScratchFolder folder;
+    const std::filesystem::path home = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    ScreenDevice screen;
+    SharedRecords records;
+    HandOverHost host(dataFiles);
+    for (std::string& key :
+         parseKeyScript("1{Enter}G{Enter}Gno/existe{Enter}{Enter}Guno{Enter}G{Esc}").keys)
+      screen.typeKey(std::move(key));
+    runProgram(screen, records, host);
+    std::filesystem::current_path(home);
+    // The refused name is dismissed with Enter; the next edit types over what is left of it.
+    std::vector<std::string> expected;
+    for (const std::string& base : {std::string("prueba"), records.plate.fileName}) {
+      expected.push_back(base + ".txt");
+      if (dataFiles) {
+        expected.push_back(base + ".csv");
+        expected.push_back(base + "-resumen.csv");
+      }
+    }
+    EXPECT_EQ(host.handedOver, expected);
+    EXPECT_EQ(records.plate.fileName.substr(0, 3), "uno");
+  }
 }
 
 }  // namespace

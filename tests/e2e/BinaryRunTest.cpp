@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/Program.h"
-#include "platform/IndexedPng.h"
+#include "host/files/IndexedPng.h"
 #include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"
 

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/IndexedPng.h"
-#include "platform/WindowIcon.h"
+#include "host/files/IndexedPng.h"
+#include "host/window/WindowIcon.h"
 #include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"
 #include "support/VirtualDisplay.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/IndexedPng.h"
+#include "host/files/IndexedPng.h"
 #include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"
 #include "support/VirtualDisplay.h"

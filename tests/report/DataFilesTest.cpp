@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "analysis/SeriesEvaluation.h"
+#include "ui/ProgressBar.h"
 #include "core/SharedRecords.h"
+#include "host/files/FileWriting.h"
 #include "core/WorkerPool.h"
 #include "platform/ScreenDevice.h"
 #include "report/ReportFile.h"
@@ -27,6 +29,13 @@
 
 namespace placas {
 namespace {
+
+// Written to the disk as the desktop program writes it.
+std::string writeDataFiles(SharedRecords& records, const std::filesystem::path& folder,
+                 const std::function<void()>& whileWriting = {}) {
+  SystemHost disk;
+  return placas::writeDataFiles(records, disk, folder, whileWriting);
+}
 
 namespace fs = std::filesystem;
 using testing::contentsOf;

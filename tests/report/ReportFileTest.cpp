@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "analysis/SeriesEvaluation.h"
+#include "ui/ProgressBar.h"
 #include "core/SharedRecords.h"
+#include "host/files/FileWriting.h"
 #include "platform/ScreenDevice.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRunner.h"
@@ -24,6 +27,13 @@
 
 namespace placas {
 namespace {
+
+// Written to the disk as the desktop program writes it.
+std::string writeReport(SharedRecords& records, const std::filesystem::path& folder,
+                 const std::function<void()>& whileWriting = {}) {
+  SystemHost disk;
+  return placas::writeReport(records, disk, folder, whileWriting);
+}
 
 namespace fs = std::filesystem;
 

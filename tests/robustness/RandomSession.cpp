@@ -1,4 +1,5 @@
 #include "robustness/RandomSession.h"
+#include "host/files/FileWriting.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -79,7 +80,8 @@ SessionOutcome runSession(std::uint64_t seed, SessionRandom* random, std::size_t
   screen.attach(&presenter);
   if (watch != nullptr) watch->begin(seed);
   try {
-    runProgram(screen, records);
+    SystemHost host;
+    runProgram(screen, records, host);
     presenter.programReturned();
   } catch (const SessionFailure& failure) {
     outcome.failure = failure.what;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/KeyScript.h"
+#include "host/keys/KeyScript.h"
 #include "report/ReportFile.h"
 #include "robustness/RandomSession.h"
 #include "robustness/ReportCheck.h"

@@ -1,4 +1,5 @@
 #include "support/ProgramRunner.h"
+#include "host/files/FileWriting.h"
 
 #include <unistd.h>
 
@@ -9,8 +10,8 @@
 #include <stdexcept>
 
 #include "core/Program.h"
-#include "platform/IndexedPng.h"
-#include "platform/KeyScript.h"
+#include "host/files/IndexedPng.h"
+#include "host/keys/KeyScript.h"
 #include "platform/Presenter.h"
 
 namespace placas::testing {
@@ -58,7 +59,8 @@ ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end, const O
   ClosingPresenter closer;
   if (end == ScriptEnd::CloseWindow) run.screen->attach(&closer);
   try {
-    runProgram(*run.screen, run.records, options);
+    SystemHost host(options.csv);
+    runProgram(*run.screen, run.records, host);
   } catch (const ProgramClosed&) {
   } catch (...) {
     fs::current_path(home);

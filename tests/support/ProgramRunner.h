@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/SharedRecords.h"
-#include "platform/Options.h"
+#include "host/cli/Options.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas::testing {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/IndexedPng.h"
+#include "host/files/IndexedPng.h"
 
 namespace placas::testing {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/IndexedPng.h"
+#include "host/files/IndexedPng.h"
 #include "robustness/RandomSession.h"
 #include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"

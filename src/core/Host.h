@@ -1,0 +1,36 @@
+#pragma once
+// What the program needs from wherever it runs, besides a screen to draw on and keys to read:
+// files written whole, a word when one has been written, whether the data files are wanted, and
+// a word of each failure the screen shows. `main` chooses the host (the desktop's folders, a
+// page's memory, a test's folder) and hands it to the command loop.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace placas {
+
+// Hands a file's contents to `emit` in pieces.
+using ContentsProducer = std::function<void(const std::function<void(std::string_view)>& emit)>;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Writes the file `path` whole from `produce`, or leaves what was there; `name` is the file as
+  // the user gave it, for the message. Returns "" or a one-line message for the screen. A large
+  // file calls `whileWriting` after each piece, so that a window stays responsive.
+  virtual std::string saveFile(const std::filesystem::path& path, std::string_view name,
+                               const ContentsProducer& produce,
+                               const std::function<void()>& whileWriting) = 0;
+  // Each file the user asked for (a report, each of its data files) once written whole, so that
+  // a host without a folder of its own (a page) can hand it over.
+  virtual void fileWritten(const std::string& path) { (void)path; }
+  // Whether the data files are wanted beside the report about to be written: asked at each
+  // report, since a page's box can change at any time.
+  virtual bool dataFilesAsked() { return false; }
+  // Each failure the screen shows (a report that could not be written), as the screen shows it.
+  virtual void failureShown(const std::string& message) { (void)message; }
+};
+
+}  // namespace placas

@@ -1,0 +1,172 @@
+// placas: reads the options, chooses where the screen is shown and runs the program.
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Program.h"
+#include "core/SharedRecords.h"
+#include "core/WorkerPool.h"
+#include "platform/CodePage437.h"
+#include "host/files/FileWriting.h"
+#include "host/files/IndexedPng.h"
+#include "host/files/InterruptCleanup.h"
+#include "host/keys/KeyRecorder.h"
+#include "host/keys/KeyScript.h"
+#include "host/cli/Options.h"
+#include "host/files/SafeSave.h"
+#include "host/headless/HeadlessPresenter.h"
+#include "platform/Presenter.h"
+#include "platform/ScreenDevice.h"
+#ifdef __EMSCRIPTEN__
+#include "host/page/PageHost.h"
+#include "host/page/WebPresenter.h"
+using WindowPresenter = placas::WebPresenter;  // the page is the window
+#else
+#include "host/window/SdlPresenter.h"
+using WindowPresenter = placas::SdlPresenter;
+#endif
+
+namespace {
+
+// The exit statuses: a file that could not be written fails the run, which still goes on to its
+// end; a bad command line (or no display) stops it before anything runs.
+constexpr int kAllWritten = 0;
+constexpr int kWriteFailed = 1;
+constexpr int kUsageFault = 2;
+
+// Standard output and error through C's streams: the program uses no C++ stream, so the start-up
+// builds none of them.
+void write(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void sayOnStandardError(const std::string& message) {
+  write(stderr, "placas: " + message + '\n');
+}
+
+int refuse(const std::string& why) {
+  sayOnStandardError(why);
+  return kUsageFault;
+}
+
+// The failures of a run that went on: each said on standard error as it happens.
+struct RunFailures {
+  int count = 0;
+  void say(const std::string& message) {
+    sayOnStandardError(message);
+    ++count;
+  }
+};
+
+// Closes the window and the key record and says how the run went. Each failure was said on
+// standard error when it happened.
+int finishRun(std::unique_ptr<WindowPresenter>& window,
+              std::unique_ptr<placas::KeyRecorder>& recorder, RunFailures& failures) {
+  if (window != nullptr) failures.count += window->picturesFailed();
+  window.reset();
+  recorder.reset();
+  return failures.count == 0 ? kAllWritten : kWriteFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace placas;
+  const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) return refuse(parsed.error + " (placas --help lists the options)");
+  const Options& options = parsed.options;
+  if (options.help) {
+    write(stdout, usageText());
+    return 0;
+  }
+  if (options.version) {
+    write(stdout, std::string("placas ") + PLACAS_VERSION + '\n');
+    return 0;
+  }
+
+  // A picture that could not be kept would be found missing only at the end of the run.
+  if (!options.screenshot.empty()) {
+    if (const int error = checkSaveTarget(options.screenshot); error != 0)
+      return refuse("cannot write " + options.screenshot + ": " + describeSaveError(error));
+  }
+
+  // The whole script is understood before anything runs, so a fault in it costs nothing.
+  KeyScriptResult script;
+  if (!options.keyFile.empty()) {
+    script = loadKeyScript(options.keyFile);
+    if (!script.error.empty()) return refuse(script.error);
+  }
+
+  std::unique_ptr<KeyRecorder> recorder;
+  if (!options.recordFile.empty()) {
+    std::string why;
+    recorder = KeyRecorder::open(options.recordFile, why);
+    if (recorder == nullptr) return refuse(why);
+  }
+
+  // Before the window: its library then leaves these signals to us.
+  installInterruptCleanup();
+  std::unique_ptr<WindowPresenter> window;
+  if (!options.headless) {
+    std::string why, notice;
+#ifdef __EMSCRIPTEN__
+    window = WebPresenter::open(why);
+#else
+    window = SdlPresenter::open({options.scale, options.fullScreen}, why, notice);
+#endif
+    if (window == nullptr) return refuse(why);
+    if (!notice.empty()) sayOnStandardError(notice);
+  }
+
+  RunFailures failures;
+  try {
+    ScreenDevice screen;
+    SharedRecords records;
+    WorkerPool pool(WorkerPool::machineThreads());
+    HeadlessPresenter headless;
+    screen.attach(window != nullptr ? static_cast<Presenter*>(window.get()) : &headless);
+    if (recorder != nullptr) {
+      screen.watchKeys([&recorder, &failures](std::string_view key) {
+        if (const std::string fault = recorder->record(key); !fault.empty()) failures.say(fault);
+      });
+    }
+    for (std::string& key : script.keys) screen.typeKey(std::move(key));
+    try {
+      // The screen's messages are code-page-437 text; a terminal reads UTF-8.
+      const auto sayFailure = [&failures](const std::string& message) {
+        failures.say(utf8FromCodePage437(message));
+      };
+#ifdef __EMSCRIPTEN__
+      std::unique_ptr<SystemHost> host =
+          window != nullptr ? std::make_unique<PageHost>(options.csv, sayFailure)
+                            : std::make_unique<SystemHost>(options.csv, sayFailure);
+#else
+      auto host = std::make_unique<SystemHost>(options.csv, sayFailure);
+#endif
+      runProgram(screen, records, pool, *host);
+      if (recorder != nullptr) recorder->takeBackClosingEscape();
+      // Keys read from the queue show nothing until the next wait: the last screen is shown
+      // as the program leaves it.
+      if (window != nullptr) window->present(screen);
+    } catch (const ProgramClosed&) {
+      // Closing the window ends the run as Esc does.
+    }
+    if (!options.screenshot.empty()) {
+      const std::string fault = writeIndexedPng(options.screenshot, screen);
+      if (!fault.empty()) failures.say(fault);
+    }
+#ifndef __EMSCRIPTEN__
+    // Every file is written and closed once the window and the record are; the workers are idle.
+    // Ending here leaves the workers to the system rather than waking each to join it, and the
+    // screen and the grids to be reclaimed with the process rather than freed page by page.
+    std::exit(finishRun(window, recorder, failures));
+#endif
+  } catch (const std::exception& failure) {
+    failures.say(failure.what());
+  }
+  return finishRun(window, recorder, failures);
+}

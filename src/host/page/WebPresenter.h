@@ -1,0 +1,47 @@
+#pragma once
+// The screen in a web page: each frame goes to the page's canvas as RGBA through the palette, and
+// the keys the page receives come to the screen's key queue. Waiting for a key gives the page
+// back until one comes; a long command gives it back now and then, so the page keeps answering.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Presenter.h"
+
+namespace placas {
+
+class WebPresenter final : public Presenter {
+ public:
+  // The page's presenter. Outside a page (under node) it gives null and says why in `error`.
+  // The scale is the page's own affair: it fits the canvas to the browser window.
+  static std::unique_ptr<WebPresenter> open(std::string& error);
+  // Tells the page that the program has ended.
+  ~WebPresenter() override;
+  WebPresenter(const WebPresenter&) = delete;
+  WebPresenter& operator=(const WebPresenter&) = delete;
+
+  void present(const ScreenDevice& screen) override;
+  void pumpEvents(ScreenDevice& screen, bool wait) override;
+  // Gives the page back at most every kPageInterval: drawing the frame and taking the events
+  // costs the page more than it costs a window.
+  void keepAlive(ScreenDevice& screen) override;
+  // The page keeps its pictures through the browser ("Guardar imagen"): none fails here.
+  int picturesFailed() const { return 0; }
+
+  // A script talking to the page often needs several exchanges in a row (a driver checks the
+  // page before and after each call), and a give-back is short enough that one exchange, two
+  // at most, fits in it: each further one waits for the next give-back. 50 ms keeps such a
+  // call well within a third of a second; each give-back costs the program about 5 ms.
+  static constexpr std::chrono::milliseconds kPageInterval{50};
+
+ private:
+  WebPresenter() = default;
+
+  std::vector<std::uint8_t> rgba;  // the frame as the canvas takes it
+  std::chrono::steady_clock::time_point lastGivenBack{};
+};
+
+}  // namespace placas
