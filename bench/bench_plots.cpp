@@ -7,8 +7,8 @@
 
 #include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
-#include "ui/ProgressBar.h"
 #include "plot/ResultsPanel.h"
+#include "ui/ProgressBar.h"
 
 namespace placas {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/Program.h"
-#include "host/files/FileWriting.h"
 #include "core/SharedRecords.h"
+#include "host/files/FileWriting.h"
 #include "host/files/IndexedPng.h"
 #include "platform/ScreenDevice.h"
 

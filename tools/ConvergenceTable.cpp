@@ -5,10 +5,10 @@
 
 #include "ClassicalPlate.h"
 #include "analysis/SeriesEvaluation.h"
-#include "ui/ProgressBar.h"
 #include "core/SharedRecords.h"
 #include "core/WorkerPool.h"
 #include "platform/ScreenDevice.h"
+#include "ui/ProgressBar.h"
 
 namespace placas::convergence {
 

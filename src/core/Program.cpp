@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "analysis/SeriesEvaluation.h"
-#include "ui/ProgressBar.h"
 #include "core/MainScreenLayout.h"
 #include "platform/KeyCodes.h"
 #include "platform/NumberText.h"
@@ -21,6 +20,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Panels.h"
 #include "ui/PlateEntry.h"
+#include "ui/ProgressBar.h"
 #include "ui/StrokeLabel.h"
 
 namespace placas {

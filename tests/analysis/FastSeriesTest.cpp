@@ -20,9 +20,9 @@
 
 #include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
-#include "ui/ProgressBar.h"
 #include "platform/Presenter.h"
 #include "support/LoadPresets.h"
+#include "ui/ProgressBar.h"
 
 namespace placas {
 namespace {

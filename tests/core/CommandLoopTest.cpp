@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/Program.h"
-#include "host/files/FileWriting.h"
 #include "core/SharedRecords.h"
-#include "platform/KeyCodes.h"
+#include "host/files/FileWriting.h"
 #include "host/keys/KeyScript.h"
+#include "platform/KeyCodes.h"
 #include "platform/Presenter.h"
 #include "platform/ScreenDevice.h"
 

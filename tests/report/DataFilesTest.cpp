@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "analysis/SeriesEvaluation.h"
-#include "ui/ProgressBar.h"
 #include "core/SharedRecords.h"
-#include "host/files/FileWriting.h"
 #include "core/WorkerPool.h"
+#include "host/files/FileWriting.h"
 #include "platform/ScreenDevice.h"
 #include "report/ReportFile.h"
 #include "support/ChildProcess.h"
@@ -26,13 +25,14 @@
 #include "support/ProgramRunner.h"
 #include "support/ScreenText.h"
 #include "support/TestFiles.h"
+#include "ui/ProgressBar.h"
 
 namespace placas {
 namespace {
 
 // Written to the disk as the desktop program writes it.
 std::string writeDataFiles(SharedRecords& records, const std::filesystem::path& folder,
-                 const std::function<void()>& whileWriting = {}) {
+                           const std::function<void()>& whileWriting = {}) {
   SystemHost disk;
   return placas::writeDataFiles(records, disk, folder, whileWriting);
 }

@@ -17,20 +17,20 @@
 #include <vector>
 
 #include "analysis/SeriesEvaluation.h"
-#include "ui/ProgressBar.h"
 #include "core/SharedRecords.h"
 #include "host/files/FileWriting.h"
 #include "platform/ScreenDevice.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRunner.h"
 #include "support/TestFiles.h"
+#include "ui/ProgressBar.h"
 
 namespace placas {
 namespace {
 
 // Written to the disk as the desktop program writes it.
 std::string writeReport(SharedRecords& records, const std::filesystem::path& folder,
-                 const std::function<void()>& whileWriting = {}) {
+                        const std::function<void()>& whileWriting = {}) {
   SystemHost disk;
   return placas::writeReport(records, disk, folder, whileWriting);
 }

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/KeyCodes.h"
-#include "host/keys/KeyScript.h"
 #include "host/files/SafeSave.h"
+#include "host/keys/KeyScript.h"
+#include "platform/KeyCodes.h"
 
 namespace placas {
 

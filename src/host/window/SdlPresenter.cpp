@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/CodePage437.h"
-#include "platform/KeyCodes.h"
 #include "host/window/NumberedScreenshot.h"
-#include "platform/ScreenDevice.h"
 #include "host/window/SdlLibrary.h"
 #include "host/window/WindowIcon.h"
+#include "platform/CodePage437.h"
+#include "platform/KeyCodes.h"
+#include "platform/ScreenDevice.h"
 
 namespace placas {
 
