@@ -24,6 +24,9 @@ std::size_t padded(std::size_t rows) {
 
 // The factors of one pair, each expression as the term-by-term evaluation writes it, so that the
 // factor times the sine-cosine product is the very product it forms.
+// Fast form of the literal addTerm (analysis/SeriesEvaluation.cpp), with the addTerm loops below:
+// a change to either side alone fails
+// Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads.
 TermFactors pairFactors(const PlateData& plate, float m, float n, float q) {
   const double a = plate.sideA;
   const double b = plate.sideB;
@@ -75,11 +78,13 @@ struct RowSums {
   alignas(64) float qf[kRowBlock] = {};
 };
 
-// One term at every row of the block: the four products rounded to single, then each quantity's
-// term rounded to single and added in single. A single addition is the double addition rounded
-// to single (double has more than twice the digits, so the two roundings never disagree), and
-// w and qf multiply two singles, whose product double holds exactly: the same bits as the
-// term-by-term evaluation's double expressions, with half the conversions.
+// One term at every row of the block (the fast form of the literal addTerm: see pairFactors for
+// the test that holds them together; the vector kernels are held to this loop by
+// FastSeriesTest.EveryLoopSumsCraftedSinesAsTheScalarLoop): the four products rounded to single,
+// then each quantity's term rounded to single and added in single. A single addition is the double
+// addition rounded to single (double has more than twice the digits, so the two roundings never
+// disagree), and w and qf multiply two singles, whose product double holds exactly: the same bits
+// as the term-by-term evaluation's double expressions, with half the conversions.
 [[gnu::always_inline]] inline void addTerm(const TermFactors& f, double sinA, double cosA,
                                            const double* sinB, const double* cosB, RowSums& s) {
   for (std::size_t r = 0; r < kRowBlock; ++r) {

@@ -58,6 +58,9 @@ using PointSums = std::array<float, 7>;
 // Adds term (m, n) of the series at the current grid point to the sums. Every working value is
 // rounded to single where it is named, each term and each new sum where it is formed, so the
 // result does not depend on how the compiler keeps intermediates.
+// Reference form of pairFactors and the kernels' addTerm (analysis/FastSeries.cpp): a change to
+// either side alone fails Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads,
+// which compares every stored bit.
 void addTerm(const SharedRecords& records, float m, float n, float q, PointSums& sum) {
   const double a = records.plate.sideA;
   const double b = records.plate.sideB;
@@ -109,6 +112,9 @@ PointSums storedValues(const PlateData& plate, const PointSums& sum) {
 // Layer 0 becomes the sum of layers 1 to 6, in case order with single rounding after each
 // addition. Zeroing in a pass of its own first keeps the sum independent of what layer 0 held,
 // including the values just stored there by the key "0".
+// Reference form of rebuildTotal below: a change to either side alone fails
+// Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads (every layer of its grids
+// holds values of its own, so the Total is compared bit for bit).
 void rebuildTotalLiteral(SharedRecords& records) {
   const std::array<ResultGrid*, 7> grids = records.grids.inOrder();
 
@@ -427,6 +433,8 @@ void leaveWorkingPoint(SharedRecords& records, std::optional<float> lastI) {
   records.gridY = toSingle((static_cast<double>(*lastI) * plate.sideB) / plate.divisions);
 }
 
+// Fast form of rebuildTotalLiteral above, held to it by
+// Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads.
 // Layer 0 becomes the sum of layers 1 to 6 at every point the literal's loops reach, in case
 // order with single rounding after each addition (a single addition is the double one rounded),
 // as one straight pass over each grid: the sums of different points do not depend on each other.

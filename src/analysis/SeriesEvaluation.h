@@ -33,9 +33,12 @@ class EvaluationProgress {
 void solveActiveCase(SharedRecords& records, WorkerPool& pool, EvaluationProgress& progress);
 
 // The evaluation exactly as defined, term by term with nothing cached: slow, and the reference
-// that any faster evaluation must match bit for bit.
+// that any faster evaluation must match bit for bit. The two are held together by
+// Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads (every load case and odd
+// plate, on 1 to 16 threads, every inner loop): a change made to one side only fails it.
 void solveActiveCaseLiteral(SharedRecords& records, EvaluationProgress& progress);
 
+// The fast form of solveActiveCaseLiteral, held to it by the test named there.
 // The evaluation with the parts of each term tabled once (on the pool's workers), summed with
 // `kernel`, and the grid columns spread over `threads` of the pool's workers (1 or 0: all on the
 // calling thread). Stores the same bits, leaves the same gridX, gridY and says the same progress

@@ -307,10 +307,6 @@ std::string numberToText(float x) {
   return text + exponentForm(rounded, 'E');
 }
 
-void printNumber(ScreenDevice& screen, float x, TextEnd end) {
-  screen.printText(numberToText(x) + " ", end);
-}
-
 std::string nextZoneBlanks(std::size_t charactersOnLine) {
   const std::size_t zone = ScreenDevice::kZoneWidth;
   return std::string(zone - charactersOnLine % zone, ' ');

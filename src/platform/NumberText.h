@@ -21,9 +21,6 @@ std::string numberToText(float x);
 // they are as long. The same text in every build, with no help from the library's conversions.
 std::string shortestText(float x);
 
-// numberToText(x) followed by one blank, printed at the text position with the given end.
-void printNumber(ScreenDevice& screen, float x, TextEnd end);
-
 // The blanks that take a line of `charactersOnLine` characters to the start of the next 14-column
 // zone: 14 - (k mod 14) of them.
 std::string nextZoneBlanks(std::size_t charactersOnLine);

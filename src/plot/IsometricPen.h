@@ -1,8 +1,8 @@
 #pragma once
-// The oblique projection of plate space onto the plot window, and the pen through which every
-// line of the result plots is drawn.
-
-#include <string_view>
+// The oblique projection of plate space onto the plot window, through which every point of the
+// result plots is drawn. The pen that takes one point at a time (penTo, with projectX and
+// projectY) is the tests' reference form, in tests/support/ReferencePen.h; the plot draws the same
+// points through a line trail.
 
 #include "core/SharedRecords.h"
 #include "platform/ScreenDevice.h"
@@ -23,7 +23,9 @@ struct ProjectionTrig {
   double cosX, cosY, sinX, sinY;
 };
 
-// projectX and projectY below, with the projection's sines and cosines given.
+// The logical x of plate point (x, y), and its logical y at height 0. y is measured from the far
+// sides, so that with a Cartesian window the origin corner of the plate lies at the top of the
+// picture.
 inline float isometricX(const ProjectionTrig& trig, float x, float y) {
   return toSingle(trig.cosX * x - trig.cosY * y);
 }
@@ -40,20 +42,5 @@ inline Point isometricPoint(const ProjectionTrig& trig, const PlateData& plate, 
   const float baseY = isometricBaseY(trig, plate, x, y);
   return Point{isometricX(trig, x, y), toSingle(static_cast<double>(z) + baseY)};
 }
-
-// Logical x of plate point (x, y).
-float projectX(const IsoProjection& projection, const PlateData& plate, float x, float y);
-// Logical y of plate point (x, y) at height 0. Measured from the far sides, so that with a
-// Cartesian window the origin corner of the plate lies at the top of the picture.
-float projectY(const IsoProjection& projection, const PlateData& plate, float x, float y);
-
-// Projects (x, y) raised by z and, for "ma", plots a dot there or, for "da", draws a line to it
-// from the last point, in the current colour. Any other command draws nothing and leaves the last
-// point where it was. No clipping or scaling of its own: the viewport and window do that.
-void penTo(ScreenDevice& screen, const IsoProjection& projection, const PlateData& plate,
-           std::string_view command, float x, float y, float z);
-// The same with the projection's sines and cosines given.
-void penTo(ScreenDevice& screen, const ProjectionTrig& trig, const PlateData& plate,
-           std::string_view command, float x, float y, float z);
 
 }  // namespace placas

@@ -54,31 +54,6 @@ float gridCoordinate(float index, float side, float divisions) {
   return toSingle(static_cast<double>(index) * side / divisions);
 }
 
-// Sets the projection angles, the viewport and the window, clears the box when asked.
-void setUpPlot(ScreenDevice& screen, const PlateData& plate, IsoProjection& projection, float clear,
-               float x1, float y1, float x2, float y2) {
-  projection.isoAngleX = kIsoAngle;
-  projection.isoAngleY = kIsoAngle;
-
-  const ProjectionTrig trig(projection);
-  const double cosX = trig.cosX, cosY = trig.cosY, sinX = trig.sinX, sinY = trig.sinY;
-  // The window is centred on the projected plate centre and depends on the sides only, so every
-  // plot of the same plate shares it and overlaid plots line up.
-  const float halfSpan = toSingle((cosX * plate.sideA + cosY * plate.sideB) / 2);
-  const float centreX = toSingle(halfSpan - cosY * plate.sideB);
-  const float centreY = toSingle((sinX * plate.sideA + sinY * plate.sideB) / 2);
-  const double aspect = kWindowAspect;
-  const float left = toSingle(centreX - aspect * halfSpan);
-  const float bottom = toSingle(static_cast<double>(centreY) - halfSpan);
-  const float right = toSingle(centreX + aspect * halfSpan);
-  const float top = toSingle(static_cast<double>(centreY) + halfSpan);
-
-  screen.setView(static_cast<float>(wholeNumber(x1)), static_cast<float>(wholeNumber(y1)),
-                 static_cast<float>(wholeNumber(x2)), static_cast<float>(wholeNumber(y2)));
-  screen.setWindow(left, bottom, right, top);
-  if (clear != 0) screen.fillBox(Point{left, bottom}, Point{right, top}, 7);
-}
-
 // The plate's outline on the base plane, sent to pen(command, x, y, z).
 template <class Pen>
 void traceOutline(const PlateData& plate, Pen&& pen) {
@@ -89,46 +64,15 @@ void traceOutline(const PlateData& plate, Pen&& pen) {
   pen("da", 0, 0, 0);
 }
 
-// The outline and the grid lines, every stroke sent to pen(command, x, y, z).
-template <class Pen>
-void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view name, Pen&& pen) {
-  const PlateData& plate = records.plate;
-  traceOutline(plate, pen);
-
-  const HeightSource source = heightSourceFor(records.grids, name);
-  const float divisions = plate.divisions;
-
-  // Each line rises from the base at one edge, follows the surface and drops back at the other.
-  for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
-    records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
-    const std::int64_t column = gridIndex(i.counter);
-    pen("ma", records.gridX, 0, 0);
-    for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
-      records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
-      pen("da", records.gridX, records.gridY, heightAt(source, column, gridIndex(j.counter)));
-    }
-    pen("da", records.gridX, records.gridY, 0);
-    screen.keepAlive();  // a fine grid takes a while to draw: the window stays responsive
-  }
-  for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
-    records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
-    const std::int64_t row = gridIndex(j.counter);
-    pen("ma", 0, records.gridY, 0);
-    for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
-      records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
-      pen("da", records.gridX, records.gridY, heightAt(source, gridIndex(i.counter), row));
-    }
-    pen("da", records.gridX, records.gridY, 0);
-    screen.keepAlive();
-  }
-}
-
 // At most this many counters per side are drawn from a table of the grid's points (a million
 // points, 32 MB, beyond every size the fields allow); more, and each point is projected as drawn.
 constexpr std::size_t kTabledCounters = 1024;
 
 // traceSurface's strokes drawn straight through the trail, every grid point projected and mapped
-// once, as the columns draw it, and kept for the rows.
+// once, as the columns draw it, and kept for the rows. The fast form of traceSurface drawn with
+// the reference pen (tests/support/ReferencePen.h): a change to either side alone fails
+// SurfacePlotForms.DrawTheSamePixelsAndStateAsPenToOnRandomPlates (pixels, drawing state, gridX
+// and gridY, bit for bit).
 void traceTabled(ScreenDevice& screen, SharedRecords& records, const HeightSource& source,
                  const std::vector<float>& counters, const ProjectionTrig& trig, LineTrail& trail) {
   const PlateData& plate = records.plate;
@@ -169,9 +113,66 @@ void traceTabled(ScreenDevice& screen, SharedRecords& records, const HeightSourc
 
 }  // namespace
 
+void setUpSurfacePlot(ScreenDevice& screen, const PlateData& plate, IsoProjection& projection,
+                      float clear, float x1, float y1, float x2, float y2) {
+  projection.isoAngleX = kIsoAngle;
+  projection.isoAngleY = kIsoAngle;
+
+  const ProjectionTrig trig(projection);
+  const double cosX = trig.cosX, cosY = trig.cosY, sinX = trig.sinX, sinY = trig.sinY;
+  // The window is centred on the projected plate centre and depends on the sides only, so every
+  // plot of the same plate shares it and overlaid plots line up.
+  const float halfSpan = toSingle((cosX * plate.sideA + cosY * plate.sideB) / 2);
+  const float centreX = toSingle(halfSpan - cosY * plate.sideB);
+  const float centreY = toSingle((sinX * plate.sideA + sinY * plate.sideB) / 2);
+  const double aspect = kWindowAspect;
+  const float left = toSingle(centreX - aspect * halfSpan);
+  const float bottom = toSingle(static_cast<double>(centreY) - halfSpan);
+  const float right = toSingle(centreX + aspect * halfSpan);
+  const float top = toSingle(static_cast<double>(centreY) + halfSpan);
+
+  screen.setView(static_cast<float>(wholeNumber(x1)), static_cast<float>(wholeNumber(y1)),
+                 static_cast<float>(wholeNumber(x2)), static_cast<float>(wholeNumber(y2)));
+  screen.setWindow(left, bottom, right, top);
+  if (clear != 0) screen.fillBox(Point{left, bottom}, Point{right, top}, 7);
+}
+
+void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view name,
+                  const PenSink& pen) {
+  const PlateData& plate = records.plate;
+  traceOutline(plate, pen);
+
+  const HeightSource source = heightSourceFor(records.grids, name);
+  const float divisions = plate.divisions;
+
+  // Each line rises from the base at one edge, follows the surface and drops back at the other.
+  for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
+    records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
+    const std::int64_t column = gridIndex(i.counter);
+    pen("ma", records.gridX, 0, 0);
+    for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
+      records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
+      pen("da", records.gridX, records.gridY, heightAt(source, column, gridIndex(j.counter)));
+    }
+    pen("da", records.gridX, records.gridY, 0);
+    screen.keepAlive();  // a fine grid takes a while to draw: the window stays responsive
+  }
+  for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
+    records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
+    const std::int64_t row = gridIndex(j.counter);
+    pen("ma", 0, records.gridY, 0);
+    for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
+      records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
+      pen("da", records.gridX, records.gridY, heightAt(source, gridIndex(i.counter), row));
+    }
+    pen("da", records.gridX, records.gridY, 0);
+    screen.keepAlive();
+  }
+}
+
 void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
                  std::string_view name, float clear, float x1, float y1, float x2, float y2) {
-  setUpPlot(screen, records.plate, projection, clear, x1, y1, x2, y2);
+  setUpSurfacePlot(screen, records.plate, projection, clear, x1, y1, x2, y2);
   // What penTo draws, with the projection's sines and cosines taken once and each point mapped to
   // the screen once.
   const ProjectionTrig trig(projection);
@@ -193,13 +194,6 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
   }
   traceOutline(records.plate, pen);
   traceTabled(screen, records, heightSourceFor(records.grids, name), counters, trig, trail);
-}
-
-void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
-                 std::string_view name, float clear, float x1, float y1, float x2, float y2,
-                 const PenSink& pen) {
-  setUpPlot(screen, records.plate, projection, clear, x1, y1, x2, y2);
-  traceSurface(screen, records, name, pen);
 }
 
 }  // namespace placas

@@ -22,9 +22,17 @@ using PenSink = std::function<void(std::string_view command, float x, float y, f
 void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
                  std::string_view name, float clear, float x1, float y1, float x2, float y2);
 
-// The same plot with every pen stroke sent to `pen` instead of penTo.
-void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
-                 std::string_view name, float clear, float x1, float y1, float x2, float y2,
-                 const PenSink& pen);
+// plotSurface's two stages, for grids too fine for its table of points and for the tests' plot
+// stroke by stroke. The first sets the projection angles, the viewport and the window, and clears
+// the box when `clear` is not 0.
+void setUpSurfacePlot(ScreenDevice& screen, const PlateData& plate, IsoProjection& projection,
+                      float clear, float x1, float y1, float x2, float y2);
+// The second sends the outline and the grid lines to `pen`, one stroke at a time, and leaves gridX
+// and gridY at the last grid point; the screen is only kept alive between lines. It is the
+// reference form of the table of points plotSurface draws through: a change to one of them alone
+// fails SurfacePlotForms.DrawTheSamePixelsAndStateAsPenToOnRandomPlates, and beyond the table
+// SurfacePlotForms.GridsTooFineForTheTableAreDrawnAsPenToDrawsThem.
+void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view name,
+                  const PenSink& pen);
 
 }  // namespace placas

@@ -18,14 +18,16 @@
 #include <vector>
 
 #include "core/Program.h"
-#include "host/files/IndexedPng.h"
 #include "support/ChildProcess.h"
+#include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
 
 namespace placas {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::IndexedPngRead;
+using testing::readIndexedPng;
 
 struct RunResult {
   int status = -1;  // exit status; -1 when the program did not exit by itself

@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/files/IndexedPng.h"
 #include "host/window/WindowIcon.h"
 #include "support/ChildProcess.h"
+#include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
 #include "support/VirtualDisplay.h"
 #include "support/WindowCapture.h"
@@ -32,6 +32,8 @@ namespace placas {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::IndexedPngRead;
+using testing::readIndexedPng;
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::ChildStart;

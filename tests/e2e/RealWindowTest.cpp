@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/files/IndexedPng.h"
 #include "support/ChildProcess.h"
+#include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
 #include "support/VirtualDisplay.h"
 
@@ -28,6 +28,8 @@ namespace placas {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::IndexedPngRead;
+using testing::readIndexedPng;
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::ChildStart;

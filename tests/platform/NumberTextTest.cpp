@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "support/PrintNumber.h"
+
 namespace placas {
 namespace {
+
+using testing::printNumber;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();

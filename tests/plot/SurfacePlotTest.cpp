@@ -15,10 +15,16 @@
 #include "platform/ScreenDevice.h"
 #include "platform/Single.h"
 #include "plot/IsometricPen.h"
+#include "support/ReferencePen.h"
 #include "support/SameScreenState.h"
 
 namespace placas {
 namespace {
+
+using testing::penTo;
+using testing::plotSurfaceThrough;
+using testing::projectX;
+using testing::projectY;
 
 // The box of the top-left result frame.
 constexpr PixelRect kBox{188, 63, 402, 182};
@@ -71,10 +77,10 @@ class SurfacePlotTest : public ::testing::Test {
   std::vector<Stroke> strokes(std::string_view name) {
     std::vector<Stroke> seen;
     screen.openScreen();
-    plotSurface(screen, records, projection, name, 1, kBox.left, kBox.top, kBox.right, kBox.bottom,
-                [&](std::string_view command, float x, float y, float z) {
-                  seen.push_back({std::string(command), x, y, z});
-                });
+    plotSurfaceThrough(screen, records, projection, name, 1, kBox,
+                       [&](std::string_view command, float x, float y, float z) {
+                         seen.push_back({std::string(command), x, y, z});
+                       });
     return seen;
   }
 
@@ -278,10 +284,10 @@ TEST_F(SurfacePlotTest, NoGridLinesOutlineOnly) {
   // The outline alone: the first five strokes of a full plot.
   prepareScreen();
   int stroke = 0;
-  plotSurface(screen, records, projection, "Mx", 1, kBox.left, kBox.top, kBox.right, kBox.bottom,
-              [&](std::string_view command, float x, float y, float z) {
-                if (stroke++ < 5) penTo(screen, projection, records.plate, command, x, y, z);
-              });
+  plotSurfaceThrough(screen, records, projection, "Mx", 1, kBox,
+                     [&](std::string_view command, float x, float y, float z) {
+                       if (stroke++ < 5) penTo(screen, projection, records.plate, command, x, y, z);
+                     });
   const std::vector<std::uint8_t> outline = screen.pixels;
   EXPECT_GT(census().inside[11], 300);
 
@@ -358,12 +364,10 @@ namespace {
 // The plot as penTo draws it, stroke by stroke: the general form of what plotSurface draws.
 void plotWithPenTo(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
                    std::string_view name, float clear, const PixelRect& box) {
-  plotSurface(screen, records, projection, name, clear, static_cast<float>(box.left),
-              static_cast<float>(box.top), static_cast<float>(box.right),
-              static_cast<float>(box.bottom),
-              [&](std::string_view command, float x, float y, float z) {
-                penTo(screen, projection, records.plate, command, x, y, z);
-              });
+  plotSurfaceThrough(screen, records, projection, name, clear, box,
+                     [&](std::string_view command, float x, float y, float z) {
+                       penTo(screen, projection, records.plate, command, x, y, z);
+                     });
 }
 
 // Values of every kind a Total can hold: small and large, beyond the single range once scaled,

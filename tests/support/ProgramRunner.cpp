@@ -13,6 +13,7 @@
 #include "host/files/IndexedPng.h"
 #include "host/keys/KeyScript.h"
 #include "platform/Presenter.h"
+#include "support/IndexedPngReading.h"
 
 namespace placas::testing {
 

@@ -13,15 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "host/files/IndexedPng.h"
 #include "robustness/RandomSession.h"
 #include "support/ChildProcess.h"
+#include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
 
 namespace placas {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::IndexedPngRead;
+using testing::readIndexedPng;
 using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::ChildStart;

@@ -1,6 +1,7 @@
 #pragma once
 // Screens as 8-bit indexed PNG files: each pixel's value is its palette number and the PLTE chunk
-// holds the palette in use, so a picture can be compared number for number.
+// holds the palette in use, so a picture can be compared number for number. The tests read them
+// back with tests/support/IndexedPngReading.h.
 
 #include <string>
 
@@ -20,14 +21,5 @@ std::string savePicture(const std::string& path, const std::string& bytes);
 // naming the file.
 std::string writeIndexedPng(const std::string& path, const ScreenDevice& screen);
 std::string writeIndexedPng(const std::string& path, const IndexedImage& image);
-
-struct IndexedPngRead {
-  IndexedImage image;
-  std::string error;  // empty on success
-};
-
-// Reads an indexed PNG of any bit depth (indices widened to one byte each). Any other kind of
-// PNG, or a file that is not a PNG, is an error.
-IndexedPngRead readIndexedPng(const std::string& path);
 
 }  // namespace placas

@@ -1,5 +1,5 @@
 // Indexed PNG files where libpng is not at hand (the browser build): the image data is deflate in
-// stored blocks, uncompressed, which every PNG reader takes. Reading is left to the native build.
+// stored blocks, uncompressed, which every PNG reader takes.
 
 #include <algorithm>
 #include <array>
@@ -95,12 +95,6 @@ std::string writeIndexedPng(const std::string& path, const IndexedImage& image) 
   if (!malformed.empty()) return pictureFailure("write", path, malformed);
   const std::string bytes = pngBytes(image);
   return savePicture(path, bytes);
-}
-
-IndexedPngRead readIndexedPng(const std::string& path) {
-  IndexedPngRead result;
-  result.error = pictureFailure("read", path, "this build reads no PNG files");
-  return result;
 }
 
 }  // namespace placas

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "platform/ScreenDevice.h"
+#include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
 
 namespace placas {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::IndexedPngRead;
+using testing::readIndexedPng;
 
 class IndexedPngTest : public ::testing::Test {
  protected:

@@ -8,15 +8,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/files/IndexedPng.h"
 #include "platform/ScreenDevice.h"
 #include "support/ChildProcess.h"
+#include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
 
 namespace placas {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::IndexedPngRead;
+using testing::readIndexedPng;
 
 TEST(NumberedScreenshot, TakesTheFirstFreeNumberAndWritesOverNothing) {
   testing::ScratchFolder scratch;
