@@ -318,68 +318,153 @@ template <__m256d (*Round)(__m256d)>
       _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(low)), _mm256_castps_pd(high), 1));
 }
 
-// One quantity's terms at sixteen rows: the factor times each product, rounded to single.
-[[gnu::target("avx512f"), gnu::always_inline]] inline __m512 terms16(double factor, __m512d low,
-                                                                     __m512d high) {
-  const __m512d k = _mm512_set1_pd(factor);
-  return joined(_mm512_cvtpd_ps(_mm512_mul_pd(k, low)), _mm512_cvtpd_ps(_mm512_mul_pd(k, high)));
+// The AVX-512 loop works on the sixteen rows of a block as two halves of eight doubles, or on the
+// low half alone where the rest of the block is padding; the sums of its rows are singles, in one
+// vector of as many lanes.
+// (A template argument would drop the vector types' attributes: they are named through members.)
+template <std::size_t Halves>
+struct Avx512Lanes;
+template <>
+struct Avx512Lanes<2> {
+  using Sums = __m512;
+};
+template <>
+struct Avx512Lanes<1> {
+  using Sums = __m256;
+};
+template <std::size_t Halves>
+using Avx512Sums = typename Avx512Lanes<Halves>::Sums;
+
+template <std::size_t Halves>
+[[gnu::target("avx512f"), gnu::always_inline]] inline Avx512Sums<Halves> avx512Singles(
+    const __m256 (&halves)[Halves]) {
+  if constexpr (Halves == 2) {
+    return joined(halves[0], halves[1]);
+  } else {
+    return halves[0];
+  }
 }
 
-// AVX-512: the sixteen rows of a block in one step, the doubles in two halves of eight, the
-// factors broadcast straight from memory and the seven sums in registers throughout.
-[[gnu::target("avx512f")]] void avx512AddTerms(const SeriesTerms& terms,
-                                               std::span<const double> sinAlpha,
-                                               std::span<const double> cosAlpha,
-                                               std::size_t firstRow, std::size_t mFirst,
-                                               std::size_t mEnd, BlockSums& out) {
+// The four sine products of one term at the rows of the block, each rounded to single and kept
+// in double, and SS converted to singles too (exactly, as it is one already) for w and qf.
+template <std::size_t Halves>
+struct Avx512Products {
+  __m512d SS[Halves], CC[Halves], SC[Halves], CS[Halves];
+  Avx512Sums<Halves> ss;
+};
+
+// A product rounded to single by splitting (see splitToSingle), in eight lanes.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512d splitToSingle(__m512d product) {
+  const __m512d scaled = _mm512_mul_pd(product, _mm512_set1_pd(kSplitter));
+  return _mm512_sub_pd(scaled, _mm512_sub_pd(scaled, product));
+}
+
+template <std::size_t Halves, bool Split>
+[[gnu::target("avx512f"), gnu::always_inline]] inline Avx512Products<Halves> avx512Products(
+    __m512d sa, __m512d ca, const double* sb) {
+  Avx512Products<Halves> p;
+  __m256 ss[Halves];
+  for (std::size_t h = 0; h < Halves; ++h) {
+    const __m512d sbH = _mm512_loadu_pd(sb + 8 * h);
+    const __m512d cbH = _mm512_loadu_pd(sb + kRowBlock + 8 * h);
+    if constexpr (Split) {
+      p.SS[h] = splitToSingle(_mm512_mul_pd(sa, sbH));
+      ss[h] = _mm512_cvtpd_ps(p.SS[h]);  // exact
+      p.CC[h] = splitToSingle(_mm512_mul_pd(ca, cbH));
+      p.SC[h] = splitToSingle(_mm512_mul_pd(sa, cbH));
+      p.CS[h] = splitToSingle(_mm512_mul_pd(ca, sbH));
+    } else {
+      ss[h] = _mm512_cvtpd_ps(_mm512_mul_pd(sa, sbH));
+      p.SS[h] = _mm512_cvtps_pd(ss[h]);
+      p.CC[h] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(ca, cbH)));
+      p.SC[h] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(sa, cbH)));
+      p.CS[h] = _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(ca, sbH)));
+    }
+  }
+  p.ss = avx512Singles<Halves>(ss);
+  return p;
+}
+
+// One quantity's terms: the factor times each product, rounded to single.
+template <std::size_t Halves>
+[[gnu::target("avx512f"), gnu::always_inline]] inline Avx512Sums<Halves> avx512Terms(
+    double factor, const __m512d (&products)[Halves]) {
+  const __m512d k = _mm512_set1_pd(factor);
+  __m256 terms[Halves];
+  for (std::size_t h = 0; h < Halves; ++h)
+    terms[h] = _mm512_cvtpd_ps(_mm512_mul_pd(k, products[h]));
+  return avx512Singles<Halves>(terms);
+}
+
+// The seven sums, in grid order.
+template <std::size_t Halves>
+struct Avx512BlockSums {
+  Avx512Sums<Halves> s[7];
+};
+
+template <std::size_t Halves>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void avx512Add(
+    const TermFactors& f, const Avx512Products<Halves>& p, Avx512BlockSums<Halves>& sums) {
+  Avx512Sums<Halves>* s = sums.s;
+  s[0] += avx512Terms<Halves>(f.Mx, p.SS);
+  s[1] += avx512Terms<Halves>(f.My, p.SS);
+  s[2] += avx512Terms<Halves>(f.Mxy, p.CC);
+  s[3] += avx512Terms<Halves>(f.Qx, p.CS);
+  s[4] += avx512Terms<Halves>(f.Qy, p.SC);
+  s[5] += p.ss * f.w;
+  s[6] += p.ss * f.qf;
+}
+
+// AVX-512: the rows of a block in one step, the factors broadcast straight from memory and the
+// seven sums in registers throughout. Each term's products are formed while the one before is
+// being added: inside a term every result waits for the one before it, and the next term's
+// products give the processor work that waits for nothing.
+template <std::size_t Halves, bool Split>
+[[gnu::target("avx512f"), gnu::always_inline]] inline void avx512AddTermsTo(
+    const SeriesTerms& terms, std::span<const double> sinAlpha, std::span<const double> cosAlpha,
+    std::size_t firstRow, std::size_t mFirst, std::size_t mEnd, BlockSums& out) {
   static_assert(kRowBlock == 16);
   const std::size_t nCount = terms.n.size();
-  __m512 sMx = _mm512_loadu_ps(out[0].data());
-  __m512 sMy = _mm512_loadu_ps(out[1].data());
-  __m512 sMxy = _mm512_loadu_ps(out[2].data());
-  __m512 sQx = _mm512_loadu_ps(out[3].data());
-  __m512 sQy = _mm512_loadu_ps(out[4].data());
-  __m512 sW = _mm512_loadu_ps(out[5].data());
-  __m512 sQf = _mm512_loadu_ps(out[6].data());
+  if (nCount == 0) return;
+  Avx512BlockSums<Halves> s;
+  for (std::size_t k = 0; k < out.size(); ++k) std::memcpy(&s.s[k], out[k].data(), sizeof s.s[k]);
   for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
     const __m512d sa = _mm512_set1_pd(sinAlpha[mi]);
     const __m512d ca = _mm512_set1_pd(cosAlpha[mi]);
     const TermFactors* pair = terms.factors.data() + mi * nCount;
     const double* sb = blockSines(terms, firstRow, 0);
-    for (std::size_t ni = 0; ni < nCount; ++ni, sb += 2 * kRowBlock) {
-      const TermFactors& f = pair[ni];
-      const double* cb = sb + kRowBlock;
-      const __m512d sbLo = _mm512_loadu_pd(sb), sbHi = _mm512_loadu_pd(sb + 8);
-      const __m512d cbLo = _mm512_loadu_pd(cb), cbHi = _mm512_loadu_pd(cb + 8);
-      const __m256 ssLo = _mm512_cvtpd_ps(_mm512_mul_pd(sa, sbLo));
-      const __m256 ssHi = _mm512_cvtpd_ps(_mm512_mul_pd(sa, sbHi));
-      const __m256 ccLo = _mm512_cvtpd_ps(_mm512_mul_pd(ca, cbLo));
-      const __m256 ccHi = _mm512_cvtpd_ps(_mm512_mul_pd(ca, cbHi));
-      const __m256 scLo = _mm512_cvtpd_ps(_mm512_mul_pd(sa, cbLo));
-      const __m256 scHi = _mm512_cvtpd_ps(_mm512_mul_pd(sa, cbHi));
-      const __m256 csLo = _mm512_cvtpd_ps(_mm512_mul_pd(ca, sbLo));
-      const __m256 csHi = _mm512_cvtpd_ps(_mm512_mul_pd(ca, sbHi));
-      const __m512d SSlo = _mm512_cvtps_pd(ssLo), SShi = _mm512_cvtps_pd(ssHi);
-      const __m512d CClo = _mm512_cvtps_pd(ccLo), CChi = _mm512_cvtps_pd(ccHi);
-      const __m512d SClo = _mm512_cvtps_pd(scLo), SChi = _mm512_cvtps_pd(scHi);
-      const __m512d CSlo = _mm512_cvtps_pd(csLo), CShi = _mm512_cvtps_pd(csHi);
-      sMx = _mm512_add_ps(sMx, terms16(f.Mx, SSlo, SShi));
-      sMy = _mm512_add_ps(sMy, terms16(f.My, SSlo, SShi));
-      sMxy = _mm512_add_ps(sMxy, terms16(f.Mxy, CClo, CChi));
-      sQx = _mm512_add_ps(sQx, terms16(f.Qx, CSlo, CShi));
-      sQy = _mm512_add_ps(sQy, terms16(f.Qy, SClo, SChi));
-      const __m512 SS = joined(ssLo, ssHi);
-      sW = _mm512_add_ps(sW, _mm512_mul_ps(_mm512_set1_ps(f.w), SS));
-      sQf = _mm512_add_ps(sQf, _mm512_mul_ps(_mm512_set1_ps(f.qf), SS));
+    Avx512Products<Halves> p = avx512Products<Halves, Split>(sa, ca, sb);
+    for (std::size_t ni = 0; ni + 1 < nCount; ++ni) {
+      sb += 2 * kRowBlock;
+      const Avx512Products<Halves> next = avx512Products<Halves, Split>(sa, ca, sb);
+      avx512Add<Halves>(pair[ni], p, s);
+      p = next;
     }
+    avx512Add<Halves>(pair[nCount - 1], p, s);
   }
-  _mm512_storeu_ps(out[0].data(), sMx);
-  _mm512_storeu_ps(out[1].data(), sMy);
-  _mm512_storeu_ps(out[2].data(), sMxy);
-  _mm512_storeu_ps(out[3].data(), sQx);
-  _mm512_storeu_ps(out[4].data(), sQy);
-  _mm512_storeu_ps(out[5].data(), sW);
-  _mm512_storeu_ps(out[6].data(), sQf);
+  for (std::size_t k = 0; k < out.size(); ++k) std::memcpy(out[k].data(), &s.s[k], sizeof s.s[k]);
+}
+
+// The AVX-512 loop splits the sine products under the same condition as the AVX2 one, and takes
+// only the low half of a block whose other half is padding.
+[[gnu::target("avx512f")]] void avx512AddTerms(const SeriesTerms& terms,
+                                               std::span<const double> sinAlpha,
+                                               std::span<const double> cosAlpha,
+                                               std::size_t firstRow, std::size_t mFirst,
+                                               std::size_t mEnd, BlockSums& out) {
+  const std::size_t mCount = mEnd - mFirst;
+  const bool split = terms.rowSinesSplit && splitRoundingHolds(sinAlpha.subspan(mFirst, mCount)) &&
+                     splitRoundingHolds(cosAlpha.subspan(mFirst, mCount));
+  const bool lowHalf = firstRow + kRowBlock / 2 >= terms.rows;
+  if (split && lowHalf) {
+    avx512AddTermsTo<1, true>(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, out);
+  } else if (split) {
+    avx512AddTermsTo<2, true>(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, out);
+  } else if (lowHalf) {
+    avx512AddTermsTo<1, false>(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, out);
+  } else {
+    avx512AddTermsTo<2, false>(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, out);
+  }
 }
 #pragma GCC diagnostic pop
 #endif

@@ -273,8 +273,8 @@ TEST(FastSeriesTest, ChoosesTheWidestKernelTheMachineRuns) {
   EXPECT_EQ(chosenSeriesKernel(), widest);
 }
 
-// The AVX2 loop splits the products of sines only when each sine is 0 or of a magnitude in
-// [2^-63, 1], so that every nonzero product is a normal single.
+// The AVX2 and AVX-512 loops split the products of sines only when each sine is 0 or of a magnitude
+// in [2^-63, 1], so that every nonzero product is a normal single.
 TEST(FastSeriesTest, SplitsOnlyProductsThatAreNormalSingles) {
   const double kInf = std::numeric_limits<double>::infinity();
   struct Row {
@@ -300,15 +300,12 @@ TEST(FastSeriesTest, SplitsOnlyProductsThatAreNormalSingles) {
 
 // Every loop gives the same sums for one block of rows whose sines were made for the purpose:
 // products that are subnormal with more bits than a subnormal single keeps, that lie on a half
-// between two singles, zeros of both signs and NaN, so that the AVX2 loop must convert where
-// splitting would go wrong. The load is large enough for the terms of subnormal products to be
-// normal singles, which show every bit of the products.
+// between two singles, zeros of both signs and NaN, so that the AVX2 and AVX-512 loops must
+// convert where splitting would go wrong. The load is large enough for the terms of subnormal
+// products to be normal singles, which show every bit of the products.
 TEST(FastSeriesTest, EveryLoopSumsCraftedSinesAsTheScalarLoop) {
   SharedRecords records = recordsFor({"rectangle", 2, 1e30f});
   WorkerPool pool(0);
-  const std::vector<float> gridY(kRowBlock, 1.0f);
-  SeriesTerms terms =
-      prepareSeriesTerms(records, {1, 2, 3}, {1, 2}, gridY, true, pool, 0, SeriesKernel::Scalar);
   const std::vector<std::vector<double>> rowSets = {
       {0x1.5555555p-64, -0x1.2345678p-70, 0.5, 0.0, -0.0, 0x1.000001p-1, 1.0},  // subnormal
       {0x1.0000008p-1, 0.75, -0.3, 0x1.fffffffp-1, 0.0, 1.0, -1.0, 0.125},      // halves: split
@@ -316,27 +313,34 @@ TEST(FastSeriesTest, EveryLoopSumsCraftedSinesAsTheScalarLoop) {
   };
   const std::vector<double> columnSets[] = {{0.5, -0.25, 0x1.0000008p-1},
                                             {0x1.3333333p-66, 0x1.1111111p-64, -0x1.7777777p-65}};
-  for (const std::vector<double>& rowValues : rowSets) {
-    for (std::size_t at = 0; at < terms.rowSines.size(); ++at) {
-      terms.rowSines[at] = rowValues[at % rowValues.size()] * (at % 3 == 0 ? -1 : 1);
-    }
-    terms.rowSinesSplit = splitRoundingHolds(terms.rowSines);
-    for (const std::vector<double>& sinAlpha : columnSets) {
-      const std::vector<double> cosAlpha = {sinAlpha[2], sinAlpha[0], sinAlpha[1]};
-      BlockSums expected{};
-      terms.kernel = SeriesKernel::Scalar;
-      addTerms(terms, sinAlpha, cosAlpha, 0, 0, 3, expected);
-      for (const SeriesKernel kernel : kKernels) {
-        if (!kernelRuns(kernel)) continue;
-        terms.kernel = kernel;
-        BlockSums sums{};
-        addTerms(terms, sinAlpha, cosAlpha, 0, 0, 2, sums);  // m taken in two passes
-        addTerms(terms, sinAlpha, cosAlpha, 0, 2, 3, sums);
-        for (std::size_t q = 0; q < sums.size(); ++q) {
-          for (std::size_t r = 0; r < kRowBlock; ++r) {
-            ASSERT_TRUE(sameValue(sums[q][r], expected[q][r]))
-                << kernelName(kernel) << ", quantity " << q << ", row " << r << ": "
-                << described(sums[q][r]) << ", the scalar loop gives " << described(expected[q][r]);
+  // A whole block, and a block of five rows whose upper half the vector loops may leave alone.
+  for (const std::size_t rows : {kRowBlock, std::size_t{5}}) {
+    const std::vector<float> gridY(rows, 1.0f);
+    SeriesTerms terms =
+        prepareSeriesTerms(records, {1, 2, 3}, {1, 2}, gridY, true, pool, 0, SeriesKernel::Scalar);
+    for (const std::vector<double>& rowValues : rowSets) {
+      for (std::size_t at = 0; at < terms.rowSines.size(); ++at) {
+        terms.rowSines[at] = rowValues[at % rowValues.size()] * (at % 3 == 0 ? -1 : 1);
+      }
+      terms.rowSinesSplit = splitRoundingHolds(terms.rowSines);
+      for (const std::vector<double>& sinAlpha : columnSets) {
+        const std::vector<double> cosAlpha = {sinAlpha[2], sinAlpha[0], sinAlpha[1]};
+        BlockSums expected{};
+        terms.kernel = SeriesKernel::Scalar;
+        addTerms(terms, sinAlpha, cosAlpha, 0, 0, 3, expected);
+        for (const SeriesKernel kernel : kKernels) {
+          if (!kernelRuns(kernel)) continue;
+          terms.kernel = kernel;
+          BlockSums sums{};
+          addTerms(terms, sinAlpha, cosAlpha, 0, 0, 2, sums);  // m taken in two passes
+          addTerms(terms, sinAlpha, cosAlpha, 0, 2, 3, sums);
+          for (std::size_t q = 0; q < sums.size(); ++q) {
+            for (std::size_t r = 0; r < rows; ++r) {
+              ASSERT_TRUE(sameValue(sums[q][r], expected[q][r]))
+                  << kernelName(kernel) << ", " << rows << " rows, quantity " << q << ", row " << r
+                  << ": " << described(sums[q][r]) << ", the scalar loop gives "
+                  << described(expected[q][r]);
+            }
           }
         }
       }
