@@ -33,25 +33,6 @@ namespace {
 
 constexpr std::string_view kCreditLine = "Programa placas, equipo de desarrollo, 2026.";
 
-struct PlateValueCell {
-  int row, column;
-  std::string_view label;
-  int valueColour;
-  std::string_view picture;
-  float PlateData::*value;
-};
-
-// The plate panel: each label, then its value in the very cells that plate entry edits.
-constexpr std::array<PlateValueCell, 7> kPlateCells = {{
-    {24, 3, "E=", 8, "########", &PlateData::young},
-    {24, 14, "\xE6=", 8, "##.##", &PlateData::poisson},
-    {25, 3, "a=", 6, "##.##", &PlateData::sideA},
-    {25, 14, "b=", 6, "##.##", &PlateData::sideB},
-    {26, 3, "h=", 6, "##.##", &PlateData::thickness},
-    {27, 3, "Div:", 8, "###", &PlateData::divisions},
-    {27, 14, "Ite:", 8, "###", &PlateData::terms},
-}};
-
 void drawText(ScreenDevice& screen, int colour, std::string_view text, TextEnd end) {
   screen.setColor(colour);
   screen.printText(text, end);
@@ -61,19 +42,20 @@ void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
   drawBackground(screen);
   screen.fillBox({kBlueBand.left, kBlueBand.top}, {kBlueBand.right, kBlueBand.bottom}, 1);
 
-  drawLabel(screen, 140, 9, kCreditLine, 8, 7, 1, 0);
-  drawLabel(screen, 110, 23, "Calculo de placas apoyadas en su contorno por el Metodo de Lorvane.",
-            14, 7, 1, 0);
-  drawLabel(screen, 230, 37, "Unidades: toneladas y metros.", 1, 7, 1, 0);
+  drawLabel(screen, kCreditLinePlace.x, kCreditLinePlace.y, kCreditLine, 8, 7, 1, 0);
+  drawLabel(screen, kTitleLinePlace.x, kTitleLinePlace.y,
+            "Calculo de placas apoyadas en su contorno por el Metodo de Lorvane.", 14, 7, 1, 0);
+  drawLabel(screen, kUnitsLinePlace.x, kUnitsLinePlace.y, "Unidades: toneladas y metros.", 1, 7, 1,
+            0);
 
-  drawPanel(screen, 4, 13, 1, 22, 7);
-  screen.locate(5, 4);
-  drawText(screen, 1, "Guardar:", TextEnd::Stay);
+  drawPanel(screen, kLoadPanel, 7);
+  locate(screen, kReportNameLabel);
+  drawText(screen, 1, kReportNameLabelText, TextEnd::Stay);
   drawText(screen, 3, records.plate.fileName, TextEnd::Newline);
-  screen.locate(6, 4);
+  locate(screen, kLoadListHeading);
   drawText(screen, 14, "  DATOS CARGA", TextEnd::Newline);
   for (int k = 1; k <= 6; ++k) {
-    screen.locate(6 + k, 4);
+    locate(screen, loadListNumber(k));
     const char number[] = {static_cast<char>('0' + k), '.', ' ', '\0'};
     drawText(screen, 15, number, TextEnd::Stay);
     drawText(screen, 8, kCaseShortName[k], TextEnd::Newline);
@@ -83,12 +65,12 @@ void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
   loads.intensity.fill(0);
   loads.caseName = LoadTable{}.caseName;
 
-  drawPanel(screen, 22, 28, 1, 22, 7);
-  screen.locate(23, 3);
+  drawPanel(screen, kPlatePanel, 7);
+  locate(screen, kPlateHeading);
   drawText(screen, 14, "   DATOS PLACA", TextEnd::Newline);
-  for (const PlateValueCell& cell : kPlateCells) {
-    screen.locate(cell.row, cell.column);
-    drawText(screen, 15, cell.label, TextEnd::Stay);
+  for (const PlateValueCell& cell : kPlateValueCells) {
+    locate(screen, cell.label);
+    drawText(screen, 15, cell.labelText, TextEnd::Stay);
     screen.setColor(cell.valueColour);
     const float value = records.plate.*cell.value;
     printUsing(screen, cell.picture, std::span<const float>(&value, 1));
@@ -97,7 +79,8 @@ void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
   for (const ResultFrame& frame : resultFrames) {
     screen.drawBox({double(frame.left), double(frame.top)},
                    {double(frame.left + kFrameWidth), double(frame.top + kFrameHeight)}, 8);
-    drawLabel(screen, frame.left + 9, frame.top - 5, frame.frameLabel, 9, 7, 1, 0);
+    drawLabel(screen, frame.left + kFrameLabelRight, frame.top - kFrameLabelUp, frame.frameLabel, 9,
+              7, 1, 0);
   }
 }
 
@@ -131,7 +114,8 @@ std::string upperCased(std::string key) {
 // be written is said so on the screen; nothing typed is lost.
 void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   std::string fileKey;
-  editField(screen, records.plate.fileName, fileKey, 45, 122, 5, 12, 8, 9, 11, 3);
+  editField(screen, records.plate.fileName, fileKey, 45, 122, kReportNameField.row,
+            kReportNameField.column, kReportNameWidth, 9, 11, 3);
   if (fileKey == keys::kEscape) return;
   const auto keepAlive = [&screen] { screen.keepAlive(); };
   const std::filesystem::path here(".");

@@ -98,13 +98,13 @@ void ScreenDevice::locate(float row, float column) {
 
 void ScreenDevice::drawGlyph(unsigned char code, int row, int column) {
   const Glyph& glyph = kScreenFont[code];
-  const int x0 = 8 * (column - 1);
-  const int y0 = 16 * (row - 1);
+  const int x0 = kCellWidth * (column - 1);
+  const int y0 = kCellHeight * (row - 1);
   const auto ink = static_cast<std::uint8_t>(state.currentColour);
-  for (int r = 0; r < 16; ++r) {
+  for (int r = 0; r < kCellHeight; ++r) {
     std::uint8_t* line = &pixels[static_cast<std::size_t>(y0 + r) * kWidth + x0];
     const std::uint8_t bits = glyph[static_cast<std::size_t>(r)];
-    for (int c = 0; c < 8; ++c) line[c] = (bits & (0x80 >> c)) ? ink : 0;
+    for (int c = 0; c < kCellWidth; ++c) line[c] = (bits & (0x80 >> c)) ? ink : 0;
   }
 }
 

@@ -109,6 +109,9 @@ class ScreenDevice {
   static constexpr int kRows = 30;
   static constexpr int kColumns = 80;
   static constexpr int kZoneWidth = 14;
+  // A text cell's pixels: row r, column k covers 8(k - 1)..8k - 1 across, 16(r - 1)..16r - 1 down.
+  static constexpr int kCellWidth = 8;
+  static constexpr int kCellHeight = 16;
 
   ScreenDevice();
 

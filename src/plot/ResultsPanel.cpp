@@ -11,9 +11,6 @@ namespace placas {
 
 namespace {
 
-// Box k = column * 3 + row; the main screen captions box 2 "Txy" and box 5 "w/q".
-constexpr std::array<std::string_view, 6> kBoxKeys = {"Mx", "Qx", "Mxy", "My", "Qy", "w"};
-
 constexpr float kSurfaceColour = 11;
 constexpr float kLoadColour = 2;
 
@@ -21,15 +18,15 @@ constexpr float kLoadColour = 2;
 
 void showResults(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection) {
   // Left column top to bottom, then the right one: the frames' own order.
-  for (std::size_t box = 0; box < resultFrames.size(); ++box) {
-    const LayoutBox view = plotViewport(resultFrames[box]);
+  for (const ResultFrame& frame : resultFrames) {
+    const LayoutBox view = plotViewport(frame);
     screen.setColor(kSurfaceColour);
-    plotSurface(screen, records, projection, kBoxKeys[box], 1, view.left, view.top, view.right,
+    plotSurface(screen, records, projection, frame.gridKey, 1, view.left, view.top, view.right,
                 view.bottom);
   }
   // Over the deflection, without clearing: both plots share the window of the plate, so their
   // base outlines coincide.
-  const LayoutBox deflection = plotViewport(resultFrames[5]);
+  const LayoutBox deflection = plotViewport(kDeflectionFrame);
   screen.setColor(kLoadColour);
   plotSurface(screen, records, projection, "qf", 0, deflection.left, deflection.top,
               deflection.right, deflection.bottom);

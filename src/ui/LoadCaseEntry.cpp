@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/LoadCoefficients.h"
+#include "core/MainScreenLayout.h"
 #include "platform/NumberText.h"
 #include "platform/Single.h"
 #include "ui/FieldEditor.h"
@@ -25,7 +26,7 @@ struct LoadField {
   float LoadTable::*target;  // nullptr: the case's intensity
 };
 
-// The form of each case, in the order its fields are edited.
+// The form of each case inside the entry panel, in the order its fields are edited.
 const std::array<std::vector<LoadField>, kCaseCount>& loadForms() {
   static const std::array<std::vector<LoadField>, kCaseCount> forms = {{
       {},
@@ -49,7 +50,7 @@ const std::array<std::vector<LoadField>, kCaseCount>& loadForms() {
 }
 
 void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
-  screen.locate(6 + k, 7);
+  locate(screen, loadListName(k));
   screen.printText(kCaseShortName[k], TextEnd::Newline);
 
   const auto& form = loadForms()[k];
@@ -75,7 +76,7 @@ void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
   // A case without load shows grey, like one never entered; otherwise the final colour of the
   // last field, 1.
   if (loads.intensity[k] == 0) screen.setColor(8);
-  screen.locate(6 + k, 7);
+  locate(screen, loadListName(k));
   screen.printText(kCaseShortName[k], TextEnd::Newline);
 }
 
@@ -85,7 +86,7 @@ void enterLoadCase(ScreenDevice& screen, SharedRecords& records) {
   const float activeCase = records.activeCase;
   screen.resetView();
   screen.resetWindow();
-  drawPanel(screen, 15, 19, 1, 22, 1);
+  drawPanel(screen, kEntryPanel, 1);
   screen.setColor(11);
   for (int k = 1; k <= 6; ++k) {
     if (activeCase == static_cast<float>(k)) enterCase(screen, records.loads, k);

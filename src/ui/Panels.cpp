@@ -8,6 +8,9 @@ namespace {
 constexpr float kFaceColour = 0;
 constexpr float kBackgroundColour = 7;
 constexpr float kBevelWidth = 5;
+constexpr double kCellWidth = ScreenDevice::kCellWidth;
+constexpr double kCellHeight = ScreenDevice::kCellHeight;
+constexpr double kInsideCells = 6;  // how far the panel's outer edge stands inside its cells
 }  // namespace
 
 void drawPanel(ScreenDevice& screen, float topRow, float bottomRow, float leftColumn,
@@ -20,10 +23,10 @@ void drawPanel(ScreenDevice& screen, float topRow, float bottomRow, float leftCo
   if (q == 7) q = 8;
   const float darkColor = q;
 
-  const float left = toSingle(8.0 * leftColumn - 8 + 6);
-  const float top = toSingle(16.0 * topRow - 16 + 6);
-  const float right = toSingle(8.0 * rightColumn - 1 - 6);
-  const float bottom = toSingle(16.0 * bottomRow - 1 - 6);
+  const float left = toSingle(kCellWidth * leftColumn - kCellWidth + kInsideCells);
+  const float top = toSingle(kCellHeight * topRow - kCellHeight + kInsideCells);
+  const float right = toSingle(kCellWidth * rightColumn - 1 - kInsideCells);
+  const float bottom = toSingle(kCellHeight * bottomRow - 1 - kInsideCells);
 
   // The face goes first so that the panel replaces whatever lay under it.
   screen.fillBox({left, top}, {right, bottom}, kFaceColour);

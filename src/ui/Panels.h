@@ -1,6 +1,7 @@
 #pragma once
 // The screen's furniture: the black background and the raised grey panels behind blocks of text.
 
+#include "core/MainScreenLayout.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {
@@ -11,6 +12,10 @@ namespace placas {
 // (0..14). Expects the full screen as viewport, in pixel coordinates.
 void drawPanel(ScreenDevice& screen, float topRow, float bottomRow, float leftColumn,
                float rightColumn, float panelColor);
+
+inline void drawPanel(ScreenDevice& screen, const TextBlock& block, float panelColor) {
+  drawPanel(screen, block.topRow, block.bottomRow, block.leftColumn, block.rightColumn, panelColor);
+}
 
 // The whole screen in colour 7, the background.
 void drawBackground(ScreenDevice& screen);

@@ -14,22 +14,21 @@ namespace {
 
 struct PlateField {
   std::string_view letter;
-  float PlateData::*value;
-  float row, column, width;
-  float lowestCode, highestCode;  // 46 leaves out the minus sign
-  float finalColor;               // the value colour of the plate panel
+  float PlateData::*value;  // edited in its cells of the plate panel
+  float lowestCode;         // 46 leaves out the minus sign
+  float highestCode;
 };
 
-// The fields stand on the value cells of the plate panel. A three-cell field with codes 45..57
-// reads at most 999 and at least -99, which bounds the grids that the reset creates.
+// A three-cell field with codes 45..57 reads at most 999 and at least -99, which bounds the grids
+// that the reset creates.
 constexpr std::array<PlateField, 7> kPlateFields = {{
-    {"E", &PlateData::young, 24, 5, 8, 45, 57, 8},
-    {"M", &PlateData::poisson, 24, 16, 5, 45, 57, 8},
-    {"A", &PlateData::sideA, 25, 5, 5, 46, 57, 6},
-    {"B", &PlateData::sideB, 25, 16, 5, 46, 57, 6},
-    {"H", &PlateData::thickness, 26, 5, 5, 46, 57, 6},
-    {"D", &PlateData::divisions, 27, 7, 3, 45, 57, 8},
-    {"I", &PlateData::terms, 27, 18, 3, 45, 57, 8},
+    {"E", &PlateData::young, 45, 57},
+    {"M", &PlateData::poisson, 45, 57},
+    {"A", &PlateData::sideA, 46, 57},
+    {"B", &PlateData::sideB, 46, 57},
+    {"H", &PlateData::thickness, 46, 57},
+    {"D", &PlateData::divisions, 45, 57},
+    {"I", &PlateData::terms, 45, 57},
 }};
 
 constexpr float kFieldColour = 9;
@@ -41,7 +40,7 @@ constexpr float kNotEnteredColour = 8;
 void resetLoadsAndResults(ScreenDevice& screen, SharedRecords& records) {
   screen.setColor(kNotEnteredColour);
   for (int k = 1; k <= 6; ++k) {
-    screen.locate(static_cast<float>(6 + k), 7);
+    locate(screen, loadListName(k));
     screen.printText(kCaseShortName[k], TextEnd::Newline);
   }
   computeRigidity(records.plate);
@@ -57,9 +56,12 @@ void enterPlateData(ScreenDevice& screen, SharedRecords& records, std::string co
   for (const PlateField& field : kPlateFields) {
     if (commandKey != field.letter) continue;
     float& value = records.plate.*field.value;
+    const PlateValueCell& cell = plateValueCell(field.value);
     std::string fieldText = numberToText(value);
-    editField(screen, fieldText, entryKey, field.lowestCode, field.highestCode, field.row,
-              field.column, field.width, kFieldColour, kCursorColour, field.finalColor);
+    // The field is left in the panel's value colour, as the main screen shows it.
+    editField(screen, fieldText, entryKey, field.lowestCode, field.highestCode, cell.field().row,
+              cell.field().column, cell.width(), kFieldColour, kCursorColour,
+              static_cast<float>(cell.valueColour));
     // Stored after Esc as well: the former text reads back as the former value.
     value = textToNumber(fieldText);
     break;

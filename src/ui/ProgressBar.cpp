@@ -1,5 +1,6 @@
 #include "ui/ProgressBar.h"
 
+#include <cstddef>
 #include <string>
 
 #include "core/MainScreenLayout.h"
@@ -8,31 +9,35 @@
 namespace placas {
 
 void drawProgressFrame(ScreenDevice& screen) {
-  // Eighteen light-shade cells in the background colour.
-  screen.locate(kProgressRow, kProgressFirstColumn);
+  // The bar's light-shade cells in the background colour.
+  screen.locate(kProgressBar.row, kProgressBar.firstColumn);
   screen.setColor(7);
-  screen.printText(std::string(18, '\xB0'), TextEnd::Newline);
+  screen.printText(std::string(static_cast<std::size_t>(kProgressBar.cells), '\xB0'),
+                   TextEnd::Newline);
 }
 
 void drawProgress(ScreenDevice& screen, float i, float divisions) {
-  const float p = toSingle((static_cast<double>(i) * 17) / divisions);
-  const float last = toSingle(static_cast<double>(p) + 3);
-  // In the evaluation i never exceeds divisions, so last is at most 20; the cap only stops a zero
-  // or odd divisions from running the loop away or printing past the bar. NaN stays NaN: no pass.
-  const float bound = last > kProgressLastColumn ? kProgressLastColumn : last;
+  const double steps = kProgressBar.cellSteps();
+  const float p = toSingle((static_cast<double>(i) * steps) / divisions);
+  const float last = toSingle(static_cast<double>(p) + kProgressBar.firstColumn);
+  // In the evaluation i never exceeds divisions, so last is the bar's last column at most; the cap
+  // only stops a zero or odd divisions from running the loop away or printing past the bar. NaN
+  // stays NaN: no pass.
+  const float lastColumn = kProgressBar.lastColumn();
+  const float bound = last > lastColumn ? lastColumn : last;
   screen.setColor(11);
-  for (CountedLoop col{kProgressFirstColumn, bound, 1}; col.running(); col.advance()) {
-    screen.locate(kProgressRow, col.counter);
+  for (CountedLoop col{kProgressBar.firstColumn, bound, 1}; col.running(); col.advance()) {
+    screen.locate(kProgressBar.row, col.counter);
     screen.printText("\xB0", TextEnd::Newline);
   }
 }
 
 void clearLoadPanel(ScreenDevice& screen) {
   // Black over the panel and the bar, then the piece of the blue band it covered painted back.
-  screen.fillBox({kLoadPanelArea.left, kLoadPanelArea.top},
-                 {kLoadPanelArea.right, kLoadPanelArea.bottom}, 7);
-  screen.fillBox({kBandUnderLoadPanel.left, kBandUnderLoadPanel.top},
-                 {kBandUnderLoadPanel.right, kBandUnderLoadPanel.bottom}, 1);
+  screen.fillBox({kEntryPanelArea.left, kEntryPanelArea.top},
+                 {kEntryPanelArea.right, kEntryPanelArea.bottom}, 7);
+  screen.fillBox({kBandUnderEntryPanel.left, kBandUnderEntryPanel.top},
+                 {kBandUnderEntryPanel.right, kBandUnderEntryPanel.bottom}, 1);
 }
 
 }  // namespace placas

@@ -1,5 +1,5 @@
 #pragma once
-// The evaluation's progress bar on text row 18, inside the load entry panel, and the panel's
+// The evaluation's progress bar inside the load entry panel (kProgressBar), and the panel's
 // clearing once the evaluation is done; with the evaluations as the command loop runs them,
 // drawing the bar as they go.
 
@@ -10,18 +10,13 @@
 
 namespace placas {
 
-// Text row and columns of the progress bar, inside the load entry panel. The bar never goes past
-// its last column, whatever i and divisions are.
-inline constexpr float kProgressRow = 18;
-inline constexpr float kProgressFirstColumn = 3;
-inline constexpr float kProgressLastColumn = 20;
-
 // The bar's empty frame on its row. Leaves colour 7 current and the text position at column 1 of
 // the next row.
 void drawProgressFrame(ScreenDevice& screen);
 
-// Repaints in colour 11 the bar cells due at grid column i: columns 3 to 3 + 17*i/divisions.
-// Leaves colour 11 current and the text position at column 1 of the next row.
+// Repaints in colour 11 the bar cells due at grid column i: columns 3 to 3 + 17*i/divisions, and
+// never past the bar's last column whatever i and divisions are. Leaves colour 11 current and the
+// text position at column 1 of the next row.
 void drawProgress(ScreenDevice& screen, float i, float divisions);
 
 // Clears the load entry panel with its bar when an evaluation is done.
