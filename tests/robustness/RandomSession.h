@@ -20,7 +20,8 @@ struct SessionOutcome {
   std::string failure;            // "" when every check held to the end
   int evaluations = 0;            // digit commands "0" to "6" carried out
   int reportsChecked = 0;
-  int reportsRefused = 0;  // names the file system would not take
+  int reportsRefused = 0;                // names the file system would not take
+  std::vector<std::string> reportNames;  // every report name confirmed, as typed
 };
 
 class SessionWatch;

@@ -200,6 +200,7 @@ void SessionPresenter::typeNext(ScreenDevice& screen) {
 
   if (phase == Phase::Editing && key == kEnter && command.kind == CommandKind::FileName) {
     const std::string name = command.fields.front().result(false);
+    outcome.reportNames.push_back(name);
     // The folder of the session is the only place a report may go.
     if (name.starts_with('/')) fail("the keys would write a report to " + name + ".txt");
     std::error_code error;

@@ -25,6 +25,12 @@
 #include "host/page/PageHost.h"
 #include "host/page/WebPresenter.h"
 using WindowPresenter = placas::WebPresenter;  // the page is the window
+#elif defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include "host/win32/Win32Presenter.h"
+using WindowPresenter = placas::Win32Presenter;
 #else
 #include "host/window/SdlPresenter.h"
 using WindowPresenter = placas::SdlPresenter;
@@ -76,6 +82,10 @@ int finishRun(std::unique_ptr<WindowPresenter>& window,
 
 int main(int argc, char** argv) {
   using namespace placas;
+#ifdef _WIN32
+  // A key script read from standard input is read as it is, line ends and all.
+  ::_setmode(::_fileno(stdin), _O_BINARY);
+#endif
   const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) return refuse(parsed.error + " (placas --help lists the options)");
   const Options& options = parsed.options;
@@ -116,7 +126,7 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     window = WebPresenter::open(why);
 #else
-    window = SdlPresenter::open({options.scale, options.fullScreen}, why, notice);
+    window = WindowPresenter::open({options.scale, options.fullScreen}, why, notice);
 #endif
     if (window == nullptr) return refuse(why);
     if (!notice.empty()) sayOnStandardError(notice);

@@ -10,19 +10,31 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace placas {
 
 enum class SaveStage { Create, Write, Replace };
 
-// `error` is an errno value, or kNotARegularFile.
+// `error` is an errno value, or one of the k... causes below.
 struct SaveFault {
+  SaveFault() = default;
+  SaveFault(SaveStage stage, int error, std::string detail = {})
+      : stage(stage), error(error), detail(std::move(detail)) {}
   SaveStage stage = SaveStage::Create;
   int error = 0;
+  std::string detail;  // what a name fault is about: the character or the part refused
   explicit operator bool() const { return error != 0; }
 };
 
 inline constexpr int kNotARegularFile = -1;
+// Names Windows refuses, checked before anything is written (host/files/win32/WindowsNames.h);
+// `detail` holds the character or the part of the name.
+inline constexpr int kRefusedCharacter = -2;
+inline constexpr int kDeviceName = -3;
+inline constexpr int kNameEnd = -4;
+// A file marked read-only on Windows is not replaced.
+inline constexpr int kReadOnlyTarget = -5;
 
 // The system's words for a fault's error, for messages in English.
 std::string describeSaveError(int error);

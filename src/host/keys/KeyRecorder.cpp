@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/files/OpenFlags.h"
 #include "host/files/SafeSave.h"
 #include "host/keys/KeyScript.h"
 #include "platform/KeyCodes.h"
@@ -13,7 +14,7 @@
 namespace placas {
 
 std::unique_ptr<KeyRecorder> KeyRecorder::open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | kOwnFileFlags, 0666);
   if (fd < 0) {
     error = "cannot record the keys in " + path + ": " + std::strerror(errno);
     return nullptr;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "host/files/IndexedPng.h"
+#include "host/files/OpenFlags.h"
 
 namespace placas {
 
@@ -26,7 +27,8 @@ NumberedScreenshot saveNumberedScreenshot(const std::filesystem::path& folder,
     const std::filesystem::path path = folder / result.name;
     // The name is claimed by creating the file exclusively: a number taken meanwhile, by another
     // copy of the program or anything else, is passed over rather than written over.
-    const int claimed = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int claimed =
+        ::open(path.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | kOwnFileFlags, 0666);
     if (claimed < 0 && errno == EEXIST) continue;
     if (claimed < 0) {
       result.error = pictureFailure("create", path.string(), std::strerror(errno));

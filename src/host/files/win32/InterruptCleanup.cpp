@@ -1,0 +1,58 @@
+// Ctrl+C, Ctrl+Break, closing the console, logging off and shutting down reach a console program
+// as calls of its console handler, on a thread of their own: the handler removes the temporary
+// file being written (opened so that it can be deleted while open) and lets the system end the
+// program as it would have. A window hears of a session's end by itself and calls
+// removeTemporaryNow (host/files/win32/SessionEnd.h).
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "host/files/InterruptCleanup.h"
+#include "host/files/win32/SessionEnd.h"
+#include "host/files/win32/WideText.h"
+
+namespace placas {
+
+namespace {
+
+// The handler reaches no object the program passes around, so the slot is the one piece of state
+// kept at file scope; it is written only by the thread that saves.
+struct TemporarySlot {
+  wchar_t path[32768] = {};
+  std::atomic<bool> filled{false};
+};
+
+TemporarySlot slot;
+
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  (void)event;
+  removeTemporaryNow();
+  // Not handled: the next handler, the system's, ends the program.
+  return FALSE;
+}
+
+}  // namespace
+
+void removeTemporaryNow() {
+  if (slot.filled.exchange(false, std::memory_order_acq_rel)) ::DeleteFileW(slot.path);
+}
+
+void installInterruptCleanup() {
+  ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void rememberTemporary(const char* path) {
+  slot.filled.store(false, std::memory_order_release);
+  const std::wstring wide = wideFromUtf8(path);
+  if (wide.size() >= sizeof slot.path / sizeof slot.path[0]) return;
+  std::memcpy(slot.path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  slot.filled.store(true, std::memory_order_release);
+}
+
+void forgetTemporary() {
+  slot.filled.store(false, std::memory_order_release);
+}
+
+}  // namespace placas

@@ -1,0 +1,78 @@
+#pragma once
+// The screen in a Windows window: a device-independent bitmap of the 640 x 480 screen, drawn by
+// StretchDIBits at a whole number of window pixels per screen pixel, centred and letterboxed in
+// black, so that every screen pixel shows as the same square. The program is DPI-aware, so that a
+// display at 150 % shows those squares sharp instead of blurred by Windows' own enlargement.
+// Keys typed in the window go to the screen's key queue as code-page-437 characters or as a NUL
+// and a scan-code letter; F11, Alt+Enter (full screen) and F12 (a picture) are the window's own.
+// Windows' own types stay inside the implementation.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Presenter.h"
+
+struct HWND__;
+struct HICON__;
+
+namespace placas {
+
+struct WindowRequest {
+  int scale = 0;  // window pixels per screen pixel; 0 for the largest that fits the work area
+  bool fullScreen = false;
+};
+
+// The key a key-down message gives for a virtual-key code: Enter, Esc, Backspace, Tab and the
+// keys without a character; "" for keys whose character arrives as WM_CHAR, and for the rest.
+std::string keyOfVirtualKey(unsigned virtualKey);
+
+class Win32Presenter final : public Presenter {
+ public:
+  // Opens the window "Calculo de placas" at the scale asked for, or the largest that fits the
+  // work area (the display less the taskbar), centred in it. A scale too large is lowered to fit
+  // and `notice` says so in one line. A failure gives null and says why in `error`.
+  static std::unique_ptr<Win32Presenter> open(const WindowRequest& request, std::string& error,
+                                              std::string& notice);
+  ~Win32Presenter() override;
+  Win32Presenter(const Win32Presenter&) = delete;
+  Win32Presenter& operator=(const Win32Presenter&) = delete;
+
+  void present(const ScreenDevice& screen) override;
+  // Throws ProgramClosed when the window is closed, or the session ends.
+  void pumpEvents(ScreenDevice& screen, bool wait) override;
+
+  // F12 pictures that could not be saved: they fail the run, as a report that could not be.
+  int picturesFailed() const { return failedPictures; }
+
+  // Windows' messages, for the window procedure.
+  long long handle(unsigned message, unsigned long long wParam, long long lParam);
+
+ private:
+  Win32Presenter() = default;
+  void paint();
+  void toggleFullScreen();
+  void savePicture();
+  void setTitle(const std::string& title);
+  void restoreTitleWhenDue();
+  bool windowKey(unsigned virtualKey, bool repeated);
+
+  HWND__* window = nullptr;
+  HICON__* bigIcon = nullptr;
+  HICON__* smallIcon = nullptr;
+  std::vector<std::uint32_t> frame;     // the last frame shown, as the bitmap's pixels
+  const ScreenDevice* shown = nullptr;  // the screen of the last frame, for F12
+  ScreenDevice* typing = nullptr;       // the screen the keys go to while messages are taken
+  char16_t highSurrogate = 0;  // the first half of a character beyond 16 bits, until its second
+  bool closed = false;
+  bool fullScreen = false;
+  long windowedStyle = 0;
+  int windowedPlace[4] = {};  // left, top, width, height before full screen
+  std::optional<std::chrono::steady_clock::time_point> titleRestoredAt;
+  int failedPictures = 0;
+};
+
+}  // namespace placas

@@ -1,0 +1,125 @@
+#include "windows/WineRun.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "support/ChildProcess.h"
+#include "support/ProgramRunner.h"
+
+namespace placas::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Runs a Wine tool to its end; "" or what went wrong.
+std::string runWineTool(const std::vector<std::string>& command, std::chrono::seconds limit) {
+  ChildStart start;
+  start.command = command;
+  start.folder = PLACAS_WINE_PREFIX_PARENT;
+  start.environment = wineEnvironment();
+  ChildProcess child(start);
+  if (!child.startFailure().empty()) return child.startFailure();
+  if (!child.waitFor(limit)) {
+    child.stop(1s);
+    return command.front() + " did not end within " + std::to_string(limit.count()) + " s";
+  }
+  if (child.exitStatus() != 0) return command.front() + " ended with " + child.howItEnded();
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::string> wineEnvironment() {
+  std::vector<std::string> environment =
+      environmentWithout({"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY"});
+  environment.emplace_back(std::string("WINEPREFIX=") + PLACAS_WINE_PREFIX);
+  environment.emplace_back("WINEDEBUG=-all");
+  // No .NET nor Gecko to offer to install: a prefix without them is made in seconds.
+  environment.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+  return environment;
+}
+
+std::string prepareWine() {
+  if (!fs::exists(PLACAS_WINDOWS_PROGRAM))
+    return std::string("no Windows build at ") + PLACAS_WINDOWS_PROGRAM +
+           " (scripts/windows makes it)";
+  {
+    ScratchFolder probe;
+    ChildStart start;
+    start.command = {"wine", "--version"};
+    start.folder = probe.path();
+    ChildProcess wine(start);
+    if (!wine.startFailure().empty() || !wine.waitFor(30s) || wine.exitStatus() != 0)
+      return "wine cannot be run (scripts/windows installs it): " + wine.startFailure() +
+             wine.howItEnded();
+  }
+  fs::create_directories(PLACAS_WINE_PREFIX_PARENT);
+  // One test makes the prefix while the others wait for it.
+  const std::string lockPath = std::string(PLACAS_WINE_PREFIX) + ".lock";
+  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return "cannot lock " + lockPath;
+  std::string failure;
+  if (!fs::exists(fs::path(PLACAS_WINE_PREFIX) / "system.reg"))
+    failure = runWineTool({"wine", "wineboot", "-i"}, 300s);
+  // A server that stays between runs: one started for each run would cost seconds. It refuses
+  // to start where one runs already, which is as good.
+  if (failure.empty()) runWineTool({"wineserver", "-p60"}, 30s);
+  ::close(lock);
+  return failure;
+}
+
+std::string windowsFolderOf(const fs::path& folder) {
+  return "Z:" + replaceAll(folder.string(), "/", "\\");
+}
+
+WineSessionRun runInSessionFolder(const std::vector<std::string>& command,
+                                  const std::vector<std::string>& arguments, const fs::path& root,
+                                  bool underWine, std::chrono::seconds limit) {
+  WineSessionRun run;
+  const fs::path working = root / "a" / "b";
+  fs::create_directories(working / "sub");
+  fs::create_directories(working / "carpeta.txt");
+  ChildStart start;
+  start.command = command;
+  start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+  start.command.insert(start.command.end(), {"--screenshot", (root / "shot.png").string()});
+  start.folder = working;
+  start.errors = root / "errors.log";
+  if (underWine) start.environment = wineEnvironment();
+  ChildProcess child(start);
+  if (!child.startFailure().empty()) {
+    run.failure = child.startFailure();
+    return run;
+  }
+  if (!child.waitFor(limit)) child.stop(1s);
+  run.status = child.exitStatus();
+  std::string errors = contentsOf(root / "errors.log");
+  if (underWine) {
+    errors = replaceAll(errors, windowsFolderOf(root), "ROOT");
+    errors = replaceAll(errors, "\\", "/");
+    errors = replaceAll(errors, "\r\n", "\n");
+  }
+  run.errors = replaceAll(errors, root.string(), "ROOT");
+  if (run.status != 0 && run.status != 1) {
+    run.failure = child.howItEnded() + ": " + run.errors;
+    return run;
+  }
+  fs::remove(root / "errors.log");
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file() && entry.path().filename() != "shot.png")
+      run.files[fs::relative(entry.path(), root).string()] = contentsOf(entry.path());
+  run.screen = readIndexedPng((root / "shot.png").string());
+  return run;
+}
+
+}  // namespace placas::testing
