@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files/IndexedPng.h"
+#include "support/IndexedPngReading.h"
 
 namespace placas::testing {
 

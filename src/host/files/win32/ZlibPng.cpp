@@ -1,6 +1,5 @@
 // Indexed PNG files where libpng is not at hand (the Windows build): the rows are compressed
 // with zlib itself. The bytes need not be libpng's; the pixels and the palette are the same.
-// Reading is left to the native build.
 
 #include <zlib.h>
 
@@ -65,12 +64,6 @@ std::string writeIndexedPng(const std::string& path, const IndexedImage& image) 
   putChunk(out, "IDAT", data);
   putChunk(out, "IEND", "");
   return savePicture(path, out);
-}
-
-IndexedPngRead readIndexedPng(const std::string& path) {
-  IndexedPngRead result;
-  result.error = pictureFailure("read", path, "this build reads no PNG files");
-  return result;
 }
 
 }  // namespace placas
