@@ -35,6 +35,7 @@ install(FILES ${PLACAS_DIST_DIR}/org.placas.placas.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PLACAS_DIST_DIR}/placas.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guia.md
+              ${CMAKE_SOURCE_DIR}/docs/usage.md ${CMAKE_SOURCE_DIR}/docs/font.md
               ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/FONT-LICENSE.txt ${CMAKE_SOURCE_DIR}/data/changelog
               ${PLACAS_DIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the direction of the program's #include lines, as the README's code map states it.
+"""Checks the direction of the program's #include lines, as docs/code-map.md states it.
 
 - No folder of the emulated machine (core, analysis, platform, ui, plot, report) includes
   anything from host/, directly or through another header.

@@ -55,7 +55,8 @@ case $mode in
                   ./usr/share/metainfo/org.placas.placas.metainfo.xml \
                   ./usr/share/man/man1/placas.1.gz ./usr/share/doc/placas/copyright \
                   ./usr/share/doc/placas/changelog.gz ./usr/share/doc/placas/README.md \
-                  ./usr/share/doc/placas/guia.md \
+                  ./usr/share/doc/placas/guia.md ./usr/share/doc/placas/usage.md \
+                  ./usr/share/doc/placas/font.md \
                   ./usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/placas.png \
                   ./usr/share/doc/placas/LICENSE ./usr/share/doc/placas/FONT-LICENSE.txt; do
       grep -qxF "$wanted" <<<"$files" || fail "the package lacks $wanted"

@@ -25,6 +25,12 @@ bool endsInPng(std::string_view name) {
   return suffix == ".png";
 }
 
+const OptionDescription* describedOption(std::string_view word) {
+  for (const OptionDescription& option : optionTable())
+    if (option.name == word) return &option;
+  return nullptr;
+}
+
 }  // namespace
 
 OptionsResult parseOptions(const std::vector<std::string>& arguments) {
@@ -38,8 +44,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       attached = std::string(word.substr(equals + 1));
       word = word.substr(0, equals);
     }
-    const bool takesValue =
-        word == "--keys" || word == "--screenshot" || word == "--scale" || word == "--record";
+    const OptionDescription* known = describedOption(word);
+    const bool takesValue = known != nullptr && !known->value.empty();
     if (!takesValue && attached) {
       result.error = "option " + std::string(word) + " takes no value";
       return result;
@@ -107,37 +113,124 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::span<const OptionDescription> optionTable() {
+  static constexpr OptionDescription kOptions[] = {
+      {"--keys", "FILE",
+       "type the keys of FILE first (- for standard input),\n"
+       "then the keyboard takes over; named keys go in braces:\n"
+       "{Enter} {Esc} {Bksp} {Tab} {Left} {Right} {Up} {Down}\n"
+       "{Home} {End} {PgUp} {PgDn} {Ins} {Del} {F1}..{F10},\n"
+       "and {{ is a {\n"},
+      {"--record", "FILE",
+       "append every key the program reads to FILE, as a key\n"
+       "script that --keys replays\n"},
+      {"--headless", "",
+       "no window and no display; the program ends, as with\n"
+       "Esc, when the keys of the script run out\n"},
+      {"--screenshot", "FILE.png",
+       "when the program ends, write the screen as an indexed\n"
+       "PNG\n"},
+      {"--scale", "N",
+       "window pixels per screen pixel, 1 to 8 (default: the\n"
+       "largest that fits the screen)\n"},
+      {"--fullscreen", "", "start in full screen (F11 or Alt+Enter switches)\n"},
+      {"--csv", "",
+       "with every report NAME.txt also write NAME.csv (every\n"
+       "value, w and qf included) and NAME-resumen.csv (the\n"
+       "extremes)\n"},
+      {"--help", "", "show this text\n"},
+      {"--version", "", "show the version\n"},
+  };
+  return kOptions;
+}
+
+std::span<const KeyDescription> windowKeyTable() {
+  static constexpr KeyDescription kKeys[] = {
+      {"F11, Alt+Enter", "switch between the window and full screen\n"},
+      {"F12",
+       "save the screen, as --screenshot does, as placas-N.png\n"
+       "in the current folder (N the first number not taken)\n"},
+  };
+  return kKeys;
+}
+
+std::span<const KeyDescription> commandKeyTable() {
+  static constexpr KeyDescription kKeys[] = {
+      {"1, 2, 3, 4, 5, 6",
+       "enter a load case, evaluate it and show the Total\n"
+       "(Repartida, Rectangular, Lineal, Puntual, Triangular\n"
+       "X, Triangular Y)\n"},
+      {"0", "show the Total of the cases already evaluated\n"},
+      {"E, M, A, B, H, D, I",
+       "edit Young's modulus, Poisson's ratio, side a, side b,\n"
+       "thickness, divisions, series terms (clears the loads)\n"},
+      {"G",
+       "edit the report name; Enter writes NAME.txt, Esc\n"
+       "cancels\n"},
+      {"Esc", "end the program at once\n"},
+  };
+  return kKeys;
+}
+
+namespace {
+
+// One entry of --help: the name in a column of 23, its text beside it, later lines indented.
+void appendEntry(std::string& text, std::string_view name, std::string_view help) {
+  constexpr std::size_t kNameColumn = 23;
+  std::string head = "  " + std::string(name);
+  head.append(head.size() < kNameColumn + 2 ? kNameColumn + 2 - head.size() : 1, ' ');
+  bool first = true;
+  for (std::size_t at = 0; at < help.size();) {
+    const std::size_t end = help.find('\n', at);
+    text += first ? head : std::string(kNameColumn + 2, ' ');
+    text += help.substr(at, end - at);
+    text += '\n';
+    at = end + 1;
+    first = false;
+  }
+}
+
+std::string spelled(const OptionDescription& option) {
+  std::string text(option.name);
+  if (!option.value.empty()) text += " " + std::string(option.value);
+  return text;
+}
+
+}  // namespace
+
 std::string usageText() {
-  return "Usage: placas [--keys FILE] [--record FILE] [--headless] [--screenshot FILE.png]\n"
-         "              [--scale N] [--fullscreen] [--csv]\n"
-         "\n"
-         "Elastic analysis of a thin rectangular plate simply supported on its contour.\n"
-         "With no options the program opens its window and is driven from the keyboard.\n"
-         "\n"
-         "  --keys FILE            type the keys of FILE first (- for standard input), then\n"
-         "                         the keyboard takes over; named keys go in braces: {Enter}\n"
-         "                         {Esc} {Bksp} {Tab} {Left} {Right} {Up} {Down} {Home} {End}\n"
-         "                         {PgUp} {PgDn} {Ins} {Del} {F1}..{F10}, and {{ is a {\n"
-         "  --record FILE          append every key the program reads to FILE, as a key\n"
-         "                         script that --keys replays\n"
-         "  --headless             no window and no display; the program ends, as with Esc,\n"
-         "                         when the keys of the script run out\n"
-         "  --screenshot FILE.png  when the program ends, write the screen as an indexed PNG\n"
-         "  --scale N              window pixels per screen pixel, 1 to 8 (default: the\n"
-         "                         largest that fits the screen)\n"
-         "  --fullscreen           start in full screen (F11 or Alt+Enter switches)\n"
-         "  --csv                  with every report NAME.txt also write NAME.csv (every\n"
-         "                         value, w and qf included) and NAME-resumen.csv (extremes)\n"
-         "  --help                 show this text\n"
-         "  --version              show the version\n"
-         "\n"
-         "In the window, F11 or Alt+Enter switches full screen and F12 saves the screen as\n"
-         "placas-N.png in the current folder.\n"
-         "\n"
-         "Exit status: 0 when all went well; 1 when a report (or a data file), the screenshot,\n"
-         "an F12 picture or the key record could not be written (the run goes on, and says so\n"
-         "on standard error); 2 for a bad option, key script or screenshot name, or no display\n"
-         "for the window.\n";
+  // The synopsis: every option but --help and --version, wrapped at 80 columns.
+  const std::string lead = "Usage: placas";
+  std::string text = lead;
+  std::size_t lineStart = 0;
+  for (const OptionDescription& option : optionTable()) {
+    if (option.name == "--help" || option.name == "--version") continue;
+    const std::string item = "[" + spelled(option) + "]";
+    if (text.size() - lineStart + 1 + item.size() > 80) {
+      text += '\n';
+      lineStart = text.size();
+      text += std::string(lead.size(), ' ');
+    }
+    text += " " + item;
+  }
+  text +=
+      "\n\n"
+      "Elastic analysis of a thin rectangular plate simply supported on its contour.\n"
+      "With no options the program opens its window and is driven from the keyboard.\n"
+      "\n";
+  for (const OptionDescription& option : optionTable())
+    appendEntry(text, spelled(option), option.help);
+  text += "\nKeys of the window, which the program never sees:\n";
+  for (const KeyDescription& key : windowKeyTable()) appendEntry(text, key.keys, key.help);
+  text += "\nKeys of the program (lower-case letters act as upper-case ones):\n";
+  for (const KeyDescription& key : commandKeyTable()) appendEntry(text, key.keys, key.help);
+  text +=
+      "\n"
+      "Exit status: 0 when all went well; 1 when a report (or a data file), the\n"
+      "screenshot, an F12 picture or the key record could not be written (the run goes\n"
+      "on, and says so on standard error); 2 for a bad option, key script or screenshot\n"
+      "name, or no display for the window.\n";
+  return text;
 }
 
 }  // namespace placas

@@ -2,7 +2,9 @@
 // The command line: with no arguments the program opens its window and runs; the options script
 // the keys, run without a display and keep a picture of the last screen.
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace placas {
@@ -30,7 +32,29 @@ inline constexpr int kLargestScale = 8;
 // same. An option given twice is refused: which of the two was meant cannot be told.
 OptionsResult parseOptions(const std::vector<std::string>& arguments);
 
-// The text of --help.
+// One option as --help shows it. The README, docs/usage.md and the manual page (data/placas.1)
+// name the same options and keys by hand; OptionsDocumented.* holds them to these tables.
+struct OptionDescription {
+  std::string_view name;   // "--keys"
+  std::string_view value;  // "FILE"; "" for an option that takes no value
+  std::string_view help;   // lines of at most 55 characters, each ended by '\n'
+};
+
+// Every option, in the order --help lists them.
+std::span<const OptionDescription> optionTable();
+
+// Keys and what they do, as --help lists them: `keys` are the names, separated by ", ".
+struct KeyDescription {
+  std::string_view keys;
+  std::string_view help;
+};
+
+// The keys the window keeps for itself; the program never sees them.
+std::span<const KeyDescription> windowKeyTable();
+// The keys of the command loop.
+std::span<const KeyDescription> commandKeyTable();
+
+// The text of --help, made from the tables above.
 std::string usageText();
 
 }  // namespace placas
