@@ -18,6 +18,8 @@ namespace {
 //   w(centre)   = 5 q a^4/(384 D) - 4 q a^4/(pi^5 D) sum s_m A / m^5
 //   Qx(0, mid)  = q a/2       - 4 q a/pi^2 sum sech(alpha) / m^2
 //   Mxy(corner) = (1 - nu) 2 q a^2/pi^3 sum (tanh alpha - alpha sech^2 alpha) / m^3
+//   Vx(0, mid)  = q a/2       + 4 q a/pi^2 sum ((1 - nu) A - 2 (2 - nu) B) / m^2
+// (the reaction -D (w_xxx + (2 - nu) w_xyy), whose term is D l^3 (W - (2 - nu) W''/l^2)),
 // where the strip's parts (q a^2/8, q a/2, ...) are the closed sums of their sine series, and
 // sum 1/m^3 over odd m = 7 zeta(3) / 8 takes the slow part of the twisting moment.
 constexpr double kPi = std::numbers::pi;
@@ -42,6 +44,18 @@ double midEdgeShear(double a, double b, double q) {
     return 1 / std::cosh(alpha) / (double(m) * m);
   });
   return q * a / 2 - 4 * q * a / (kPi * kPi) * decay;
+}
+
+// The reaction at the middle of the side x = 0, with A and B of a plate of sides a (along the
+// side's normal) and b.
+double midEdgeReaction(double a, double b, double nu, double q) {
+  const double correction = oddSum([&](int m) {
+    const double alpha = m * kPi * b / (2 * a);
+    const double A = (alpha * std::tanh(alpha) + 2) / (2 * std::cosh(alpha));
+    const double B = 1 / (2 * std::cosh(alpha));
+    return ((1 - nu) * A - 2 * (2 - nu) * B) / (double(m) * m);
+  });
+  return q * a / 2 + 4 * q * a / (kPi * kPi) * correction;
 }
 
 }  // namespace
@@ -74,6 +88,9 @@ UniformLoadValues uniformLoad(double a, double b, double nu, double q, double D)
     return ((1 - std::tanh(alpha)) + alpha * sech * sech) / cube(m);
   });
   v.Mxy = (1 - nu) * 2 * q * a2 / pi3 * (kOddInverseCubes - shortfall);
+  v.Vx = midEdgeReaction(a, b, nu, q);
+  v.Vy = midEdgeReaction(b, a, nu, q);
+  v.R = 2 * v.Mxy;
   return v;
 }
 

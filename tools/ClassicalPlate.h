@@ -14,6 +14,9 @@ struct UniformLoadValues {
   double Qx = 0;   // shear at the middle of the side x = 0, t/m
   double Qy = 0;   // shear at the middle of the side y = 0, t/m
   double Mxy = 0;  // twisting moment at the corner (0, 0), t*m/m
+  double Vx = 0;   // Kirchhoff reaction Qx - dMxy/dy at the middle of the side x = 0, t/m
+  double Vy = 0;   // the same at the middle of the side y = 0, t/m
+  double R = 0;    // corner force 2 Mxy, held down, t
 };
 
 // Side a along x, side b along y (m), Poisson's ratio nu, load q (t/m2), rigidity D (t*m).

@@ -29,12 +29,15 @@ double alternatingSign(float index) {
 }  // namespace
 
 float loadCoefficient(const SharedRecords& records, float m, float n) {
-  const double a = records.plate.sideA;
-  const double b = records.plate.sideB;
-  const LoadTable& loads = records.loads;
+  return loadCoefficient(records.plate, records.loads, records.activeCase, m, n);
+}
+
+float loadCoefficient(const PlateData& plate, const LoadTable& loads, float loadCase, float m,
+                      float n) {
+  const double a = plate.sideA;
+  const double b = plate.sideB;
   const double dm = m;
   const double dn = n;
-  const float loadCase = records.activeCase;
 
   // Each comparison is independent; at most one matches.
   double q = 0;

@@ -42,4 +42,9 @@ constexpr SeriesSteps seriesSteps(int loadCase) {
 // reads activeCase, the plate's sides and the load table; 0 when activeCase is not one of 1..6.
 float loadCoefficient(const SharedRecords& records, float m, float n);
 
+// The same coefficient for a given load case, whatever the active one: what the data files'
+// reactions sum again, term by term, for each case written.
+float loadCoefficient(const PlateData& plate, const LoadTable& loads, float loadCase, float m,
+                      float n);
+
 }  // namespace placas

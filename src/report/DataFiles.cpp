@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/DesignValues.h"
 #include "platform/NumberText.h"
 #include "report/ReportFile.h"
 
@@ -18,6 +19,11 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kPointsHeader = "caso,x,y,Mx,My,Mxy,Qx,Qy,w,qf";
 constexpr std::string_view kSummaryHeader =
     "caso,magnitud,minimo,x_minimo,y_minimo,maximo,x_maximo,y_maximo,centro";
+constexpr std::string_view kReactionsHeader = "caso,borde,x,y,V,R";
+constexpr std::string_view kDesignHeader = "caso,x,y,M1,M2,angulo,Mx_inf,My_inf,Mx_sup,My_sup";
+// The design moments' names in the summary, in the order of DesignMoments after the angle.
+constexpr std::array<std::string_view, 6> kDesignKeys = {"M1",     "M2",     "Mx_inf",
+                                                         "My_inf", "Mx_sup", "My_sup"};
 
 using Emit = std::function<void(std::string_view)>;
 // Called now and then during a long pass that writes nothing, so that the screen keeps answering.
@@ -27,13 +33,29 @@ void appendNumber(std::string& line, float value) {
   line += roundTripText(value);
 }
 
+// The support forces of every case written, worked out once for all the files of a report.
+struct DesignData {
+  std::array<SupportForces, kCaseCount> forces;
+};
+
+DesignData designData(const SharedRecords& records) {
+  DesignData data;
+  for (int k = 1; k <= 6; ++k) {
+    data.forces[k] = caseIsReported(records.loads, k)
+                         ? supportForces(records.plate, records.loads, k)
+                         : supportForces(records.plate, records.loads, 0);
+  }
+  data.forces[0] = totalSupportForces(records.plate, data.forces);
+  return data;
+}
+
 // Its lines come often: the writer's own pauses between pieces are enough.
-void producePoints(SharedRecords& records, const Emit& emit, const Pause&) {
+void producePoints(SharedRecords& records, const DesignData&, const Emit& emit, const Pause&) {
   std::string line(kPointsHeader);
   line += kLineEnd;
   emit(line);
   for (int k = 0; k < kCaseCount; ++k) {
-    if (!caseIsReported(records.loads, k)) continue;
+    if (!caseIsWritten(records.loads, k)) continue;
     forEachTableRow(records, k, [&](const TableRow& row) {
       line = std::to_string(k);
       for (const float value : {row.x, row.y}) {
@@ -58,6 +80,12 @@ struct Extreme {
 struct QuantitySummary {
   std::optional<Extreme> lowest, highest;
   std::optional<float> centre;
+
+  void add(float value, float x, float y) {
+    if (std::isnan(value)) return;
+    if (!lowest || value < lowest->value) lowest = Extreme{value, x, y};
+    if (!highest || value > highest->value) highest = Extreme{value, x, y};
+  }
 };
 
 void appendExtreme(std::string& line, const std::optional<Extreme>& extreme) {
@@ -80,48 +108,126 @@ std::optional<float> centreIndex(float divisions) {
   return half;
 }
 
-void produceSummary(SharedRecords& records, const Emit& emit, const Pause& pause) {
+void emitSummaryLine(std::string& line, const Emit& emit, int k, std::string_view key,
+                     const QuantitySummary& summary) {
+  line = std::to_string(k);
+  line += ',';
+  line += key;
+  appendExtreme(line, summary.lowest);
+  appendExtreme(line, summary.highest);
+  line += ',';
+  if (summary.centre) appendNumber(line, *summary.centre);
+  line += kLineEnd;
+  emit(line);
+}
+
+void produceSummary(SharedRecords& records, const DesignData& design, const Emit& emit,
+                    const Pause& pause) {
   std::string line(kSummaryHeader);
   line += kLineEnd;
   emit(line);
   const std::optional<float> centre = centreIndex(records.plate.divisions);
   for (int k = 0; k < kCaseCount; ++k) {
-    if (!caseIsReported(records.loads, k)) continue;
+    if (!caseIsWritten(records.loads, k)) continue;
     std::array<QuantitySummary, 7> summaries;
+    std::array<QuantitySummary, kDesignKeys.size()> designSummaries;
     std::size_t rowsSeen = 0;
     forEachTableRow(records, k, [&](const TableRow& row) {
       if (pause && ++rowsSeen % 256 == 0) pause();
       const bool atCentre = centre && row.i == *centre && row.j == *centre;
       for (std::size_t q = 0; q < summaries.size(); ++q) {
-        const float value = row.values[q];
-        QuantitySummary& summary = summaries[q];
-        if (atCentre) summary.centre = value;
-        if (std::isnan(value)) continue;
-        if (!summary.lowest || value < summary.lowest->value)
-          summary.lowest = Extreme{value, row.x, row.y};
-        if (!summary.highest || value > summary.highest->value)
-          summary.highest = Extreme{value, row.x, row.y};
+        if (atCentre) summaries[q].centre = row.values[q];
+        summaries[q].add(row.values[q], row.x, row.y);
+      }
+      const DesignMoments moments = designMoments(row.values[0], row.values[1], row.values[2]);
+      const std::array<float, kDesignKeys.size()> values = {
+          moments.M1, moments.M2, moments.MxInf, moments.MyInf, moments.MxSup, moments.MySup};
+      for (std::size_t q = 0; q < values.size(); ++q) {
+        if (atCentre) designSummaries[q].centre = values[q];
+        designSummaries[q].add(values[q], row.x, row.y);
       }
     });
-    for (std::size_t q = 0; q < summaries.size(); ++q) {
+    for (std::size_t q = 0; q < summaries.size(); ++q)
+      emitSummaryLine(line, emit, k, ResultGrids::kKeys[q], summaries[q]);
+
+    const SupportForces& forces = design.forces[k];
+    QuantitySummary reactions, corners;
+    for (const std::vector<EdgePoint>& edge : forces.edges)
+      for (const EdgePoint& point : edge) reactions.add(point.V, point.x, point.y);
+    const auto places = cornerPlaces(records.plate);
+    for (std::size_t c = 0; c < places.size(); ++c)
+      corners.add(forces.corners[c], places[c][0], places[c][1]);
+    emitSummaryLine(line, emit, k, "V", reactions);
+    emitSummaryLine(line, emit, k, "R", corners);
+    for (std::size_t q = 0; q < designSummaries.size(); ++q)
+      emitSummaryLine(line, emit, k, kDesignKeys[q], designSummaries[q]);
+  }
+}
+
+void produceReactions(SharedRecords& records, const DesignData& design, const Emit& emit,
+                      const Pause&) {
+  std::string line(kReactionsHeader);
+  line += kLineEnd;
+  emit(line);
+  const auto places = cornerPlaces(records.plate);
+  for (int k = 0; k < kCaseCount; ++k) {
+    if (!caseIsWritten(records.loads, k)) continue;
+    const SupportForces& forces = design.forces[k];
+    for (std::size_t e = 0; e < forces.edges.size(); ++e) {
+      for (const EdgePoint& point : forces.edges[e]) {
+        line = std::to_string(k);
+        line += ',';
+        line += kEdgeNames[e];
+        for (const float value : {point.x, point.y, point.V}) {
+          line += ',';
+          appendNumber(line, value);
+        }
+        line += ',';
+        line += kLineEnd;
+        emit(line);
+      }
+    }
+    for (std::size_t c = 0; c < places.size(); ++c) {
       line = std::to_string(k);
-      line += ',';
-      line += ResultGrids::kKeys[q];
-      appendExtreme(line, summaries[q].lowest);
-      appendExtreme(line, summaries[q].highest);
-      line += ',';
-      if (summaries[q].centre) appendNumber(line, *summaries[q].centre);
+      line += ",esquina";
+      for (const float value : places[c]) {
+        line += ',';
+        appendNumber(line, value);
+      }
+      line += ",,";
+      appendNumber(line, forces.corners[c]);
       line += kLineEnd;
       emit(line);
     }
   }
 }
 
-using Producer = void (*)(SharedRecords&, const Emit&, const Pause&);
+void produceDesign(SharedRecords& records, const DesignData&, const Emit& emit, const Pause&) {
+  std::string line(kDesignHeader);
+  line += kLineEnd;
+  emit(line);
+  for (int k = 0; k < kCaseCount; ++k) {
+    if (!caseIsWritten(records.loads, k)) continue;
+    forEachTableRow(records, k, [&](const TableRow& row) {
+      const DesignMoments m = designMoments(row.values[0], row.values[1], row.values[2]);
+      line = std::to_string(k);
+      for (const float value :
+           {row.x, row.y, m.M1, m.M2, m.angle, m.MxInf, m.MyInf, m.MxSup, m.MySup}) {
+        line += ',';
+        appendNumber(line, value);
+      }
+      line += kLineEnd;
+      emit(line);
+    });
+  }
+}
+
+using Producer = void (*)(SharedRecords&, const DesignData&, const Emit&, const Pause&);
 
 std::string collected(SharedRecords& records, Producer produce) {
+  const DesignData design = designData(records);
   std::string text;
-  produce(records, [&text](std::string_view piece) { text += piece; }, {});
+  produce(records, design, [&text](std::string_view piece) { text += piece; }, {});
   return text;
 }
 
@@ -133,6 +239,14 @@ std::string roundTripText(float value) {
   return shortestText(value);
 }
 
+bool caseIsWritten(const LoadTable& loads, int k) {
+  if (caseIsReported(loads, k)) return true;
+  if (k != 0) return false;
+  for (int c = 1; c < kCaseCount; ++c)
+    if (caseIsReported(loads, c)) return true;
+  return false;
+}
+
 std::string pointsCsv(SharedRecords& records) {
   return collected(records, producePoints);
 }
@@ -141,22 +255,29 @@ std::string summaryCsv(SharedRecords& records) {
   return collected(records, produceSummary);
 }
 
+std::string reactionsCsv(SharedRecords& records) {
+  return collected(records, produceReactions);
+}
+
+std::string designCsv(SharedRecords& records) {
+  return collected(records, produceDesign);
+}
+
 std::vector<std::string> dataFileNames(const PlateData& plate) {
-  return {plate.fileName + ".csv", plate.fileName + "-resumen.csv"};
+  return {plate.fileName + ".csv", plate.fileName + "-resumen.csv",
+          plate.fileName + "-reacciones.csv", plate.fileName + "-diseno.csv"};
 }
 
 std::string writeDataFiles(SharedRecords& records, Host& host,
                            const std::filesystem::path& directory,
                            const std::function<void()>& whileWriting) {
   const std::vector<std::string> names = dataFileNames(records.plate);
-  const struct {
-    std::string name;
-    Producer produce;
-  } files[] = {{names[0], producePoints}, {names[1], produceSummary}};
-  for (const auto& file : files) {
+  const Producer producers[] = {producePoints, produceSummary, produceReactions, produceDesign};
+  const DesignData design = designData(records);
+  for (std::size_t f = 0; f < names.size(); ++f) {
     const std::string failure = host.saveFile(
-        directory / file.name, file.name,
-        [&](const Emit& emit) { file.produce(records, emit, whileWriting); }, whileWriting);
+        directory / names[f], names[f],
+        [&](const Emit& emit) { producers[f](records, design, emit, whileWriting); }, whileWriting);
     if (!failure.empty()) return failure;
   }
   return "";

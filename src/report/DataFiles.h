@@ -1,6 +1,7 @@
 #pragma once
 // The data files written beside the report when asked (--csv): every value of every reported
-// section, w and qf included, and each quantity's extremes and centre value, for a spreadsheet.
+// section, w and qf included, each quantity's extremes and centre value, the support reactions
+// and corner forces, and the principal and design moments, for a spreadsheet.
 // Comma separated, "." as decimal point, CR LF line ends, a header row; each number in the
 // shortest form that reads back to the same single-precision value, NaN, Inf and -Inf for the
 // values that are not finite.
@@ -18,6 +19,10 @@ namespace placas {
 // The shortest text that reads back to exactly `value`: "0.625", "-0", "1e-05", "NaN", "-Inf".
 std::string roundTripText(float value);
 
+// Whether case k has a section in the data files: the cases of the report, and the Total
+// whenever any case has a non-zero intensity, even when they add up to zero.
+bool caseIsWritten(const LoadTable& loads, int k);
+
 // <name>.csv: one row per table row of every reported section, in the report's order, with the
 // columns caso,x,y,Mx,My,Mxy,Qx,Qy,w,qf (caso 0 for the Total).
 std::string pointsCsv(SharedRecords& records);
@@ -32,7 +37,7 @@ std::string summaryCsv(SharedRecords& records);
 // "-resumen.csv".
 std::vector<std::string> dataFileNames(const PlateData& plate);
 
-// Writes both beside the report in `directory`, each through the host as the report is. Returns
+// Writes them all beside the report in `directory`, each through the host as the report is. Returns
 // "" or the message of the first failure.
 std::string writeDataFiles(SharedRecords& records, Host& host,
                            const std::filesystem::path& directory = std::filesystem::path("."),

@@ -80,6 +80,23 @@ TEST(ClassicalSolution, GivesTheCoefficientsOfThePlateTables) {
   EXPECT_NEAR(classical::uniformLoad(1, 1, 0.3, 1, 1).Mxy, 0.0325, 0.00005);
 }
 
+// The support reactions of the tables (in q a) at the middle of the sides x = 0 and y = 0, and
+// the square's corner force (in q a^2): the shear alone falls 20 % short of the reaction there.
+TEST(ClassicalSolution, GivesTheReactionsOfThePlateTables) {
+  const struct {
+    double ratio, Vx, Vy;
+  } tables[] = {{1.0, 0.420, 0.420}, {1.5, 0.486, 0.480}, {2.0, 0.503, 0.496}};
+  for (const auto& t : tables) {
+    SCOPED_TRACE("b/a = " + std::to_string(t.ratio));
+    const classical::UniformLoadValues v = classical::uniformLoad(1, t.ratio, 0.3, 1, 1);
+    EXPECT_NEAR(v.Vx, t.Vx, 0.0005);
+    EXPECT_NEAR(v.Vy, t.Vy, 0.0005);
+  }
+  const classical::UniformLoadValues square = classical::uniformLoad(1, 1, 0.3, 1, 1);
+  EXPECT_NEAR(square.R, 0.065, 0.0005);
+  EXPECT_NEAR(square.Qx / square.Vx, 0.805, 0.005);
+}
+
 // Where the series has converged past single precision the added terms no longer change the
 // program's running sums at all, and what error is left is their rounding: some ulps.
 constexpr double kSinglePrecisionFloor = 1e-6;
