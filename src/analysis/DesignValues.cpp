@@ -144,6 +144,15 @@ SupportForces totalSupportForces(const PlateData& plate,
   return total;
 }
 
+std::array<SupportForces, kCaseCount> supportForcesOfAllCases(const PlateData& plate,
+                                                              const LoadTable& loads) {
+  std::array<SupportForces, kCaseCount> forces;
+  for (int k = 1; k < kCaseCount; ++k)
+    forces[k] = supportForces(plate, loads, loads.intensity[k] != 0 ? k : 0);
+  forces[0] = totalSupportForces(plate, forces);
+  return forces;
+}
+
 double appliedLoad(const PlateData& plate, const LoadTable& loads, int loadCase) {
   const double a = plate.sideA, b = plate.sideB;
   switch (loadCase) {

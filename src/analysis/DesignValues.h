@@ -52,6 +52,11 @@ SupportForces supportForces(const PlateData& plate, const LoadTable& loads, int 
 SupportForces totalSupportForces(const PlateData& plate,
                                  const std::array<SupportForces, kCaseCount>& cases);
 
+// The forces of every case, 0 the Total: each case with a non-zero intensity from its series,
+// the others zero (their layers hold zeros), and the Total as totalSupportForces adds them.
+std::array<SupportForces, kCaseCount> supportForcesOfAllCases(const PlateData& plate,
+                                                              const LoadTable& loads);
+
 // The load as given, in t: q a b for the uniform load, q c d for the rectangle, q c for the line,
 // the point force, q a b / 2 for the triangular ones; the part of a load outside the plate is
 // counted, so a load partly off the plate shows as a difference from the balance.

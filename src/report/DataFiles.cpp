@@ -39,14 +39,7 @@ struct DesignData {
 };
 
 DesignData designData(const SharedRecords& records) {
-  DesignData data;
-  for (int k = 1; k <= 6; ++k) {
-    data.forces[k] = caseIsReported(records.loads, k)
-                         ? supportForces(records.plate, records.loads, k)
-                         : supportForces(records.plate, records.loads, 0);
-  }
-  data.forces[0] = totalSupportForces(records.plate, data.forces);
-  return data;
+  return {supportForcesOfAllCases(records.plate, records.loads)};
 }
 
 // Its lines come often: the writer's own pauses between pieces are enough.

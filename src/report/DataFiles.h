@@ -23,18 +23,29 @@ std::string roundTripText(float value);
 // whenever any case has a non-zero intensity, even when they add up to zero.
 bool caseIsWritten(const LoadTable& loads, int k);
 
-// <name>.csv: one row per table row of every reported section, in the report's order, with the
+// <name>.csv: one row per table row of every section, in the report's order, with the
 // columns caso,x,y,Mx,My,Mxy,Qx,Qy,w,qf (caso 0 for the Total).
 std::string pointsCsv(SharedRecords& records);
 
 // <name>-resumen.csv: for every reported section and each quantity Mx, My, Mxy, Qx, Qy, w, qf,
 // its minimum and maximum over the table's rows with where they occur (the first row on ties,
 // NaN left out, empty when there is no number), and its value at the plate's centre when the
-// division count is even (empty otherwise).
+// division count is even (empty otherwise); then the same for the edge reactions V over the
+// edges' points and the corner forces R over the corners (no centre value), and for the design
+// moments M1, M2, Mx_inf, My_inf, Mx_sup, My_sup over the table's rows.
 std::string summaryCsv(SharedRecords& records);
 
-// The data files' names, in the order they are written: fileName + ".csv", fileName +
-// "-resumen.csv".
+// <name>-reacciones.csv: caso,borde,x,y,V,R. For each section the points of the edges x=0, x=a,
+// y=0, y=b in turn, in grid order, with V and an empty R; then the corners (borde "esquina")
+// (0,0), (a,0), (0,b), (a,b), with an empty V and the corner force R.
+std::string reactionsCsv(SharedRecords& records);
+
+// <name>-diseno.csv: caso,x,y,M1,M2,angulo,Mx_inf,My_inf,Mx_sup,My_sup, rows in the order of
+// <name>.csv.
+std::string designCsv(SharedRecords& records);
+
+// The data files' names, in the order they are written: fileName + ".csv", "-resumen.csv",
+// "-reacciones.csv", "-diseno.csv".
 std::vector<std::string> dataFileNames(const PlateData& plate);
 
 // Writes them all beside the report in `directory`, each through the host as the report is. Returns

@@ -139,6 +139,8 @@ TEST(CommandLoopTest, EachFileWrittenIsHandedToTheHostAndARefusedReportIsNot) {
       if (dataFiles) {
         expected.push_back(base + ".csv");
         expected.push_back(base + "-resumen.csv");
+        expected.push_back(base + "-reacciones.csv");
+        expected.push_back(base + "-diseno.csv");
       }
     }
     EXPECT_EQ(host.handedOver, expected);

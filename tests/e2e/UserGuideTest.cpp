@@ -108,14 +108,15 @@ TEST(UserGuide, TheWorkedExampleRunsAsWritten) {
   EXPECT_NEAR(classical * plate.rigidity / 256, 0.007724, 0.0000005);
 }
 
-// Section 6: the three files of a uniform load on the start-up plate, written by the binary,
-// read back bit for bit; the report beside them is the one written without --csv.
+// Section 6: the report and the data files of a uniform load on the start-up plate, written by the
+// binary, read back bit for bit; the report beside them is the one written without --csv.
 TEST(UserGuide, TheDataFilesOfAUniformLoadReadBack) {
   const std::string keys = "11{Enter}G{Enter}";
   testing::ScratchFolder folder;
   std::ofstream(folder.path() / "uniforme.txt", std::ios::binary) << keys;
   runIn(folder.path(), {PLACAS_BINARY, "--headless", "--keys", "uniforme.txt", "--csv"});
-  for (const char* name : {"prueba.txt", "prueba.csv", "prueba-resumen.csv"})
+  for (const char* name : {"prueba.txt", "prueba.csv", "prueba-resumen.csv",
+                           "prueba-reacciones.csv", "prueba-diseno.csv"})
     EXPECT_TRUE(fs::is_regular_file(folder.path() / name)) << name;
   EXPECT_EQ(contentsOf(folder.path() / "prueba.txt"),
             contentsOf(fs::path(PLACAS_FIXTURE_DIR) / "report_uniform_load.txt"));

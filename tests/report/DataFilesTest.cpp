@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -124,13 +125,96 @@ TEST(DataFiles, SmallGridWrittenAsExpected) {
             "0,Qy,0,0,0,0,0,0,\r\n"
             "0,w,0,0,0,7,9,5,\r\n"
             "0,qf,0,0,0,0,0,0,\r\n"
+            "0,V,0,0,0,0,0,0,\r\n"
+            "0,R,0,0,0,0,0,0,\r\n"
+            "0,M1,0,0,0,0,0,0,\r\n"
+            "0,M2,0,0,0,0,0,0,\r\n"
+            "0,Mx_inf,0,0,0,0,0,0,\r\n"
+            "0,My_inf,0,0,0,0,0,0,\r\n"
+            "0,Mx_sup,0,0,0,0,0,0,\r\n"
+            "0,My_sup,0,0,0,0,0,0,\r\n"
             "4,Mx,-1.25,0,0,0,0,5,\r\n"
             "4,My,0,0,0,123.5,0,5,\r\n"
             "4,Mxy,0,0,0,0,0,0,\r\n"
             "4,Qx,0,0,0,0,0,0,\r\n"
             "4,Qy,0,0,0,0,0,0,\r\n"
             "4,w,0,0,0,0,0,0,\r\n"
-            "4,qf,0,0,0,0,0,0,\r\n");
+            "4,qf,0,0,0,0,0,0,\r\n"
+            "4,V,0,0,0,0,0,0,\r\n"
+            "4,R,0,0,0,0,0,0,\r\n"
+            "4,M1,0,0,0,123.5,0,5,\r\n"
+            "4,M2,-1.25,0,0,0,0,5,\r\n"
+            "4,Mx_inf,0,0,5,1.25,0,0,\r\n"
+            "4,My_inf,0,0,0,0,0,0,\r\n"
+            "4,Mx_sup,0,0,0,0,0,0,\r\n"
+            "4,My_sup,0,0,0,123.5,0,5,\r\n");
+}
+
+// A small grid with a point load: every row of the reactions and the design moments in place,
+// each of the summary's new rows over its own points, and the Total written though the two
+// loads add up to nothing.
+TEST(DataFiles, ReactionsAndDesignMomentsWrittenAsExpected) {
+  SharedRecords records;
+  records.plate.divisions = 1;
+  createResultGrids(records);
+  // A uniform 2.5 and a point -2.5 add up to nothing: the Total is written all the same. With
+  // no term of the series every V and R is 0.
+  records.loads.intensity[4] = -2.5f;
+  records.loads.intensity[1] = 2.5f;
+  records.loads.intensity[0] = 0;
+  records.plate.terms = 0;
+  ResultGrids& g = records.grids;
+  g.Mx.at(0, 0, 4) = -2, g.My.at(0, 0, 4) = -3, g.Mxy.at(0, 0, 4) = 1;
+  g.Mx.at(1, 1, 4) = 3, g.My.at(1, 1, 4) = 2, g.Mxy.at(1, 1, 4) = -1;
+  g.Mx.at(0, 0, 0) = -2, g.My.at(0, 0, 0) = -3, g.Mxy.at(0, 0, 0) = 1;
+  const std::string reactions = reactionsCsv(records);
+  const std::string reactionsStart =
+      "caso,borde,x,y,V,R\r\n"
+      "0,x=0,0,0,0,\r\n"
+      "0,x=0,0,5,0,\r\n"
+      "0,x=a,9,0,0,\r\n"
+      "0,x=a,9,5,0,\r\n"
+      "0,y=0,0,0,0,\r\n"
+      "0,y=0,9,0,0,\r\n";
+  EXPECT_EQ(reactions.substr(0, reactionsStart.size()), reactionsStart);
+  EXPECT_NE(reactions.find("0,y=b,9,5,0,\r\n"
+                           "0,esquina,0,0,,0\r\n"
+                           "0,esquina,9,0,,0\r\n"
+                           "0,esquina,0,5,,0\r\n"
+                           "0,esquina,9,5,,0\r\n"
+                           "1,x=0,0,0,0,\r\n"),
+            std::string::npos)
+      << reactions;
+  EXPECT_EQ(std::count(reactions.begin(), reactions.end(), '\n'), 1 + 3 * (8 + 4));
+  // The hand-worked points of the design moments' test.
+  const std::string design = designCsv(records);
+  const std::string designStart =
+      "caso,x,y,M1,M2,angulo,Mx_inf,My_inf,Mx_sup,My_sup\r\n"
+      "0,0,0,-1.381966,-3.618034,31.717474,3,4,0,0\r\n"
+      "0,0,5,0,0,0,0,0,0,0\r\n";
+  EXPECT_EQ(design.substr(0, designStart.size()), designStart);
+  EXPECT_NE(design.find("4,9,5,3.618034,1.381966,-31.717474,0,0,4,3\r\n"), std::string::npos)
+      << design;
+  const std::string summary = summaryCsv(records);
+  EXPECT_NE(summary.find("0,qf,0,0,0,0,0,0,\r\n"
+                         "0,V,0,0,0,0,0,0,\r\n"
+                         "0,R,0,0,0,0,0,0,\r\n"
+                         "0,M1,-1.381966,0,0,0,0,5,\r\n"
+                         "0,M2,-3.618034,0,0,0,0,5,\r\n"
+                         "0,Mx_inf,0,0,5,3,0,0,\r\n"
+                         "0,My_inf,0,0,5,4,0,0,\r\n"
+                         "0,Mx_sup,0,0,0,0,0,0,\r\n"
+                         "0,My_sup,0,0,0,0,0,0,\r\n"
+                         "1,Mx,"),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("4,Mx_sup,0,0,0,4,9,5,\r\n"), std::string::npos) << summary;
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1 + 3 * 15);
+
+  // No case with a load: no section at all, the Total's neither.
+  records.loads.intensity = {};
+  EXPECT_EQ(reactionsCsv(records), "caso,borde,x,y,V,R\r\n");
+  EXPECT_EQ(designCsv(records), "caso,x,y,M1,M2,angulo,Mx_inf,My_inf,Mx_sup,My_sup\r\n");
 }
 
 // Set-ups whose files the csv reader checks against the grids and a scan of every row.
@@ -181,6 +265,19 @@ TEST(DataFiles, ReadBackByACsvParserBitForBit) {
       {"uniform load", [] { return uniformLoad(1); }},
       {"uniform load, 9 divisions", [] { return uniformLoad(3, 9); }},
       {"NaN, infinities, ties, signed zeros", oddValues},
+      {"a uniform 2 and a triangular -2: the Total though they add up to 0",
+       [] {
+         SharedRecords records = uniformLoad(2);
+         ScreenDevice screen;
+         screen.openScreen();
+         records.activeCase = 5;
+         records.loads.intensity[5] = -2;
+         records.loads.intensity[0] = 0;
+         records.loads.stepM = 1, records.loads.stepN = 2;
+         WorkerPool pool(0);
+         solveActiveCase(screen, records, pool);
+         return records;
+       }},
       {"divisions 0", [] { return withDivisions(0, 0); }},
       {"divisions -1", [] { return withDivisions(-1, -1); }},
       {"divisions 2.5", [] { return withDivisions(2.5f, 2.5f); }},
@@ -199,6 +296,7 @@ TEST(DataFiles, ReadBackByACsvParserBitForBit) {
 TEST(DataFiles, TheReaderFindsWhatIsWrong) {
   SharedRecords records = uniformLoad(1);
   const std::string points = pointsCsv(records), summary = summaryCsv(records);
+  const std::string reactions = reactionsCsv(records), design = designCsv(records);
   const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
@@ -208,32 +306,66 @@ TEST(DataFiles, TheReaderFindsWhatIsWrong) {
   const std::string row = "0,0,0.625,0,0,1.1443341,-0.86839837,0,0,0\r\n";  // of the Total
   const struct {
     const char* what;
-    std::string points, summary;
+    std::string points, summary, reactions, design;
   } cases[] = {
-      {"a value one unit off", replaced(points, ",1.1443341,", ",1.1443342,"), summary},
-      {"a value with a digit too many", replaced(points, ",1.1443341,", ",1.14433408,"), summary},
-      {"a value with a trailing zero", replaced(points, ",0.625,", ",0.6250,"), summary},
-      {"a zero without its sign", replaced(points, "1,0,0,-0,", "1,0,0,0,"), summary},
-      {"a bare line feed", replaced(points, "\r\n0,0,0.625,", "\n0,0,0.625,"), summary},
-      {"a row left out", replaced(points, row, ""), summary},
-      {"a row twice", replaced(points, row, row + row), summary},
+      {"a value one unit off", replaced(points, ",1.1443341,", ",1.1443342,"), summary, reactions,
+       design},
+      {"a value with a digit too many", replaced(points, ",1.1443341,", ",1.14433408,"), summary,
+       reactions, design},
+      {"a value with a trailing zero", replaced(points, ",0.625,", ",0.6250,"), summary, reactions,
+       design},
+      {"a zero without its sign", replaced(points, "1,0,0,-0,", "1,0,0,0,"), summary, reactions,
+       design},
+      {"a bare line feed", replaced(points, "\r\n0,0,0.625,", "\n0,0,0.625,"), summary, reactions,
+       design},
+      {"a row left out", replaced(points, row, ""), summary, reactions, design},
+      {"a row twice", replaced(points, row, row + row), summary, reactions, design},
       {"the minimum placed elsewhere", points,
-       replaced(summary, "0,w,-0.009937679,4.5,2.5,", "0,w,-0.009937679,4.5,1.875,")},
+       replaced(summary, "0,w,-0.009937679,4.5,2.5,", "0,w,-0.009937679,4.5,1.875,"), reactions,
+       design},
       {"a centre where there is none", points,
-       replaced(summary, "0,Mxy,", "0,Mx,1,0,0,1,0,0,1\r\n0,Mxy,")},
+       replaced(summary, "0,Mxy,", "0,Mx,1,0,0,1,0,0,1\r\n0,Mxy,"), reactions, design},
+      {"a reaction one unit off", points, summary,
+       replaced(reactions, "0,x=0,0,0.625,1.2704076,", "0,x=0,0,0.625,1.2704077,"), design},
+      {"a corner force in the V column", points, summary,
+       replaced(reactions, "0,esquina,0,0,,2.5709615", "0,esquina,0,0,2.5709615,"), design},
+      {"a corner left out", points, summary,
+       replaced(reactions, "0,esquina,9,5,,2.5709615\r\n", ""), design},
+      {"the largest reaction placed elsewhere", points,
+       replaced(summary, "0,V,0,0,0,2.4472756,4.5,0,", "0,V,0,0,0,2.4472756,4.5,5,"), reactions,
+       design},
+      {"a principal moment off", points, summary, reactions,
+       replaced(design, "0,0,0.625,1.1443341,", "0,0,0.625,1.1443344,")},
+      {"a design moment of the wrong face", points, summary, reactions,
+       replaced(design, ",45,1.2854806,1.2854806,1.2854806,1.2854806",
+                ",45,1.2854806,1.2854806,0,0")},
+      {"the design file left out", points, summary, reactions, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScratchFolder folder;
     testing::writeFile(folder.path() / "prueba.csv", c.points);
     testing::writeFile(folder.path() / "prueba-resumen.csv", c.summary);
+    testing::writeFile(folder.path() / "prueba-reacciones.csv", c.reactions);
+    if (!c.design.empty()) testing::writeFile(folder.path() / "prueba-diseno.csv", c.design);
     EXPECT_NE(testing::readBackDataFiles(records, folder.path(), "prueba"), "");
+  }
+  {
+    // And the right files pass.
+    testing::ScratchFolder folder;
+    testing::writeFile(folder.path() / "prueba.csv", points);
+    testing::writeFile(folder.path() / "prueba-resumen.csv", summary);
+    testing::writeFile(folder.path() / "prueba-reacciones.csv", reactions);
+    testing::writeFile(folder.path() / "prueba-diseno.csv", design);
+    EXPECT_EQ(testing::readBackDataFiles(records, folder.path(), "prueba"), "");
   }
 
   // Every Qy of the Total is 2.5: the first row is where both extremes are.
   SharedRecords ties = oddValues();
   testing::ScratchFolder folder;
   testing::writeFile(folder.path() / "prueba.csv", pointsCsv(ties));
+  testing::writeFile(folder.path() / "prueba-reacciones.csv", reactionsCsv(ties));
+  testing::writeFile(folder.path() / "prueba-diseno.csv", designCsv(ties));
   testing::writeFile(
       folder.path() / "prueba-resumen.csv",
       replaced(summaryCsv(ties), "0,Qy,2.5,0,0,2.5,0,0,", "0,Qy,2.5,0,1.25,2.5,0,0,"));
@@ -247,16 +379,21 @@ TEST(DataFiles, WrittenBesideTheReportUnderItsName) {
   fs::create_directory(folder.path() / "sub");
   ASSERT_EQ(writeDataFiles(records, folder.path()), "");
   EXPECT_EQ(testing::namesIn(folder.path() / "sub"),
-            (std::vector<std::string>{"losa-resumen.csv", "losa.csv"}));
+            (std::vector<std::string>{"losa-diseno.csv", "losa-reacciones.csv", "losa-resumen.csv",
+                                      "losa.csv"}));
   EXPECT_EQ(contentsOf(folder.path() / "sub/losa.csv"), pointsCsv(records));
   EXPECT_EQ(contentsOf(folder.path() / "sub/losa-resumen.csv"), summaryCsv(records));
+  EXPECT_EQ(contentsOf(folder.path() / "sub/losa-reacciones.csv"), reactionsCsv(records));
+  EXPECT_EQ(contentsOf(folder.path() / "sub/losa-diseno.csv"), designCsv(records));
 
   // Written again, the files are replaced whole.
   records.loads.intensity = {};
   ASSERT_EQ(writeDataFiles(records, folder.path()), "");
   EXPECT_EQ(contentsOf(folder.path() / "sub/losa.csv"), "caso,x,y,Mx,My,Mxy,Qx,Qy,w,qf\r\n");
+  EXPECT_EQ(contentsOf(folder.path() / "sub/losa-reacciones.csv"), "caso,borde,x,y,V,R\r\n");
   EXPECT_EQ(testing::namesIn(folder.path() / "sub"),
-            (std::vector<std::string>{"losa-resumen.csv", "losa.csv"}));
+            (std::vector<std::string>{"losa-diseno.csv", "losa-reacciones.csv", "losa-resumen.csv",
+                                      "losa.csv"}));
 }
 
 TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
@@ -314,10 +451,12 @@ Options withCsv() {
 
 TEST(DataFiles, TheCommandLoopWritesThemWithEveryReportWhenAsked) {
   auto run = testing::runProgramWithKeys("1{Enter}G{Enter}", testing::ScriptEnd::Esc, withCsv());
-  ASSERT_EQ(run.files.size(), 3u);
+  ASSERT_EQ(run.files.size(), 5u);
   EXPECT_EQ(run.files["prueba.txt"], reportText(run.records));
   EXPECT_EQ(run.files["prueba.csv"], pointsCsv(run.records));
   EXPECT_EQ(run.files["prueba-resumen.csv"], summaryCsv(run.records));
+  EXPECT_EQ(run.files["prueba-reacciones.csv"], reactionsCsv(run.records));
+  EXPECT_EQ(run.files["prueba-diseno.csv"], designCsv(run.records));
 
   // Without the option only the report is written, byte for byte the same.
   const auto plain = testing::runProgramWithKeys("1{Enter}G{Enter}");

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Reads the data files written beside a report (NAME.csv, NAME-resumen.csv) back with Python's
-csv module and checks them against the result grids the program held, which the test writes to
-grids.txt beside them: every value bit for bit in single precision and in its shortest form,
-every row in the report's order, and the extremes and centre values against a scan of every row.
+"""Reads the data files written beside a report (NAME.csv, NAME-resumen.csv, NAME-reacciones.csv,
+NAME-diseno.csv) back with Python's csv module and checks them against the result grids and the
+support forces the program held, which the test writes to grids.txt beside them: every value bit
+for bit in single precision and in its shortest form, every row in the report's order, the
+principal and Wood-Armer moments worked out again here from the grids' moments, and the extremes
+and centre values against a scan of every row.
 
 Usage: read_data_files.py FOLDER NAME. Prints what differs and exits 1; exits 0 when all holds.
 """
@@ -19,6 +21,12 @@ KEYS = ["Mx", "My", "Mxy", "Qx", "Qy", "w", "qf"]
 POINTS_HEADER = ["caso", "x", "y"] + KEYS
 SUMMARY_HEADER = ["caso", "magnitud", "minimo", "x_minimo", "y_minimo",
                   "maximo", "x_maximo", "y_maximo", "centro"]
+REACTIONS_HEADER = ["caso", "borde", "x", "y", "V", "R"]
+DESIGN_HEADER = ["caso", "x", "y", "M1", "M2", "angulo", "Mx_inf", "My_inf", "Mx_sup", "My_sup"]
+EDGES = ["x=0", "x=a", "y=0", "y=b"]
+# The summary's rows after the grids' seven, and where the design rows come from in -diseno.csv.
+DESIGN_KEYS = ["M1", "M2", "Mx_inf", "My_inf", "Mx_sup", "My_sup"]
+DESIGN_COLUMNS = [3, 4, 6, 7, 8, 9]
 INFINITE_BITS = 0x7F800000
 
 
@@ -129,9 +137,38 @@ class Grids:
         for key, line in zip(KEYS, lines[3:10]):
             self.bits[key] = [int(w, 16) for w in line.split()]
             assert len(self.bits[key]) == self.points * self.points * 7, key
+        # Each case's support forces: V along x=0, x=a, y=0, y=b, then R at the four corners.
+        self.forces = [[int(w, 16) for w in line.split()] for line in lines[10:17]]
+        self.along = len(self.coordinates(self.side_a))
+        for forces in self.forces:
+            assert len(forces) == 4 * self.along + 4
 
     def reported_cases(self):
-        return [k for k in range(7) if self.intensity[k] != 0]
+        """The report's cases, and the Total whenever any case has a load."""
+        loaded = any(q != 0 for q in self.intensity[1:])
+        return [k for k in range(7) if self.intensity[k] != 0 or (k == 0 and loaded)]
+
+    def coordinates(self, side):
+        """The bits of the grid's coordinates along a side, in grid order."""
+        result = []
+        i = 0
+        while i <= self.divisions:
+            result.append(bits_of_single(single(ieee_divide(i * float(side),
+                                                             float(self.divisions)))))
+            i += 1
+        return result
+
+    def reactions(self, k):
+        """(borde, x bits, y bits, V bits or None, R bits or None) in the file's order."""
+        xs, ys = self.coordinates(self.side_a), self.coordinates(self.side_b)
+        a, b = bits_of_single(self.side_a), bits_of_single(self.side_b)
+        places = {"x=0": [(0, y) for y in ys], "x=a": [(a, y) for y in ys],
+                  "y=0": [(x, 0) for x in xs], "y=b": [(x, b) for x in xs]}
+        forces = iter(self.forces[k])
+        result = [(edge, x, y, next(forces), None) for edge in EDGES for x, y in places[edge]]
+        for x, y in ((0, 0), (a, 0), (0, b), (a, b)):
+            result.append(("esquina", x, y, None, next(forces)))
+        return result
 
     def value_bits(self, key, i, j, k):
         if i >= self.points or j >= self.points:
@@ -217,41 +254,165 @@ def scan(rows, q, better):
     return best
 
 
-def check_summary(checker, grids, path):
+def check_summary(checker, grids, path, reactions, design):
     rows = read_csv(checker, path)
     if not rows or rows[0] != SUMMARY_HEADER:
         checker.fault(f"{path.name}: header {rows[:1]}")
         return
     cases = grids.reported_cases()
-    if len(rows) - 1 != 7 * len(cases):
-        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {7 * len(cases)}")
+    per_case = len(KEYS) + 2 + len(DESIGN_KEYS)
+    if len(rows) - 1 != per_case * len(cases):
+        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {per_case * len(cases)}")
     d = grids.divisions
     centre = int(d // 2) if d > 0 and d == math.floor(d) and d % 2 == 0 else None
     lines = iter(enumerate(rows[1:], 2))
     for k in cases:
         table = grids.rows(k)
-        for q, key in enumerate(KEYS):
+        plan = [(key, table, q, centre) for q, key in enumerate(KEYS)]
+        plan += [(key, reactions.get((k, key), []), 0, None) for key in ("V", "R")]
+        plan += [(key, design.get(k, []), q, centre) for q, key in enumerate(DESIGN_KEYS)]
+        for key, source, q, at in plan:
             number, cells = next(lines, (None, None))
             if cells is None:
                 return
             where = f"{path.name} line {number}"
-            if len(cells) != len(SUMMARY_HEADER):
-                checker.fault(f"{where}: {len(cells)} fields")
-                continue
             if cells[:2] != [str(k), key]:
                 checker.fault(f"{where}: {cells[:2]} instead of {[str(k), key]}")
-            for extreme, texts in ((scan(table, q, lambda a, b: a < b), cells[2:5]),
-                                   (scan(table, q, lambda a, b: a > b), cells[5:8])):
-                if extreme is None:
-                    checker.empty(f"{where} {key}", texts)
-                else:
-                    for name, text, bits in zip(("value", "x", "y"), texts, extreme):
-                        checker.number(f"{where} {key} {name}", text, bits)
-            at_centre = [r for r in table if centre is not None and r[2] == centre and r[3] == centre]
-            if at_centre:
-                checker.number(f"{where} {key} centro", cells[8], at_centre[0][4][q])
+            check_summary_line(checker, where, key, cells, source, q, at)
+
+
+def ulps_apart(first, second):
+    """How many singles lie between two, counting -0 and 0 as one; NaN only matches NaN."""
+    if math.isnan(value_of_bits(first)) or math.isnan(value_of_bits(second)):
+        return 0 if math.isnan(value_of_bits(first)) == math.isnan(value_of_bits(second)) else 99
+
+    def ordinal(bits):
+        return -(bits & 0x7FFFFFFF) if bits >> 31 else bits
+    return abs(ordinal(first) - ordinal(second))
+
+
+def design_moments(mx_bits, my_bits, mxy_bits):
+    """M1, M2, the angle and the Wood-Armer moments, worked out here from the grids' moments as
+    the guide states them: in double, rounded to single."""
+    Mx, My, Mxy = (value_of_bits(b) for b in (mx_bits, my_bits, mxy_bits))
+    centre, half = (Mx + My) / 2, (Mx - My) / 2
+    radius = math.sqrt(half * half + Mxy * Mxy)
+    angle = 0.0 if Mxy == 0 and half == 0 else math.degrees(math.atan2(Mxy, half)) / 2
+    if single(angle) <= -90:
+        angle = 90.0
+
+    def face(mx, my, t, bottom):
+        if bottom:
+            x, y = mx + t, my + t
+            if x < 0:
+                x, y = 0.0, my + t * t / abs(mx)
+            if y < 0:
+                y, x = 0.0, mx + t * t / abs(my)
+            return max(x, 0.0), max(y, 0.0)
+        x, y = mx - t, my - t
+        if x > 0:
+            x, y = 0.0, my - t * t / abs(mx)
+        if y > 0:
+            y, x = 0.0, mx - t * t / abs(my)
+        return -min(x, 0.0) + 0.0, -min(y, 0.0) + 0.0
+
+    t = abs(Mxy)
+    bottom = face(-Mx, -My, t, True)
+    top = face(-Mx, -My, t, False)
+    values = [centre + radius, centre - radius, angle, bottom[0], bottom[1], top[0], top[1]]
+    return [bits_of_single(single(v)) for v in values]
+
+
+def read_number(checker, where, text):
+    """The bits of a number as the file gives it, checked to be in its shortest form."""
+    if text in ("NaN", "Inf", "-Inf"):
+        return bits_of_single({"NaN": math.nan, "Inf": math.inf, "-Inf": -math.inf}[text])
+    try:
+        bits = nearest_single_bits(Fraction(text))
+    except (ValueError, ZeroDivisionError):
+        checker.fault(f"{where}: {text!r} is no number")
+        return None
+    if Fraction(text) == 0 and text.startswith("-"):
+        bits |= 0x80000000
+    checker.number(where, text, bits)
+    return bits
+
+
+def check_reactions(checker, grids, path):
+    """Returns, for each case, the (bits, x, y) of its V and of its R, as the file gives them."""
+    rows = read_csv(checker, path)
+    found = {}
+    if not rows or rows[0] != REACTIONS_HEADER:
+        checker.fault(f"{path.name}: header {rows[:1]}")
+        return found
+    expected = [(k, row) for k in grids.reported_cases() for row in grids.reactions(k)]
+    if len(rows) - 1 != len(expected):
+        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {len(expected)}")
+    for number, (cells, (k, (edge, x, y, V, R))) in enumerate(zip(rows[1:], expected), 2):
+        where = f"{path.name} line {number}"
+        if len(cells) != len(REACTIONS_HEADER):
+            checker.fault(f"{where}: {len(cells)} fields")
+            continue
+        if cells[:2] != [str(k), edge]:
+            checker.fault(f"{where}: {cells[:2]} instead of {[str(k), edge]}")
+        checker.number(f"{where} x", cells[2], x)
+        checker.number(f"{where} y", cells[3], y)
+        for name, text, bits in (("V", cells[4], V), ("R", cells[5], R)):
+            if bits is None:
+                checker.empty(f"{where} {name}", [text])
             else:
-                checker.empty(f"{where} {key} centro", cells[8:])
+                checker.number(f"{where} {name}", text, bits)
+                found.setdefault((k, name), []).append((x, y, None, None, [bits]))
+    return found
+
+
+def check_design(checker, grids, path):
+    """Returns, for each case, its rows as (x, y, i, j, [bits of the file's design columns])."""
+    rows = read_csv(checker, path)
+    found = {}
+    if not rows or rows[0] != DESIGN_HEADER:
+        checker.fault(f"{path.name}: header {rows[:1]}")
+        return found
+    expected = [(k, row) for k in grids.reported_cases() for row in grids.rows(k)]
+    if len(rows) - 1 != len(expected):
+        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {len(expected)}")
+    for number, (cells, (k, (x, y, i, j, values))) in enumerate(zip(rows[1:], expected), 2):
+        where = f"{path.name} line {number}"
+        if len(cells) != len(DESIGN_HEADER):
+            checker.fault(f"{where}: {len(cells)} fields")
+            continue
+        if cells[0] != str(k):
+            checker.fault(f"{where}: caso {cells[0]!r} instead of {k}")
+        checker.number(f"{where} x", cells[1], x)
+        checker.number(f"{where} y", cells[2], y)
+        worked = design_moments(values[0], values[1], values[2])
+        read = []
+        for name, text, bits in zip(DESIGN_HEADER[3:], cells[3:], worked):
+            got = read_number(checker, f"{where} {name}", text)
+            read.append(got if got is not None else bits)
+            # Both in double from the same singles: at most the last bit apart.
+            if got is not None and ulps_apart(got, bits) > 1:
+                checker.fault(f"{where} {name}: {text} instead of {value_of_bits(bits)!r}")
+        found.setdefault(k, []).append((x, y, i, j, [read[c - 3] for c in DESIGN_COLUMNS]))
+    return found
+
+
+def check_summary_line(checker, where, key, cells, table, q, centre):
+    if len(cells) != len(SUMMARY_HEADER):
+        checker.fault(f"{where}: {len(cells)} fields")
+        return
+    for extreme, texts in ((scan(table, q, lambda a, b: a < b), cells[2:5]),
+                           (scan(table, q, lambda a, b: a > b), cells[5:8])):
+        if extreme is None:
+            checker.empty(f"{where} {key}", texts)
+        else:
+            for name, text, bits in zip(("value", "x", "y"), texts, extreme):
+                checker.number(f"{where} {key} {name}", text, bits)
+    at_centre = [r for r in table if centre is not None and r[2] == centre and r[3] == centre]
+    if at_centre:
+        checker.number(f"{where} {key} centro", cells[8], at_centre[0][4][q])
+    else:
+        checker.empty(f"{where} {key} centro", cells[8:])
 
 
 def main():
@@ -259,7 +420,9 @@ def main():
     grids = Grids(folder / "grids.txt")
     checker = Checker()
     check_points(checker, grids, folder / f"{name}.csv")
-    check_summary(checker, grids, folder / f"{name}-resumen.csv")
+    reactions = check_reactions(checker, grids, folder / f"{name}-reacciones.csv")
+    design = check_design(checker, grids, folder / f"{name}-diseno.csv")
+    check_summary(checker, grids, folder / f"{name}-resumen.csv", reactions, design)
     for fault in checker.faults:
         print(fault)
     return 1 if checker.faults else 0

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "analysis/DesignValues.h"
 #include "support/ChildProcess.h"
 
 namespace placas::testing {
@@ -31,6 +32,13 @@ std::string readBackDataFiles(const SharedRecords& records, const std::filesyste
     dump << '\n' << records.grids.Mx.points << '\n';
     for (const ResultGrid* grid : records.grids.inOrder()) {
       for (const float value : grid->values) dump << hexBits(value) << ' ';
+      dump << '\n';
+    }
+    // The program's support forces, case by case: each edge's V in order, then the corners' R.
+    for (const SupportForces& forces : supportForcesOfAllCases(plate, records.loads)) {
+      for (const std::vector<EdgePoint>& edge : forces.edges)
+        for (const EdgePoint& point : edge) dump << hexBits(point.V) << ' ';
+      for (const float R : forces.corners) dump << hexBits(R) << ' ';
       dump << '\n';
     }
     if (!dump) return "could not write " + (folder / "grids.txt").string();

@@ -9,8 +9,9 @@
 
 namespace placas::testing {
 
-// Writes the records' plate values and grids to grids.txt in `folder`, where `name`.csv and
-// `name`-resumen.csv are, and runs the reader over them. Returns "" when every value, row,
+// Writes the records' plate values, grids and support forces to grids.txt in `folder`, where
+// the data files `name`.csv, -resumen.csv, -reacciones.csv and -diseno.csv are, and runs the
+// reader over them. Returns "" when every value, row,
 // extreme and centre holds, else what the reader found.
 std::string readBackDataFiles(const SharedRecords& records, const std::filesystem::path& folder,
                               const std::string& name);

@@ -356,7 +356,7 @@ def long_evaluation(page, native, work):
 def options(page, native, work):
     """The page's options against the command line's, as a list of faults."""
     faults = []
-    # The box on (from the address): the report and both data files, byte for byte.
+    # The box on (from the address): the report and its four data files, byte for byte.
     name, script = "csv files", "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Guniforme{Enter}{Esc}"
     downloads = os.path.join(work, "csv-downloads")
     page.open(downloads, "?csv=1")
@@ -365,7 +365,7 @@ def options(page, native, work):
     page.type(script_keys(script))
     page.wait(f"{name}: the program did not end", page.ended, 300)
     expected = native.run(name, script, ["--csv"])
-    if len(expected[0]) != 3:
+    if len(expected[0]) != 5:
         faults.append(f"{name}: native --csv wrote {sorted(expected[0])}")
     faults += compare(name, page, expected, downloads)
 

@@ -136,8 +136,10 @@ std::span<const OptionDescription> optionTable() {
       {"--fullscreen", "", "start in full screen (F11 or Alt+Enter switches)\n"},
       {"--csv", "",
        "with every report NAME.txt also write NAME.csv (every\n"
-       "value, w and qf included) and NAME-resumen.csv (the\n"
-       "extremes)\n"},
+       "value, w and qf included), NAME-resumen.csv (the\n"
+       "extremes), NAME-reacciones.csv (edge reactions and\n"
+       "corner forces) and NAME-diseno.csv (principal and\n"
+       "Wood-Armer moments)\n"},
       {"--help", "", "show this text\n"},
       {"--version", "", "show the version\n"},
   };

@@ -16,7 +16,7 @@ struct Options {
   std::string recordFile;   // "" for none, else where every key read is appended
   int scale = 0;            // window pixels per screen pixel; 0: the largest that fits the display
   bool fullScreen = false;  // start in desktop full screen
-  bool csv = false;         // every report also gets its two data files (<name>.csv, -resumen.csv)
+  bool csv = false;         // every report also gets its data files (<name>.csv, -resumen.csv, ...)
   bool help = false;
   bool version = false;
 };
