@@ -1,5 +1,5 @@
 // The page around the program: the canvas, the keys, the downloads, the options. The program
-// calls Module.placasPage (src/platform/WebPresenter.cpp) for the first three.
+// calls Module.placasPage (src/host/page/WebPresenter.cpp) for the first three.
 'use strict';
 
 (function () {
