@@ -23,33 +23,13 @@
 #include <system_error>
 #include <vector>
 
+#include "core/ScreenPalette.h"
 #include "host/window/WindowIcon.h"
+#include "platform/PaletteValue.h"
 
 namespace {
 
-// Entries of the screen's start-up palette (blue * 65536 + green * 256 + red, 6 bits each), shown
-// as the screen shows them.
-enum class Colour : std::uint32_t {
-  Black = 0,
-  Blue = 2752512,
-  Cyan = 2763264,
-  LightBlue = 4068883,
-  LightCyan = 4144896,
-  Yellow = 1326911,
-  White = 4144959,
-};
-
-struct Rgb {
-  std::uint8_t red, green, blue;
-};
-
-Rgb rgbOf(Colour colour) {
-  const auto value = static_cast<std::uint32_t>(colour);
-  const auto scaled = [](std::uint32_t component) {
-    return static_cast<std::uint8_t>(std::lround((component & 63) * 255.0 / 63.0));
-  };
-  return {scaled(value), scaled(value >> 8), scaled(value >> 16)};
-}
+using placas::Colour;
 
 // Each icon pixel is drawn as kSamples x kSamples samples, so that edges are smooth at any size.
 constexpr int kSamples = 4;
@@ -134,10 +114,12 @@ class Canvas {
           for (int sx = 0; sx < kSamples; ++sx) {
             const int index = samples[std::size_t(y * kSamples + sy) * side + x * kSamples + sx];
             if (index < 0) continue;
-            const Rgb rgb = rgbOf(palette[std::size_t(index)]);
-            red += rgb.red;
-            green += rgb.green;
-            blue += rgb.blue;
+            // As the screen shows the start-up palette.
+            const auto rgb =
+                placas::paletteRgb(placas::kScreenPalette[palette[std::size_t(index)]]);
+            red += rgb[0];
+            green += rgb[1];
+            blue += rgb[2];
             ++opaque;
           }
         }

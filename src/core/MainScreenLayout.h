@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/ScreenPalette.h"
 #include "core/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 
@@ -64,6 +65,7 @@ inline constexpr std::string_view kReportNameLabelText = "Guardar:";
 // The report's name is shown, and edited, just after its label.
 inline constexpr TextCell kReportNameField = after(kReportNameLabel, kReportNameLabelText.size());
 inline constexpr float kReportNameWidth = 8;
+inline constexpr Colour kReportNameColour = Colour::Cyan;
 inline constexpr TextCell kLoadListHeading{6, 4};
 
 // Case k's line of the load list, k = 1..6: its number, then its short name.
@@ -71,6 +73,8 @@ constexpr TextCell loadListNumber(int k) {
   return {kLoadListHeading.row + static_cast<float>(k), kLoadListHeading.column};
 }
 inline constexpr std::size_t kLoadListNumberWidth = 3;  // "1. "
+// A case's name shows in this colour until the case has a load.
+inline constexpr Colour kCaseNotEnteredColour = Colour::DarkGrey;
 constexpr TextCell loadListName(int k) {
   return after(loadListNumber(k), kLoadListNumberWidth);
 }
@@ -99,7 +103,7 @@ inline constexpr TextCell kPlateHeading{23, 3};
 struct PlateValueCell {
   TextCell label;
   std::string_view labelText;
-  int valueColour;           // also the colour a field is left in once edited
+  Colour valueColour;        // also the colour a field is left in once edited
   std::string_view picture;  // one character per value cell
   float PlateData::*value;
 
@@ -109,13 +113,13 @@ struct PlateValueCell {
 };
 
 inline constexpr std::array<PlateValueCell, 7> kPlateValueCells = {{
-    {{24, 3}, "E=", 8, "########", &PlateData::young},
-    {{24, 14}, "\xE6=", 8, "##.##", &PlateData::poisson},
-    {{25, 3}, "a=", 6, "##.##", &PlateData::sideA},
-    {{25, 14}, "b=", 6, "##.##", &PlateData::sideB},
-    {{26, 3}, "h=", 6, "##.##", &PlateData::thickness},
-    {{27, 3}, "Div:", 8, "###", &PlateData::divisions},
-    {{27, 14}, "Ite:", 8, "###", &PlateData::terms},
+    {{24, 3}, "E=", Colour::DarkGrey, "########", &PlateData::young},
+    {{24, 14}, "\xE6=", Colour::DarkGrey, "##.##", &PlateData::poisson},
+    {{25, 3}, "a=", Colour::Brown, "##.##", &PlateData::sideA},
+    {{25, 14}, "b=", Colour::Brown, "##.##", &PlateData::sideB},
+    {{26, 3}, "h=", Colour::Brown, "##.##", &PlateData::thickness},
+    {{27, 3}, "Div:", Colour::DarkGrey, "###", &PlateData::divisions},
+    {{27, 14}, "Ite:", Colour::DarkGrey, "###", &PlateData::terms},
 }};
 
 // The plate panel's cell of `value`.

@@ -25,52 +25,51 @@
 
 namespace placas {
 
-const std::array<std::int32_t, 16> kScreenPalette = {
-    2763306, 2752512, 10752,   2763264, 42,      2752554, 5418,    0,
-    1381653, 4068883, 1720080, 4144896, 1578047, 4133951, 1326911, 4144959};
-
 namespace {
 
 constexpr std::string_view kCreditLine = "Programa placas, equipo de desarrollo, 2026.";
 
-void drawText(ScreenDevice& screen, int colour, std::string_view text, TextEnd end) {
+void drawText(ScreenDevice& screen, Colour colour, std::string_view text, TextEnd end) {
   screen.setColor(colour);
   screen.printText(text, end);
 }
 
 void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
   drawBackground(screen);
-  screen.fillBox({kBlueBand.left, kBlueBand.top}, {kBlueBand.right, kBlueBand.bottom}, 1);
+  screen.fillBox({kBlueBand.left, kBlueBand.top}, {kBlueBand.right, kBlueBand.bottom},
+                 Colour::Blue);
 
-  drawLabel(screen, kCreditLinePlace.x, kCreditLinePlace.y, kCreditLine, 8, 7, 1, 0);
+  drawLabel(screen, kCreditLinePlace.x, kCreditLinePlace.y, kCreditLine, Colour::DarkGrey,
+            Colour::Black, 1, 0);
   drawLabel(screen, kTitleLinePlace.x, kTitleLinePlace.y,
-            "Calculo de placas apoyadas en su contorno por el Metodo de Lorvane.", 14, 7, 1, 0);
-  drawLabel(screen, kUnitsLinePlace.x, kUnitsLinePlace.y, "Unidades: toneladas y metros.", 1, 7, 1,
-            0);
+            "Calculo de placas apoyadas en su contorno por el Metodo de Lorvane.", Colour::Yellow,
+            Colour::Black, 1, 0);
+  drawLabel(screen, kUnitsLinePlace.x, kUnitsLinePlace.y, "Unidades: toneladas y metros.",
+            Colour::Blue, Colour::Black, 1, 0);
 
-  drawPanel(screen, kLoadPanel, 7);
+  drawPanel(screen, kLoadPanel, Colour::Black);
   locate(screen, kReportNameLabel);
-  drawText(screen, 1, kReportNameLabelText, TextEnd::Stay);
-  drawText(screen, 3, records.plate.fileName, TextEnd::Newline);
+  drawText(screen, Colour::Blue, kReportNameLabelText, TextEnd::Stay);
+  drawText(screen, kReportNameColour, records.plate.fileName, TextEnd::Newline);
   locate(screen, kLoadListHeading);
-  drawText(screen, 14, "  DATOS CARGA", TextEnd::Newline);
+  drawText(screen, Colour::Yellow, "  DATOS CARGA", TextEnd::Newline);
   for (int k = 1; k <= 6; ++k) {
     locate(screen, loadListNumber(k));
     const char number[] = {static_cast<char>('0' + k), '.', ' ', '\0'};
-    drawText(screen, 15, number, TextEnd::Stay);
-    drawText(screen, 8, kCaseShortName[k], TextEnd::Newline);
+    drawText(screen, Colour::White, number, TextEnd::Stay);
+    drawText(screen, kCaseNotEnteredColour, kCaseShortName[k], TextEnd::Newline);
   }
 
   LoadTable& loads = records.loads;
   loads.intensity.fill(0);
   loads.caseName = LoadTable{}.caseName;
 
-  drawPanel(screen, kPlatePanel, 7);
+  drawPanel(screen, kPlatePanel, Colour::Black);
   locate(screen, kPlateHeading);
-  drawText(screen, 14, "   DATOS PLACA", TextEnd::Newline);
+  drawText(screen, Colour::Yellow, "   DATOS PLACA", TextEnd::Newline);
   for (const PlateValueCell& cell : kPlateValueCells) {
     locate(screen, cell.label);
-    drawText(screen, 15, cell.labelText, TextEnd::Stay);
+    drawText(screen, Colour::White, cell.labelText, TextEnd::Stay);
     screen.setColor(cell.valueColour);
     const float value = records.plate.*cell.value;
     printUsing(screen, cell.picture, std::span<const float>(&value, 1));
@@ -78,9 +77,10 @@ void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
 
   for (const ResultFrame& frame : resultFrames) {
     screen.drawBox({double(frame.left), double(frame.top)},
-                   {double(frame.left + kFrameWidth), double(frame.top + kFrameHeight)}, 8);
-    drawLabel(screen, frame.left + kFrameLabelRight, frame.top - kFrameLabelUp, frame.frameLabel, 9,
-              7, 1, 0);
+                   {double(frame.left + kFrameWidth), double(frame.top + kFrameHeight)},
+                   Colour::DarkGrey);
+    drawLabel(screen, frame.left + kFrameLabelRight, frame.top - kFrameLabelUp, frame.frameLabel,
+              Colour::LightBlue, Colour::Black, 1, 0);
   }
 }
 
@@ -115,7 +115,8 @@ std::string upperCased(std::string key) {
 void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   std::string fileKey;
   editField(screen, records.plate.fileName, fileKey, 45, 122, kReportNameField.row,
-            kReportNameField.column, kReportNameWidth, 9, 11, 3);
+            kReportNameField.column, kReportNameWidth, Colour::LightBlue, Colour::LightCyan,
+            kReportNameColour);
   if (fileKey == keys::kEscape) return;
   const auto keepAlive = [&screen] { screen.keepAlive(); };
   const std::filesystem::path here(".");

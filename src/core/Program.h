@@ -2,6 +2,7 @@
 // The program itself: start-up, main screen and command loop.
 
 #include "core/Host.h"
+#include "core/ScreenPalette.h"
 #include "core/SharedRecords.h"
 #include "core/WorkerPool.h"
 #include "platform/ScreenDevice.h"
@@ -14,8 +15,5 @@ namespace placas {
 void runProgram(ScreenDevice& screen, SharedRecords& records, Host& host);
 // The same on the caller's worker pool (which then outlives the run).
 void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, Host& host);
-
-// The palette set at start-up: colour 0 grey, 7 black, and so on.
-extern const std::array<std::int32_t, 16> kScreenPalette;
 
 }  // namespace placas

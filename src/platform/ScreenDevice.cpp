@@ -1,5 +1,7 @@
 #include "platform/ScreenDevice.h"
 
+#include "platform/PaletteValue.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -69,11 +71,7 @@ void ScreenDevice::setPalette(const std::array<std::int32_t, 16>& values) {
 }
 
 std::array<std::uint8_t, 3> ScreenDevice::rgbOf(int colour) const {
-  const std::int32_t value = palette[static_cast<std::size_t>(colour & 15)];
-  auto scaled = [](std::int32_t component) {
-    return static_cast<std::uint8_t>(std::lround((component & 63) * 255.0 / 63.0));
-  };
-  return {scaled(value), scaled(value >> 8), scaled(value >> 16)};
+  return paletteRgb(palette[static_cast<std::size_t>(colour & 15)]);
 }
 
 int ScreenDevice::colourArgument(float colour) const {

@@ -11,8 +11,8 @@ namespace placas {
 
 namespace {
 
-constexpr float kSurfaceColour = 11;
-constexpr float kLoadColour = 2;
+constexpr Colour kSurfaceColour = Colour::LightCyan;
+constexpr Colour kLoadColour = Colour::Green;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ScreenPalette.h"
 #include "platform/LineTrail.h"
 #include "platform/Single.h"
 
@@ -134,7 +135,7 @@ void setUpSurfacePlot(ScreenDevice& screen, const PlateData& plate, IsoProjectio
   screen.setView(static_cast<float>(wholeNumber(x1)), static_cast<float>(wholeNumber(y1)),
                  static_cast<float>(wholeNumber(x2)), static_cast<float>(wholeNumber(y2)));
   screen.setWindow(left, bottom, right, top);
-  if (clear != 0) screen.fillBox(Point{left, bottom}, Point{right, top}, 7);
+  if (clear != 0) screen.fillBox(Point{left, bottom}, Point{right, top}, Colour::Black);
 }
 
 void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view name,

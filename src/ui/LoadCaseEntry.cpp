@@ -55,7 +55,7 @@ void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
 
   const auto& form = loadForms()[k];
   // The whole form is shown before the first field is edited.
-  screen.setColor(k <= 2 ? 9 : 1);
+  screen.setColor(k <= 2 ? Colour::LightBlue : Colour::Blue);
   for (const LoadField& field : form) {
     screen.locate(field.promptRow, field.promptColumn);
     screen.printText(field.prompt, TextEnd::Newline);
@@ -63,7 +63,8 @@ void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
   for (const LoadField& field : form) {
     std::string text(field.preset);
     std::string key;
-    editField(screen, text, key, 45, 57, field.promptRow, field.fieldColumn, field.width, 9, 11, 1);
+    editField(screen, text, key, 45, 57, field.promptRow, field.fieldColumn, field.width,
+              Colour::LightBlue, Colour::LightCyan, Colour::Blue);
     // The ending key is not looked at: after Esc the editor has put the preset back.
     float& target = field.target ? loads.*field.target : loads.intensity[k];
     target = textToNumber(text);
@@ -74,8 +75,8 @@ void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
   loads.stepN = steps.stepN;
 
   // A case without load shows grey, like one never entered; otherwise the final colour of the
-  // last field, 1.
-  if (loads.intensity[k] == 0) screen.setColor(8);
+  // last field, blue.
+  if (loads.intensity[k] == 0) screen.setColor(kCaseNotEnteredColour);
   locate(screen, loadListName(k));
   screen.printText(kCaseShortName[k], TextEnd::Newline);
 }
@@ -86,8 +87,8 @@ void enterLoadCase(ScreenDevice& screen, SharedRecords& records) {
   const float activeCase = records.activeCase;
   screen.resetView();
   screen.resetWindow();
-  drawPanel(screen, kEntryPanel, 1);
-  screen.setColor(11);
+  drawPanel(screen, kEntryPanel, Colour::Blue);
+  screen.setColor(Colour::LightCyan);
   for (int k = 1; k <= 6; ++k) {
     if (activeCase == static_cast<float>(k)) enterCase(screen, records.loads, k);
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ScreenPalette.h"
 #include "ui/Panels.h"
 
 namespace placas {
@@ -11,11 +12,11 @@ namespace placas {
 namespace {
 
 constexpr std::string_view kPrompt = "Pulse una tecla para continuar.";
-constexpr std::size_t kTextWidth = 72;  // columns 5 to 76, inside the panel's bevel
-constexpr std::size_t kMostLines = 20;  // with the prompt and margins, well within 30 rows
-constexpr float kPanelColour = 4;       // red: something went wrong
-constexpr float kMessageColour = 15;
-constexpr float kPromptColour = 14;
+constexpr std::size_t kTextWidth = 72;        // columns 5 to 76, inside the panel's bevel
+constexpr std::size_t kMostLines = 20;        // with the prompt and margins, well within 30 rows
+constexpr Colour kPanelColour = Colour::Red;  // something went wrong
+constexpr Colour kMessageColour = Colour::White;
+constexpr Colour kPromptColour = Colour::Yellow;
 
 // The message cut into lines of at most kTextWidth characters, at a blank where there is one.
 std::vector<std::string> wrapped(std::string_view message) {

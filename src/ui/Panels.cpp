@@ -1,12 +1,13 @@
 #include "ui/Panels.h"
 
+#include "core/ScreenPalette.h"
 #include "platform/Single.h"
 
 namespace placas {
 
 namespace {
-constexpr float kFaceColour = 0;
-constexpr float kBackgroundColour = 7;
+constexpr Colour kFaceColour = Colour::Grey;
+constexpr Colour kBackgroundColour = Colour::Black;
 constexpr float kBevelWidth = 5;
 constexpr double kCellWidth = ScreenDevice::kCellWidth;
 constexpr double kCellHeight = ScreenDevice::kCellHeight;

@@ -31,14 +31,13 @@ constexpr std::array<PlateField, 7> kPlateFields = {{
     {"I", &PlateData::terms, 45, 57},
 }};
 
-constexpr float kFieldColour = 9;
-constexpr float kCursorColour = 11;
-constexpr float kNotEnteredColour = 8;
+constexpr Colour kFieldColour = Colour::LightBlue;
+constexpr Colour kCursorColour = Colour::LightCyan;
 
 // A changed plate makes every load and result of the former one meaningless. The Total goes too,
 // so that a report written now lists no load that no longer exists.
 void resetLoadsAndResults(ScreenDevice& screen, SharedRecords& records) {
-  screen.setColor(kNotEnteredColour);
+  screen.setColor(kCaseNotEnteredColour);
   for (int k = 1; k <= 6; ++k) {
     locate(screen, loadListName(k));
     screen.printText(kCaseShortName[k], TextEnd::Newline);
@@ -60,8 +59,7 @@ void enterPlateData(ScreenDevice& screen, SharedRecords& records, std::string co
     std::string fieldText = numberToText(value);
     // The field is left in the panel's value colour, as the main screen shows it.
     editField(screen, fieldText, entryKey, field.lowestCode, field.highestCode, cell.field().row,
-              cell.field().column, cell.width(), kFieldColour, kCursorColour,
-              static_cast<float>(cell.valueColour));
+              cell.field().column, cell.width(), kFieldColour, kCursorColour, cell.valueColour);
     // Stored after Esc as well: the former text reads back as the former value.
     value = textToNumber(fieldText);
     break;
@@ -75,7 +73,7 @@ void clearResultFrames(ScreenDevice& screen) {
     const LayoutBox view = plotViewport(frame);
     screen.setView(view.left, view.top, view.right, view.bottom);
     screen.setWindow(1, 1, 3, 3);
-    screen.fillBox({1, 1}, {3, 3}, 7);
+    screen.fillBox({1, 1}, {3, 3}, Colour::Black);
   }
 }
 

@@ -11,7 +11,7 @@ namespace placas {
 void drawProgressFrame(ScreenDevice& screen) {
   // The bar's light-shade cells in the background colour.
   screen.locate(kProgressBar.row, kProgressBar.firstColumn);
-  screen.setColor(7);
+  screen.setColor(Colour::Black);
   screen.printText(std::string(static_cast<std::size_t>(kProgressBar.cells), '\xB0'),
                    TextEnd::Newline);
 }
@@ -25,7 +25,7 @@ void drawProgress(ScreenDevice& screen, float i, float divisions) {
   // stays NaN: no pass.
   const float lastColumn = kProgressBar.lastColumn();
   const float bound = last > lastColumn ? lastColumn : last;
-  screen.setColor(11);
+  screen.setColor(Colour::LightCyan);
   for (CountedLoop col{kProgressBar.firstColumn, bound, 1}; col.running(); col.advance()) {
     screen.locate(kProgressBar.row, col.counter);
     screen.printText("\xB0", TextEnd::Newline);
@@ -35,9 +35,9 @@ void drawProgress(ScreenDevice& screen, float i, float divisions) {
 void clearLoadPanel(ScreenDevice& screen) {
   // Black over the panel and the bar, then the piece of the blue band it covered painted back.
   screen.fillBox({kEntryPanelArea.left, kEntryPanelArea.top},
-                 {kEntryPanelArea.right, kEntryPanelArea.bottom}, 7);
+                 {kEntryPanelArea.right, kEntryPanelArea.bottom}, Colour::Black);
   screen.fillBox({kBandUnderEntryPanel.left, kBandUnderEntryPanel.top},
-                 {kBandUnderEntryPanel.right, kBandUnderEntryPanel.bottom}, 1);
+                 {kBandUnderEntryPanel.right, kBandUnderEntryPanel.bottom}, Colour::Blue);
 }
 
 }  // namespace placas

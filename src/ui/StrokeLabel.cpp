@@ -1,7 +1,9 @@
 #include "ui/StrokeLabel.h"
 
 #include <cmath>
+#include <string>
 
+#include "core/ScreenPalette.h"
 #include "platform/NumberText.h"
 #include "platform/Single.h"
 
@@ -57,10 +59,10 @@ std::string labelBoxMacro(float x, float y, std::size_t characters, float textCo
   std::string macro = "S" + numberToText(units) + "TA" + numberToText(angle) + "BM" +
                       numberToText(left) + "," + numberToText(top);
   // A fill stopped by colour b cannot get past an inside that already holds b, and the box colour
-  // is normally the background. Flooding first with 15 and then with 1 turns everything the box
-  // holds into one colour that the final pass in the box colour can cover.
-  appendBoxPass(macro, "15", width, height);
-  appendBoxPass(macro, "1", width, height);
+  // is normally the background. Flooding first with white and then with blue turns everything the
+  // box holds into one colour that the final pass in the box colour can cover.
+  appendBoxPass(macro, std::to_string(Colour::White), width, height);
+  appendBoxPass(macro, std::to_string(Colour::Blue), width, height);
   appendBoxPass(macro, numberToText(box), width, height);
   macro += "C" + numberToText(text);
   return macro;
