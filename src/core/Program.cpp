@@ -120,14 +120,16 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   if (fileKey == keys::kEscape) return;
   const auto keepAlive = [&screen] { screen.keepAlive(); };
   const std::filesystem::path here(".");
-  std::vector<std::string> written;
-  std::string failure = writeReport(records, host, here, keepAlive);
-  if (failure.empty()) written.push_back(reportFileName(records.plate));
-  if (failure.empty() && host.dataFilesAsked()) {
+  // The data files before the report: a run stopped between the two never leaves a new report
+  // beside data files older than itself. The report is handed over first all the same.
+  std::vector<std::string> written{reportFileName(records.plate)};
+  std::string failure;
+  if (host.dataFilesAsked()) {
     failure = writeDataFiles(records, host, here, keepAlive);
     if (failure.empty())
       for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
   }
+  if (failure.empty()) failure = writeReport(records, host, here, keepAlive);
   if (!failure.empty()) {
     host.failureShown(failure);
     showFailure(screen, failure);

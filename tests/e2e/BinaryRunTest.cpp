@@ -423,13 +423,18 @@ TEST_F(BinaryRunTest, ASignalDuringAWriteLeavesNoTemporaryFile) {
           found.push_back(entry.path());
       return found;
     };
-    // Once the temporary file has grown a little, the report is being written.
+    // Once the file being written (named or not: it is among the process's open files) has grown
+    // a little, the report is being written.
+    const fs::path openFiles = "/proc/" + std::to_string(child.pid()) + "/fd";
     bool writing = false;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!writing && child.running() && std::chrono::steady_clock::now() < giveUp) {
-      for (const fs::path& found : temporaryFiles()) {
-        std::error_code gone;
-        if (fs::file_size(found, gone) > (1u << 20)) writing = true;
+      std::error_code gone;
+      for (const auto& entry : fs::directory_iterator(openFiles, gone)) {
+        const std::string target = fs::read_symlink(entry.path(), gone).string();
+        if (target.rfind(folder.string() + "/", 0) == 0 &&
+            fs::file_size(entry.path(), gone) > (1u << 20))
+          writing = !gone;
       }
       if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -208,9 +208,10 @@ TEST(UserGuide, TrapTheReportGoesWhereTheNameSays) {
   // Without the folder: the message, and nothing written.
   const auto refused = runProgramWithKeys(keys, ScriptEnd::CloseWindow, csv);
   EXPECT_TRUE(refused.files.empty());
-  // (The folder the message names after "en" may go on the next line of the box.)
+  // (The folder the message names after "en" may go on the next line of the box.) The data
+  // files go first, so the first file refused is the first of them.
   EXPECT_TRUE(testing::cellsShow(*refused.screen, 14, 5,
-                                 "No se pudo crear el archivo sub/losa.txt en", 15));
+                                 "No se pudo crear el archivo sub/losa.csv en", 15));
 }
 
 TEST(UserGuide, TrapTheNameIsTypedOverToo) {

@@ -471,19 +471,20 @@ bool showsFailure(const ScreenDevice& screen, const std::string& message) {
 }
 
 TEST(DataFiles, AFailureIsShownAsTheReportsIs) {
-  // The report is refused: one message, and no data file is tried.
+  // The data files go first: the first is refused, one message, and nothing else is tried.
   auto refused = testing::runProgramWithKeys("1{Enter}G{Del}{Del}{Del}{Del}{Del}{Del}nada/x{Enter}",
                                              testing::ScriptEnd::CloseWindow, withCsv());
   EXPECT_TRUE(refused.files.empty());
-  EXPECT_TRUE(showsFailure(*refused.screen, "No se pudo crear el archivo nada/x.txt en"));
+  EXPECT_TRUE(showsFailure(*refused.screen, "No se pudo crear el archivo nada/x.csv en"));
 
-  // The report is written, its summary refused: the same message box, which takes one key.
+  // The summary refused: the same message box, which takes one key; the report is not written,
+  // so that no report stands beside data files older than itself.
   const auto folderInTheWay = [](const fs::path& folder) {
     fs::create_directory(folder / "prueba-resumen.csv");
   };
   auto shown = testing::runProgramWithKeys("1{Enter}G{Enter}", testing::ScriptEnd::CloseWindow,
                                            withCsv(), folderInTheWay);
-  EXPECT_EQ(shown.files.count("prueba.txt"), 1u);
+  EXPECT_EQ(shown.files.count("prueba.txt"), 0u);
   EXPECT_EQ(shown.files.count("prueba.csv"), 1u);
   EXPECT_TRUE(showsFailure(*shown.screen, "No se pudo guardar el archivo prueba-resumen.csv en"));
   const auto goesOn = testing::runProgramWithKeys("1{Enter}G{Enter}x", testing::ScriptEnd::Esc,

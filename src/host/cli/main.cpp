@@ -1,9 +1,15 @@
 // placas: reads the options, chooses where the screen is shown and runs the program.
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +24,6 @@
 #include "host/headless/HeadlessPresenter.h"
 #include "host/keys/KeyRecorder.h"
 #include "host/keys/KeyScript.h"
-#include "platform/CodePage437.h"
 #include "platform/Presenter.h"
 #include "platform/ScreenDevice.h"
 #ifdef __EMSCRIPTEN__
@@ -54,6 +59,20 @@ void sayOnStandardError(const std::string& message) {
   write(stderr, "placas: " + message + '\n');
 }
 
+// Whether two names given on the command line are one file: the same device and inode when
+// both exist, else the same path once links are followed.
+bool sameFile(const std::string& first, const std::string& second) {
+  struct stat one, other;
+  if (::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0)
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+  int error = 0;
+  std::error_code unknown;
+  const auto resolved = [&](const std::string& name) {
+    return std::filesystem::absolute(placas::followLinks(name, error), unknown).lexically_normal();
+  };
+  return resolved(first) == resolved(second);
+}
+
 int refuse(const std::string& why) {
   sayOnStandardError(why);
   return kUsageFault;
@@ -74,7 +93,10 @@ int finishRun(std::unique_ptr<WindowPresenter>& window,
               std::unique_ptr<placas::KeyRecorder>& recorder, RunFailures& failures) {
   if (window != nullptr) failures.count += window->picturesFailed();
   window.reset();
-  recorder.reset();
+  if (recorder != nullptr) {
+    if (const std::string fault = recorder->close(); !fault.empty()) failures.say(fault);
+    recorder.reset();
+  }
   return failures.count == 0 ? kAllWritten : kWriteFailed;
 }
 
@@ -98,10 +120,16 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A reader of standard output or of the key record that goes away is a failed write, said
+  // once, never a signal that ends the run.
+  std::signal(SIGPIPE, SIG_IGN);
+
   // A picture that could not be kept would be found missing only at the end of the run.
   if (!options.screenshot.empty()) {
     if (const int error = checkSaveTarget(options.screenshot); error != 0)
       return refuse("cannot write " + options.screenshot + ": " + describeSaveError(error));
+    if (!options.recordFile.empty() && sameFile(options.screenshot, options.recordFile))
+      return refuse("--record and --screenshot name the same file, " + options.recordFile);
   }
 
   // The whole script is understood before anything runs, so a fault in it costs nothing.
@@ -109,13 +137,6 @@ int main(int argc, char** argv) {
   if (!options.keyFile.empty()) {
     script = loadKeyScript(options.keyFile);
     if (!script.error.empty()) return refuse(script.error);
-  }
-
-  std::unique_ptr<KeyRecorder> recorder;
-  if (!options.recordFile.empty()) {
-    std::string why;
-    recorder = KeyRecorder::open(options.recordFile, why);
-    if (recorder == nullptr) return refuse(why);
   }
 
   // Before the window: its library then leaves these signals to us.
@@ -132,6 +153,14 @@ int main(int argc, char** argv) {
     if (!notice.empty()) sayOnStandardError(notice);
   }
 
+  // Last of the checks, so that a run refused for anything else leaves no record behind.
+  std::unique_ptr<KeyRecorder> recorder;
+  if (!options.recordFile.empty()) {
+    std::string why;
+    recorder = KeyRecorder::open(options.recordFile, why);
+    if (recorder == nullptr) return refuse(why);
+  }
+
   RunFailures failures;
   try {
     ScreenDevice screen;
@@ -146,17 +175,19 @@ int main(int argc, char** argv) {
     }
     for (std::string& key : script.keys) screen.typeKey(std::move(key));
     try {
-      // The screen's messages are code-page-437 text; a terminal reads UTF-8.
-      const auto sayFailure = [&failures](const std::string& message) {
-        failures.say(utf8FromCodePage437(message));
-      };
+      const auto sayFailure = [&failures](const std::string& message) { failures.say(message); };
 #ifdef __EMSCRIPTEN__
       std::unique_ptr<SystemHost> host =
           window != nullptr ? std::make_unique<PageHost>(options.csv, sayFailure)
                             : std::make_unique<SystemHost>(options.csv, sayFailure);
 #else
       auto host = std::make_unique<SystemHost>(options.csv, sayFailure);
+      // The window tells of each report in its title, and waits for a file being written.
+      host->watchSaves(window.get());
 #endif
+      if (recorder != nullptr)
+        if (const std::optional<FileIdentity> record = recorder->identity())
+          host->keepFile(*record);
       runProgram(screen, records, pool, *host);
       if (recorder != nullptr) recorder->takeBackClosingEscape();
       // Keys read from the queue show nothing until the next wait: the last screen is shown

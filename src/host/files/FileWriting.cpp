@@ -1,11 +1,13 @@
 #include "host/files/FileWriting.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
-#include "host/files/SafeSave.h"
 #ifdef _WIN32
 #include "host/files/win32/WindowsNames.h"
 #endif
@@ -26,6 +28,10 @@ std::string causeOf(const SaveFault& fault) {
       return "ya existe una carpeta con ese nombre";
     case kNotARegularFile:
       return "ya existe con ese nombre algo que no es un archivo";
+    case kUntrustedLink:
+      return "es un enlace de otro usuario en una carpeta compartida";
+    case kKeptByTheRun:
+      return "es el archivo donde se graban las teclas";
     case EACCES:
     case EPERM:
       return "permiso denegado";
@@ -73,67 +79,112 @@ bool isSeparator(char c) {
   return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator);
 }
 
-// The folder the report goes to, absolute, as the screen can show it: as the system writes it,
-// without a separator at the end (but for the root itself).
+#ifndef _WIN32
+// A working folder removed under the run has no name any more; the system still knows the one
+// it had.
+std::string removedWorkingFolder() {
+  char place[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/cwd", place, sizeof place - 1);
+  std::string text = length > 0 ? std::string(place, static_cast<std::size_t>(length)) : "";
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (text.ends_with(kDeleted)) text.erase(text.size() - kDeleted.size());
+  if (text.empty() || text.front() != '/') return "la carpeta de trabajo (borrada)";
+  return text + " (borrada)";
+}
+#endif
+
+// A folder, absolute, as the system writes it (UTF-8), without a separator at the end (but for
+// the root itself).
 std::string folderText(const std::filesystem::path& directory) {
   std::error_code unknown;
   std::filesystem::path folder = std::filesystem::absolute(directory, unknown);
+#ifndef _WIN32
+  if (unknown == std::errc::no_such_file_or_directory && directory.is_relative()) {
+    // Below a removed folder, the folder named is the removed one and what follows it.
+    const std::string rest = textOf(directory.lexically_normal());
+    return rest == "." || rest == "./" ? removedWorkingFolder()
+                                       : removedWorkingFolder() + "/" + rest;
+  }
+#endif
   if (unknown) folder = directory;
   folder = folder.lexically_normal();
   std::string text = textOf(folder);
   if (text.size() > textOf(folder.root_path()).size() && isSeparator(text.back())) text.pop_back();
-  return codePage437FromUtf8(text);
+  return text;
 }
 
-std::string failure(const SaveFault& fault, std::string_view name,
-                    const std::filesystem::path& directory) {
+// `screenName` is the file's name as the screen shows it, `systemName` as the system does.
+WriteOutcome failure(const SaveFault& fault, const std::string& screenName,
+                     const std::string& systemName, const std::string& folder) {
   constexpr std::array<std::string_view, 3> kVerb = {"crear", "escribir", "guardar"};
   std::string head = "No se pudo ";
   head += kVerb[static_cast<std::size_t>(fault.stage)];
   head += " el archivo ";
-  head += name;
-  head += " en ";
   const std::string tail = ": " + causeOf(fault);
-  std::string folder = folderText(directory);
+  WriteOutcome outcome;
+  outcome.folder = folder;
+  outcome.terminalFailure = head + systemName + " en " + folder + tail;
+
+  head += screenName + " en ";
+  std::string shown = codePage437FromUtf8(folder);
   const std::size_t fixed = head.size() + tail.size();
-  if (fixed + folder.size() > kLongestMessage) {
+  if (fixed + shown.size() > kLongestMessage) {
     // Cut from the left, at a folder boundary where one is in reach.
     const std::size_t room = kLongestMessage > fixed + kCutMark.size() + 1
                                  ? kLongestMessage - fixed - kCutMark.size()
                                  : 1;
-    std::string kept = folder.substr(folder.size() - std::min(room, folder.size()));
+    std::string kept = shown.substr(shown.size() - std::min(room, shown.size()));
     const auto slash = std::find_if(kept.begin(), kept.end(), isSeparator);
     if (slash != kept.end() && slash != kept.begin()) kept.erase(kept.begin(), slash);
-    folder = std::string(kCutMark) + kept;
+    shown = std::string(kCutMark) + kept;
   }
-  return head + folder + tail;
+  outcome.failure = head + shown + tail;
+  return outcome;
+}
+
+std::string folderPart(const std::string& path) {
+  const auto slash = std::find_if(path.rbegin(), path.rend(), isSeparator);
+  if (slash == path.rend()) return ".";
+  const std::size_t at = static_cast<std::size_t>(path.rend() - slash) - 1;
+  return at == 0 ? path.substr(0, 1) : path.substr(0, at);
 }
 
 }  // namespace
 
-std::string writeFileSafely(const std::filesystem::path& path, std::string_view name,
-                            const ContentsProducer& produce,
-                            const std::function<void()>& whileWriting) {
+WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view name,
+                             const ContentsProducer& produce,
+                             const std::function<void()>& whileWriting, const SaveRules& rules) {
   // The folder a message names is the one the name was given in, whatever folders the name
-  // itself goes through.
+  // itself goes through; when a link leads elsewhere, the file and folder where it failed.
   const std::string target = textOf(path);
   const std::filesystem::path directory =
       target.size() > name.size() && target.ends_with(name)
           ? pathOf(target.substr(0, target.size() - name.size()))
           : path.parent_path();
+  // The name typed on the screen is code-page-437 text, and the file's name its bytes.
+  const auto givenNameFailed = [&](const SaveFault& fault, const std::filesystem::path& folder) {
+    return failure(fault, std::string(name), utf8FromCodePage437(name), folderText(folder));
+  };
 #ifdef _WIN32
   // The name as given, before its folder was put in front: Windows reads "a:b" as a drive, which
   // a folder put in front of it gives way to (the folder asked for is then the current one).
   if (const WindowsNameFault refused = checkWindowsName(std::string(name), false);
       refused.error != 0)
-    return failure({SaveStage::Create, refused.error, refused.detail}, name,
-                   target == name ? std::filesystem::path(".") : directory);
+    return givenNameFailed({SaveStage::Create, refused.error, refused.detail},
+                           target == name ? std::filesystem::path(".") : directory);
 #endif
-  SafeSave save(target);
-  if (const SaveFault fault = save.fault()) return failure(fault, name, directory);
+  SafeSave save(target, rules);
+  const auto failed = [&](const SaveFault& fault) {
+    const std::string& where = save.replacedPath();
+    if (where.empty() || where == target) return givenNameFailed(fault, directory);
+    const auto slash = std::find_if(where.rbegin(), where.rend(), isSeparator);
+    const std::string file = slash == where.rend() ? where : std::string(slash.base(), where.end());
+    return failure(fault, codePage437FromUtf8(file), file, folderText(pathOf(folderPart(where))));
+  };
+  if (const SaveFault fault = save.fault()) return failed(fault);
 
   // Written in large pieces; after the first fault the rest is only skipped. Whatever stops the
-  // writing (the window closed meanwhile) leaves no partial file behind: the save is abandoned.
+  // writing leaves no partial file behind: the save is abandoned.
   constexpr std::size_t kChunk = 1 << 16;
   std::string buffer;
   produce([&](std::string_view line) {
@@ -146,14 +197,44 @@ std::string writeFileSafely(const std::filesystem::path& path, std::string_view 
     }
   });
   save.write(buffer);
-  if (const SaveFault fault = save.finish()) return failure(fault, name, directory);
-  return "";
+  if (const SaveFault fault = save.finish()) return failed(fault);
+  WriteOutcome written;
+  written.folder = folderText(directory);
+  return written;
 }
 
 std::string SystemHost::saveFile(const std::filesystem::path& path, std::string_view name,
                                  const ContentsProducer& produce,
                                  const std::function<void()>& whileWriting) {
-  return writeFileSafely(path, name, produce, whileWriting);
+  // Told of the files of a command once, when the command has written them all (or failed).
+  announced = false;
+  struct Watching {
+    SaveWatcher* watcher;
+    explicit Watching(SaveWatcher* watcher, std::string_view name) : watcher(watcher) {
+      if (watcher != nullptr) watcher->saveStarted(std::string(name));
+    }
+    ~Watching() {
+      if (watcher != nullptr) watcher->saveEnded();
+    }
+  } watching(watcher, name);
+  last = writeFileSafely(path, name, produce, whileWriting, rules);
+  return last.failure;
+}
+
+void SystemHost::fileWritten(const std::string& path) {
+  // The first file handed over is the report; its data files follow it.
+  if (announced) return;
+  announced = true;
+  if (watcher != nullptr) watcher->saved(path, last.folder);
+}
+
+void SystemHost::failureShown(const std::string& message) {
+  announced = true;
+  // The terminal gets the names as they are, not as the screen could show them.
+  const std::string said =
+      message == last.failure ? last.terminalFailure : utf8FromCodePage437(message);
+  if (watcher != nullptr) watcher->saveFailed(said);
+  if (onFailure) onFailure(said);
 }
 
 }  // namespace placas

@@ -1,7 +1,7 @@
 #pragma once
 // The files the program writes on this system's disk: each replaced whole by a safe save
 // (host/files/SafeSave.h), and every failure said in one line, in the screen's language, naming
-// the file, its folder and the cause.
+// the file, the folder where it failed and the cause.
 
 #include <filesystem>
 #include <functional>
@@ -9,20 +9,43 @@
 #include <string_view>
 
 #include "core/Host.h"
+#include "host/files/SafeSave.h"
 
 namespace placas {
+
+struct WriteOutcome {
+  std::string failure;          // "" when written; else the screen's line (code page 437)
+  std::string terminalFailure;  // the same line as a terminal shows it (UTF-8, nothing cut)
+  std::string folder;           // the folder written to, absolute (UTF-8), as a notice names it
+};
 
 // `produce` hands the contents to its argument in pieces, which go to a temporary file beside
 // `path` that is renamed over it only once complete, so that a failure leaves an earlier file
 // intact and nothing partial behind; a symbolic link is written through and an existing file
-// keeps its permission bits. Returns "" or a one-line message naming `name`, the folder it was
-// given in and the failure. A large file calls `whileWriting` after each piece.
-std::string writeFileSafely(const std::filesystem::path& path, std::string_view name,
-                            const ContentsProducer& produce,
-                            const std::function<void()>& whileWriting = {});
+// keeps its permission bits. A failure names `name` and the folder it was given in, or, when a
+// link led elsewhere, the file and folder where it failed. A large file calls `whileWriting`
+// after each piece.
+WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view name,
+                             const ContentsProducer& produce,
+                             const std::function<void()>& whileWriting = {},
+                             const SaveRules& rules = {});
+
+// What a window shows of the files written: that one is being written (so that closing waits
+// for it), and a word when the files of a command are written or failed.
+class SaveWatcher {
+ public:
+  virtual ~SaveWatcher() = default;
+  virtual void saveStarted(const std::string& name) = 0;
+  virtual void saveEnded() = 0;
+  // `name` as the user gave it, written in `folder`.
+  virtual void saved(const std::string& name, const std::string& folder) = 0;
+  // The failure as a terminal shows it.
+  virtual void saveFailed(const std::string& message) = 0;
+};
 
 // The program run on this system: files go to the disk through writeFileSafely; the data files
-// are wanted when the command line asks for them; failures go to `onFailure`, if given.
+// are wanted when the command line asks for them; failures go to `onFailure`, if given, as a
+// terminal shows them.
 class SystemHost : public Host {
  public:
   explicit SystemHost(bool dataFiles = false,
@@ -32,14 +55,22 @@ class SystemHost : public Host {
   std::string saveFile(const std::filesystem::path& path, std::string_view name,
                        const ContentsProducer& produce,
                        const std::function<void()>& whileWriting) override;
+  void fileWritten(const std::string& path) override;
   bool dataFilesAsked() override { return dataFiles; }
-  void failureShown(const std::string& message) override {
-    if (onFailure) onFailure(message);
-  }
+  void failureShown(const std::string& message) override;
+
+  // A file no save may write over (the key record).
+  void keepFile(const FileIdentity& file) { rules.kept.push_back(file); }
+  // Told of every save, if set; not owned.
+  void watchSaves(SaveWatcher* watcher) { this->watcher = watcher; }
 
  private:
   bool dataFiles;
   std::function<void(const std::string&)> onFailure;
+  SaveRules rules;
+  SaveWatcher* watcher = nullptr;
+  WriteOutcome last;      // of the last save, for the word that follows it
+  bool announced = true;  // whether the files of the last command have been told of
 };
 
 }  // namespace placas

@@ -16,6 +16,8 @@ namespace {
 
 // As the system itself gives up on a chain of links.
 constexpr int kMostLinkHops = 40;
+// Temporary names are tried under this many numbers before the save gives up.
+constexpr int kTemporaryAttempts = 100;
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -24,15 +26,54 @@ std::string folderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// 0 for a target that is absent or a regular file (`exists` says which), else why it cannot be
-// replaced.
-int examineTarget(const std::string& path, struct stat& status, bool& exists) {
+std::string nameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::size_t longestNameIn(const std::string& folder) {
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+// In a folder that is sticky and writable by all, a link is followed only when it is the
+// follower's own or the folder owner's: anyone else's may have been put there to make us write
+// through it. The kernel applies the same rule to links that it follows itself.
+bool linkMayBeFollowed(const std::string& link, const struct stat& linkStatus) {
+  if (linkStatus.st_uid == ::geteuid()) return true;
+  struct stat folder;
+  if (::stat(folderOf(link).c_str(), &folder) != 0) return true;  // the open then says why
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || linkStatus.st_uid == folder.st_uid;
+}
+
+// 0 for a target that is absent, or a regular file that may be written (`exists` says which),
+// else why it cannot be replaced.
+int examineTarget(const std::string& path, const SaveRules& rules, struct stat& status,
+                  bool& exists) {
   exists = false;
   if (::stat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(status.st_mode)) return EISDIR;
   if (!S_ISREG(status.st_mode)) return kNotARegularFile;
+  for (const FileIdentity& kept : rules.kept)
+    if (kept == FileIdentity{status.st_dev, status.st_ino}) return kKeptByTheRun;
+  // A file we may not write is not ours to replace, though its folder would let us.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   exists = true;
   return 0;
+}
+
+SaveStage stageOfRefusal(int error) {
+  switch (error) {
+    case EISDIR:
+    case kNotARegularFile:
+    case kKeptByTheRun:
+    case EACCES:
+    case EPERM:
+      return SaveStage::Replace;
+    default:
+      return SaveStage::Create;
+  }
 }
 
 }  // namespace
@@ -49,8 +90,16 @@ int writeAll(int fd, std::string_view bytes) {
 }
 
 std::string describeSaveError(int error) {
-  if (error == kNotARegularFile) return "it exists and is not a regular file";
-  return std::strerror(error);
+  switch (error) {
+    case kNotARegularFile:
+      return "it exists and is not a regular file";
+    case kUntrustedLink:
+      return "it is another user's link in a folder shared by all";
+    case kKeptByTheRun:
+      return "it is the file the keys are recorded in";
+    default:
+      return std::strerror(error);
+  }
 }
 
 std::string followLinks(const std::string& path, int& error) {
@@ -64,6 +113,10 @@ std::string followLinks(const std::string& path, int& error) {
     }
     if (!S_ISLNK(status.st_mode)) {
       error = 0;
+      return current;
+    }
+    if (!linkMayBeFollowed(current, status)) {
+      error = kUntrustedLink;
       return current;
     }
     char target[PATH_MAX];
@@ -86,55 +139,61 @@ std::string followLinks(const std::string& path, int& error) {
   return current;
 }
 
-int checkSaveTarget(const std::string& path) {
+int checkSaveTarget(const std::string& path, const SaveRules& rules) {
   int error = 0;
   const std::string replaced = followLinks(path, error);
   if (error != 0) return error;
   struct stat status;
   bool exists = false;
-  if ((error = examineTarget(replaced, status, exists)) != 0) return error;
+  if ((error = examineTarget(replaced, rules, status, exists)) != 0) return error;
   const std::string folder = folderOf(replaced);
   if (::stat(folder.c_str(), &status) != 0) return errno;
   if (!S_ISDIR(status.st_mode)) return ENOTDIR;
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return errno;
+  // The file itself must be a name the folder can hold; its temporary name then fits as well.
+  if (nameOf(replaced).size() > longestNameIn(folder)) return ENAMETOOLONG;
   return 0;
 }
 
-SafeSave::SafeSave(const std::string& target) {
+std::string temporaryName(std::string_view fileName, std::string_view suffix,
+                          std::size_t longestName) {
+  std::size_t kept = fileName.size();
+  if (kept + suffix.size() > longestName) {
+    kept = longestName > suffix.size() ? longestName - suffix.size() : 0;
+    // Back to the start of a character: the name stays readable UTF-8.
+    while (kept > 0 && (static_cast<unsigned char>(fileName[kept]) & 0xC0) == 0x80) --kept;
+  }
+  std::string name(fileName.substr(0, kept));
+  name += suffix;
+  return name;
+}
+
+SafeSave::SafeSave(const std::string& target, const SaveRules& rules) {
   int error = 0;
   replaced = followLinks(target, error);
   if (error != 0) {
-    failed = {SaveStage::Create, error};
+    failed = {error == kUntrustedLink ? SaveStage::Replace : SaveStage::Create, error};
     return;
   }
   struct stat status;
   bool exists = false;
-  if ((error = examineTarget(replaced, status, exists)) != 0) {
-    failed = {error == EISDIR || error == kNotARegularFile ? SaveStage::Replace : SaveStage::Create,
-              error};
+  if ((error = examineTarget(replaced, rules, status, exists)) != 0) {
+    failed = {stageOfRefusal(error), error};
+    return;
+  }
+  folder = folderOf(replaced);
+  fileName = nameOf(replaced);
+  if (fileName.size() > longestNameIn(folder)) {
+    failed = {SaveStage::Create, ENAMETOOLONG};
     return;
   }
 
-  // Named after the target and this process; remembered before it exists, so that no signal
-  // falls between its creation and its entry in the slot.
-  const std::string stem = replaced + ".tmp-" + std::to_string(::getpid()) + "-";
   // An existing file's contents are never readable by more people than before, not even for
   // the moment before its own bits are copied.
   const mode_t mode = exists ? 0600 : 0666;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = stem + std::to_string(attempt);
-    rememberTemporary(temporary.c_str());
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) break;
-    error = errno;
-    forgetTemporary();
-    if (error != EEXIST && error != EINTR) break;
-  }
-  if (fd < 0) {
-    temporary.clear();
-    failed = {SaveStage::Create, error};
+  const std::string stem = ".tmp-" + std::to_string(::getpid()) + "-";
+  if (!(rules.unnamedTemporary && openUnnamed(folder, mode)) && !openNamed(folder, stem, mode))
     return;
-  }
   if (exists) {
     // The owner first (only root may give a file away; anyone else keeps the file as their own),
     // since a change of owner clears the set-id bits that the mode then puts back.
@@ -145,6 +204,44 @@ SafeSave::SafeSave(const std::string& target) {
     }
     if (::fchmod(fd, status.st_mode & 07777) != 0) failed = {SaveStage::Create, errno};
   }
+}
+
+bool SafeSave::openUnnamed(const std::string& where, mode_t mode) {
+#if defined(__linux__) && defined(O_TMPFILE)
+  // Linked in later through its /proc name, which an unprivileged process may do.
+  if (::access("/proc/self/fd", X_OK) != 0) return false;
+  fd = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (fd >= 0) {
+    withoutName = true;
+    return true;
+  }
+  // A file system without unnamed files says so in one of these ways; anything else (a folder
+  // closed to writing, a full disk) the named file meets as well, and says.
+  return false;
+#else
+  (void)where;
+  (void)mode;
+  return false;
+#endif
+}
+
+bool SafeSave::openNamed(const std::string& where, const std::string& stem, mode_t mode) {
+  const std::size_t longest = longestNameIn(where);
+  int error = 0;
+  for (int attempt = 0; attempt < kTemporaryAttempts && fd < 0; ++attempt) {
+    // Remembered before it exists, so that no signal falls between its creation and its entry
+    // in the slot.
+    temporary = where + "/" + temporaryName(fileName, stem + std::to_string(attempt), longest);
+    rememberTemporary(temporary.c_str());
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return true;
+    error = errno;
+    forgetTemporary();
+    if (error != EEXIST && error != EINTR) break;
+  }
+  temporary.clear();
+  failed = {SaveStage::Create, error};
+  return false;
 }
 
 SafeSave::~SafeSave() {
@@ -169,6 +266,27 @@ void SafeSave::write(std::string_view bytes) {
 SaveFault SafeSave::finish() {
   // On the disk before it replaces anything, so that the old file is lost only for a whole one.
   if (!failed && ::fsync(fd) != 0) failed = {SaveStage::Write, errno};
+  if (!failed && withoutName) {
+    // Given a name only now, complete, just before the rename; a signal from here on finds it
+    // in the slot.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const std::string stem = ".tmp-" + std::to_string(::getpid()) + "-";
+    const std::size_t longest = longestNameIn(folder);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
+      temporary = folder + "/" + temporaryName(fileName, stem + std::to_string(attempt), longest);
+      rememberTemporary(temporary.c_str());
+      error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0
+                  ? 0
+                  : errno;
+      if (error != 0) forgetTemporary();
+    }
+    if (error != 0) {
+      temporary.clear();
+      failed = {SaveStage::Write, error};
+    }
+  }
+  // A file system may report a failed write only when the file is closed.
   if (fd >= 0 && ::close(fd) != 0 && !failed) failed = {SaveStage::Write, errno};
   fd = -1;
   if (!failed && ::rename(temporary.c_str(), replaced.c_str()) != 0)

@@ -1,16 +1,23 @@
 #pragma once
 // Files replaced whole, as an editor's safe save does: the new contents go to a temporary file of
-// our own beside the target, which is renamed over the target once complete. A failure, or a
-// signal meanwhile, removes that temporary file and nothing else; the target stays as it was.
+// our own beside the target, which is renamed over the target once complete. Where the system
+// offers it (Linux's O_TMPFILE) the temporary file has no name until it is complete, so that even
+// a run killed outright leaves nothing behind; elsewhere it is a named file that a failure, or a
+// signal meanwhile, removes. The target stays as it was until the rename.
 //
 // What the user had is kept: a symbolic link is written through (its target is replaced, the
 // link stays) and an existing file keeps its permission bits. A hard link is separated, since
-// the new file is a new inode. A target that exists and is not a regular file (a folder, a
-// device) is refused before anything is created.
+// the new file is a new inode. Refused before anything is created: a target that exists and is
+// not a regular file (a folder, a device), a file the user may not write (as a plain open for
+// writing would refuse it), a link planted by another user in a shared folder (sticky and
+// writable by all, as the system's temporary folder: the kernel's own rule for such folders),
+// and a file the run keeps for itself (the key record).
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace placas {
 
@@ -35,12 +42,30 @@ inline constexpr int kDeviceName = -3;
 inline constexpr int kNameEnd = -4;
 // A file marked read-only on Windows is not replaced.
 inline constexpr int kReadOnlyTarget = -5;
+inline constexpr int kUntrustedLink = -6;  // another user's link in a shared folder
+inline constexpr int kKeptByTheRun = -7;   // the file the keys are recorded in
 
 // The system's words for a fault's error, for messages in English.
 std::string describeSaveError(int error);
 
+// A file by its device and inode, so that two names for it are seen to be one.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct SaveRules {
+  // Files never written over (the key record): refused with kKeptByTheRun.
+  std::vector<FileIdentity> kept;
+  // The temporary file without a name where the system offers one; false for a named one
+  // always (as on systems without it).
+  bool unnamedTemporary = true;
+};
+
 // The path a save of `path` would replace: symbolic links followed to the file they name.
-// `error` is set (errno, ELOOP for a cycle) when the path cannot be followed.
+// `error` is set (errno, ELOOP for a cycle, kUntrustedLink) when the path cannot be followed;
+// the path returned is then the link where the following stopped.
 std::string followLinks(const std::string& path, int& error);
 
 // Writes every byte of `bytes` to `fd`, through interruptions. Returns 0, or the error number
@@ -48,12 +73,18 @@ std::string followLinks(const std::string& path, int& error);
 int writeAll(int fd, std::string_view bytes);
 
 // Whether `path` could be saved now, without creating anything: its folder exists and may be
-// written, and the target is absent or a regular file. Returns 0 or the error.
-int checkSaveTarget(const std::string& path);
+// written, and the target is absent or a regular file that may be written. Returns 0 or the error.
+int checkSaveTarget(const std::string& path, const SaveRules& rules = {});
+
+// The name of a temporary file beside `fileName` (a name without folders) that fits in
+// `longestName` bytes whenever `fileName` does: `fileName` + `suffix`, with `fileName` cut
+// (never inside a UTF-8 character) where the two would not fit.
+std::string temporaryName(std::string_view fileName, std::string_view suffix,
+                          std::size_t longestName);
 
 class SafeSave {
  public:
-  explicit SafeSave(const std::string& target);
+  explicit SafeSave(const std::string& target, const SaveRules& rules = {});
   // An unfinished save removes its temporary file.
   ~SafeSave();
   SafeSave(const SafeSave&) = delete;
@@ -62,6 +93,10 @@ class SafeSave {
   // The fault of the start (target refused, temporary file not created), if any. Writes after a
   // fault do nothing.
   SaveFault fault() const { return failed; }
+  // The file replaced (links followed), or where following the links stopped: where a fault is.
+  const std::string& replacedPath() const { return replaced; }
+  // Whether the temporary file has no name while it is written.
+  bool unnamed() const { return withoutName; }
   // Appends bytes to the temporary file.
   void write(std::string_view bytes);
   // Puts the file on the disk and renames it over the target. After the first fault, removes
@@ -69,11 +104,16 @@ class SafeSave {
   SaveFault finish();
 
  private:
+  bool openUnnamed(const std::string& folder, mode_t mode);
+  bool openNamed(const std::string& folder, const std::string& stem, mode_t mode);
   void abandon();
 
   std::string temporary;
   std::string replaced;
+  std::string folder;
+  std::string fileName;
   int fd = -1;
+  bool withoutName = false;
   SaveFault failed;
 };
 

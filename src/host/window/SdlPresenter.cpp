@@ -287,11 +287,13 @@ void SdlPresenter::present(const ScreenDevice& screen) {
 void SdlPresenter::handle(const SDL_Event& event, ScreenDevice& screen) {
   switch (event.type) {
     case SDL_QUIT:
-      throw ProgramClosed();
+      closeAsked();
+      break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          throw ProgramClosed();
+          closeAsked();
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           keepTheMinimumSize();
           present(screen);
@@ -353,19 +355,25 @@ void SdlPresenter::keepTheMinimumSize() {
                        std::max(height, ScreenDevice::kHeight));
 }
 
+void SdlPresenter::showNotice(const std::string& notice, bool forAWhile) {
+  const std::string title = std::string(kWindowTitle) + " - " + notice;
+  sdl->SetWindowTitle(window, title.c_str());
+  if (forAWhile)
+    titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;
+  else
+    titleRestoredAt.reset();
+}
+
 void SdlPresenter::savePicture(const ScreenDevice& screen) {
   const NumberedScreenshot shot = saveNumberedScreenshot({}, screen);
-  std::string title = std::string(kWindowTitle) + " - ";
   if (shot.error.empty()) {
-    title += "guardado " + shot.name;
+    showNotice("guardado " + shot.name, true);
   } else {
-    title += "no guardado: " + shot.error;
+    showNotice("no guardado: " + shot.error, true);
     const std::string line = "placas: " + shot.error + '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     ++failedPictures;
   }
-  sdl->SetWindowTitle(window, title.c_str());
-  titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;
 }
 
 void SdlPresenter::restoreTitleWhenDue() {
@@ -374,7 +382,34 @@ void SdlPresenter::restoreTitleWhenDue() {
   titleRestoredAt.reset();
 }
 
+void SdlPresenter::closeAsked() {
+  // A file half written would be lost, and an older one of the same name left looking current:
+  // the window closes once it is complete.
+  if (beingSaved.empty()) throw ProgramClosed();
+  if (!closeWaiting) showNotice("guardando " + beingSaved + "; se cierra al terminar", false);
+  closeWaiting = true;
+}
+
+void SdlPresenter::saveStarted(const std::string& name) {
+  beingSaved = utf8FromCodePage437(name);
+  if (!closeWaiting) showNotice("guardando " + beingSaved, false);
+}
+
+void SdlPresenter::saveEnded() {
+  beingSaved.clear();
+}
+
+void SdlPresenter::saved(const std::string& name, const std::string& folder) {
+  showNotice("guardado " + utf8FromCodePage437(name) + " en " + folder, true);
+}
+
+void SdlPresenter::saveFailed(const std::string& message) {
+  showNotice("no guardado: " + message, true);
+}
+
 void SdlPresenter::pumpEvents(ScreenDevice& screen, bool wait) {
+  // A close that waited for a file ends the program at the first look for keys after it.
+  if (closeWaiting && beingSaved.empty()) throw ProgramClosed();
   const std::size_t before = screen.pendingKeys();
   SDL_Event event;
   while (sdl->PollEvent(&event)) handle(event, screen);

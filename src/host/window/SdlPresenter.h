@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/files/FileWriting.h"
 #include "platform/Presenter.h"
 
 struct SDL_Window;
@@ -41,7 +42,9 @@ ScreenPlacement placeScreen(int width, int height);
 // The largest whole scale at which a window fits an area of `width` x `height` (at least 1).
 int scaleFitting(int width, int height);
 
-class SdlPresenter final : public Presenter {
+// While a file is being written, closing the window waits for it to be complete (the title says
+// so); each report written, or failed, is told in the title for a few seconds.
+class SdlPresenter final : public Presenter, public SaveWatcher {
  public:
   // Opens the window "Calculo de placas" at the scale asked for, or the largest that fits the
   // display's usable area, centred in it. A scale too large for the display is lowered to fit,
@@ -60,6 +63,11 @@ class SdlPresenter final : public Presenter {
   // F12 pictures that could not be saved: they fail the run, as a report that could not be.
   int picturesFailed() const { return failedPictures; }
 
+  void saveStarted(const std::string& name) override;
+  void saveEnded() override;
+  void saved(const std::string& name, const std::string& folder) override;
+  void saveFailed(const std::string& message) override;
+
  private:
   SdlPresenter() = default;
   void handle(const SDL_Event& event, ScreenDevice& screen);
@@ -68,6 +76,9 @@ class SdlPresenter final : public Presenter {
   void keepTheMinimumSize();
   void savePicture(const ScreenDevice& screen);
   void restoreTitleWhenDue();
+  // Shows the usual title followed by `notice`, for a few seconds when `forAWhile`.
+  void showNotice(const std::string& notice, bool forAWhile);
+  void closeAsked();
   bool makeTexture();
 
   std::unique_ptr<const SdlLibrary> sdl;  // loaded on opening: runs without a window never load SDL
@@ -77,6 +88,8 @@ class SdlPresenter final : public Presenter {
   // When the title that tells of a picture gives way to the usual one again; none while usual.
   std::optional<std::chrono::steady_clock::time_point> titleRestoredAt;
   int failedPictures = 0;
+  std::string beingSaved;     // the file being written, "" when none
+  bool closeWaiting = false;  // the window was closed while a file was being written
 };
 
 // The key a key-down event gives, from the key's USB HID usage (which is what SDL's scan codes

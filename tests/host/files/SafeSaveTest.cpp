@@ -131,28 +131,151 @@ TEST_F(SafeSaveTest, WhatIsNotARegularFileIsRefusedAndLeftAlone) {
 // (A write that fails on a full disk is in ReportFileTest: the earlier report and nothing else
 // stays.)
 TEST_F(SafeSaveTest, AnUnfinishedSaveRemovesOnlyItsOwnTemporaryFile) {
-  testing::writeFile(folder / "informe.txt", "antes");
-  // A stale temporary name of another run is not ours to remove.
-  const std::string stale = "informe.txt.tmp-" + std::to_string(::getpid()) + "-0";
-  testing::writeFile(folder / stale, "de otro");
-  {
-    SafeSave file((folder / "informe.txt").string());
-    ASSERT_FALSE(file.fault());
-    EXPECT_EQ(testing::namesIn(folder).size(), 3u)
-        << "a temporary file of its own, beside the target";
-    file.write("parte");
-    EXPECT_FALSE(file.finish());
-  }
-  EXPECT_EQ(testing::contentsOf(folder / "informe.txt"), "parte");
-  EXPECT_EQ(testing::contentsOf(folder / stale), "de otro");
+  for (const bool unnamed : {false, true}) {
+    SCOPED_TRACE(unnamed ? "an unnamed temporary file" : "a named temporary file");
+    SaveRules rules;
+    rules.unnamedTemporary = unnamed;
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    testing::writeFile(folder / "informe.txt", "antes");
+    // A stale temporary name of another run is not ours to remove.
+    const std::string stale = "informe.txt.tmp-" + std::to_string(::getpid()) + "-0";
+    testing::writeFile(folder / stale, "de otro");
+    {
+      SafeSave file((folder / "informe.txt").string(), rules);
+      ASSERT_FALSE(file.fault());
+      if (unnamed && !file.unnamed()) GTEST_SKIP() << "no unnamed files on this file system";
+      EXPECT_EQ(file.unnamed(), unnamed);
+      // The named one stands beside the target; the unnamed one is nowhere to be seen.
+      EXPECT_EQ(testing::namesIn(folder).size(), unnamed ? 2u : 3u);
+      file.write("parte");
+      EXPECT_FALSE(file.finish());
+    }
+    EXPECT_EQ(testing::contentsOf(folder / "informe.txt"), "parte");
+    EXPECT_EQ(testing::contentsOf(folder / stale), "de otro");
+    EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"informe.txt", stale}));
 
-  // Abandoned half way (an exception past it): its temporary file goes, nothing else.
-  {
-    SafeSave file((folder / "informe.txt").string());
-    file.write("a medias");
+    // Abandoned half way (an exception past it): its temporary file goes, nothing else.
+    {
+      SafeSave file((folder / "informe.txt").string(), rules);
+      file.write("a medias");
+    }
+    EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"informe.txt", stale}));
+    EXPECT_EQ(testing::contentsOf(folder / "informe.txt"), "parte");
   }
-  EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"informe.txt", stale}));
-  EXPECT_EQ(testing::contentsOf(folder / "informe.txt"), "parte");
+}
+
+TEST(SafeSaveNames, ATemporaryNameFitsWheneverTheTargetsDoes) {
+  const struct {
+    std::string name;
+    std::string suffix;
+    std::size_t longest;
+    std::string expected;
+  } cases[] = {
+      {"informe.txt", ".tmp-7-0", 255, "informe.txt.tmp-7-0"},
+      {std::string(250, 'a'), ".tmp-7-0", 255, std::string(247, 'a') + ".tmp-7-0"},
+      {std::string(255, 'a'), ".tmp-12345-99", 255, std::string(242, 'a') + ".tmp-12345-99"},
+      // Never cut inside a character: "ñ" is two bytes.
+      {"a\xC3\xB1"
+       "b",
+       ".t", 4, "a.t"},
+      {"\xC3\xB1\xC3\xB1", ".t", 5, "\xC3\xB1.t"},
+      {"abc", ".tmp", 2, ".tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(temporaryName(c.name, c.suffix, c.longest), c.expected);
+  }
+}
+
+TEST_F(SafeSaveTest, TheLongestNamesAreSavedWithEitherTemporaryFile) {
+  const std::string longest(255, 'n');
+  fs::create_directory(folder / "real");
+  // A short name that links to the longest one: its temporary file goes beside the target.
+  fs::create_symlink("real/" + longest, folder / "corto.txt");
+  for (const bool unnamed : {false, true}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    SaveRules rules;
+    rules.unnamedTemporary = unnamed;
+    EXPECT_EQ(checkSaveTarget((folder / longest).string(), rules), 0);
+    for (const fs::path& target : {folder / longest, folder / "corto.txt"}) {
+      SafeSave file(target.string(), rules);
+      file.write(unnamed ? "sin nombre" : "con nombre");
+      EXPECT_FALSE(file.finish());
+    }
+    EXPECT_EQ(testing::contentsOf(folder / longest), unnamed ? "sin nombre" : "con nombre");
+    EXPECT_EQ(testing::contentsOf(folder / "real" / longest),
+              unnamed ? "sin nombre" : "con nombre");
+  }
+  // One byte more is no name at all, which the check before a run already says.
+  const fs::path tooLong = folder / (longest + "x");
+  EXPECT_EQ(checkSaveTarget(tooLong.string()), ENAMETOOLONG);
+  EXPECT_EQ(save(tooLong, "x").error, ENAMETOOLONG);
+  EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"corto.txt", longest, "real"}));
+}
+
+// In a folder that anyone may write to and only owners may delete from (the system's shared
+// temporary folder), a link is followed only when it is ours or the folder owner's.
+TEST_F(SafeSaveTest, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const uid_t other = 65534;
+  const fs::path shared = folder / "compartida";
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  testing::writeFile(folder / "mio.txt", "mio");
+  const fs::path planted = shared / "prueba.txt";
+  fs::create_symlink(folder / "mio.txt", planted);
+  ASSERT_EQ(::lchown(planted.c_str(), other, other), 0);
+
+  const SaveFault refused = save(planted, "escrito a traves");
+  EXPECT_EQ(refused.error, kUntrustedLink);
+  EXPECT_EQ(refused.stage, SaveStage::Replace);
+  EXPECT_EQ(checkSaveTarget(planted.string()), kUntrustedLink);
+  EXPECT_EQ(testing::contentsOf(folder / "mio.txt"), "mio");
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_EQ(testing::namesIn(shared), std::vector<std::string>{"prueba.txt"});
+
+  // The same link in a folder not shared by all, or one of the folder's owner, or our own.
+  const struct {
+    const char* what;
+    mode_t mode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+  } followed[] = {
+      {"not sticky", 0777, 0, other},
+      {"not writable by all", 01775, 0, other},
+      {"the folder owner's", 01777, other, other},
+      {"our own", 01777, other, 0},
+  };
+  for (const auto& c : followed) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+    ::chmod(shared.c_str(), c.mode);
+    ASSERT_EQ(::lchown(planted.c_str(), c.linkOwner, c.linkOwner), 0);
+    EXPECT_FALSE(save(planted, c.what));
+    EXPECT_EQ(testing::contentsOf(folder / "mio.txt"), c.what);
+  }
+}
+
+TEST_F(SafeSaveTest, AFileTheRunKeepsIsNotWrittenOver) {
+  testing::writeFile(folder / "teclas.txt", "1{Enter}");
+  fs::create_symlink("teclas.txt", folder / "enlace.txt");
+  fs::create_hard_link(folder / "teclas.txt", folder / "otro-nombre.txt");
+  struct stat status;
+  ASSERT_EQ(::stat((folder / "teclas.txt").c_str(), &status), 0);
+  SaveRules rules;
+  rules.kept.push_back({status.st_dev, status.st_ino});
+  for (const char* name : {"teclas.txt", "enlace.txt", "otro-nombre.txt"}) {
+    SCOPED_TRACE(name);
+    SafeSave file((folder / name).string(), rules);
+    EXPECT_EQ(file.fault().error, kKeptByTheRun);
+    file.write("informe");
+    EXPECT_EQ(file.finish().error, kKeptByTheRun);
+    EXPECT_EQ(checkSaveTarget((folder / name).string(), rules), kKeptByTheRun);
+  }
+  EXPECT_EQ(testing::contentsOf(folder / "teclas.txt"), "1{Enter}");
+  SafeSave other((folder / "informe.txt").string(), rules);
+  EXPECT_FALSE(other.finish());
 }
 
 }  // namespace

@@ -139,7 +139,9 @@ std::string followLinks(const std::string& path, int& error) {
   return path;
 }
 
-int checkSaveTarget(const std::string& path) {
+// The key record is never a target here (Windows gives no inode numbers to compare), and the
+// temporary file is always a named one.
+int checkSaveTarget(const std::string& path, const SaveRules&) {
   if (const WindowsNameFault name = checkWindowsName(path); name.error != 0) return name.error;
   bool exists = false;
   SaveStage stage;
@@ -150,7 +152,7 @@ int checkSaveTarget(const std::string& path) {
   return 0;
 }
 
-SafeSave::SafeSave(const std::string& target) : replaced(target) {
+SafeSave::SafeSave(const std::string& target, const SaveRules&) : replaced(target) {
   if (const WindowsNameFault name = checkWindowsName(target); name.error != 0) {
     failed = {SaveStage::Create, name.error, name.detail};
     return;

@@ -1,0 +1,391 @@
+// End-to-end runs of the built program against what could lose or expose a user's data: a link
+// planted by another user in a shared folder, a file the user may not write, the key record's
+// reader going away or its close failing, the key record named as another file of the run, a
+// run killed outright, names at the system's limit, and messages that name where a failure is.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/ProgramRunner.h"
+
+namespace placas {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class FileSafetyTest : public ::testing::Test {
+ protected:
+  fs::path file(const std::string& name, const std::string& contents) const {
+    testing::writeFile(folder / name, contents);
+    return folder / name;
+  }
+
+  // The program in `where` (the test's folder when empty); `prefix` runs it (runuser, setpriv).
+  Ran run(const std::vector<std::string>& arguments, const fs::path& where = {},
+          const std::vector<std::string>& prefix = {},
+          const std::vector<std::string>& extraEnvironment = {}, int fd3 = -1) const {
+    testing::ChildStart start;
+    start.command = prefix;
+    start.command.push_back(PLACAS_BINARY);
+    start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+    start.folder = where.empty() ? folder : where;
+    start.output = outputs / "stdout.txt";
+    start.errors = outputs / "stderr.txt";
+    start.signalFd = fd3;
+    if (!extraEnvironment.empty()) {
+      std::vector<std::string> environment = testing::environmentWithout({});
+      environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+      start.environment = environment;
+    }
+    testing::ChildProcess child(start);
+    Ran ran;
+    if (!child.startFailure().empty()) {
+      ADD_FAILURE() << child.startFailure();
+      return ran;
+    }
+    if (!child.waitFor(std::chrono::minutes(2))) {
+      child.stop(std::chrono::seconds(1));
+      ADD_FAILURE() << "the program did not end by itself";
+    }
+    ran.status = child.exitStatus();
+    ran.out = testing::contentsOf(start.output);
+    ran.err = testing::contentsOf(start.errors);
+    return ran;
+  }
+
+  testing::ScratchFolder scratch;
+  testing::ScratchFolder outputsScratch;
+  const fs::path folder = scratch.path();
+  const fs::path outputs = outputsScratch.path();
+};
+
+// A user made for one test and removed after it, so that a file can be another user's.
+class ThrowawayUser {
+ public:
+  ThrowawayUser() : name("placas-t" + std::to_string(::getpid())) {
+    const std::string command =
+        "useradd --system --no-create-home --shell /usr/sbin/nologin " + name + " >/dev/null 2>&1";
+    made = std::system(command.c_str()) == 0;
+  }
+  ~ThrowawayUser() {
+    if (made) std::system(("userdel " + name + " >/dev/null 2>&1").c_str());
+  }
+  ThrowawayUser(const ThrowawayUser&) = delete;
+  ThrowawayUser& operator=(const ThrowawayUser&) = delete;
+  bool made = false;
+  std::string name;
+};
+
+bool toolFound(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(FileSafetyTest, ALinkPlantedByAnotherUserInASharedFolderIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting a link as another user needs root";
+  if (!toolFound("runuser") || !toolFound("useradd"))
+    GTEST_SKIP() << "runuser or useradd is missing";
+  ThrowawayUser other;
+  if (!other.made) GTEST_SKIP() << "cannot make a throwaway user";
+  // The shared folder, as the system's temporary folder is: sticky and writable by all.
+  const fs::path shared = folder / "compartida";
+  fs::create_directory(shared);
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path victim = file("mio.txt", "lo que era mio\n");
+  ::chmod(victim.c_str(), 0644);
+  for (const char* name : {"prueba.txt", "foto.png"}) {
+    const std::string command = "runuser -u " + other.name + " -- ln -s " + victim.string() + " " +
+                                (shared / name).string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  const Ran report = run({"--headless", "--keys", keys.string()}, shared);
+  EXPECT_EQ(report.status, 1);
+  EXPECT_EQ(report.err, "placas: No se pudo guardar el archivo prueba.txt en " + shared.string() +
+                            ": es un enlace de otro usuario en una carpeta compartida\n");
+  const Ran picture = run({"--headless", "--screenshot", "foto.png"}, shared);
+  EXPECT_EQ(picture.status, 2);
+  EXPECT_EQ(picture.err,
+            "placas: cannot write foto.png: it is another user's link in a folder "
+            "shared by all\n");
+  EXPECT_EQ(testing::contentsOf(victim), "lo que era mio\n");
+  EXPECT_EQ(testing::namesIn(shared), (std::vector<std::string>{"foto.png", "prueba.txt"}));
+
+  // Outside the shared folder the same user's link is followed, as any link of one's own.
+  fs::create_symlink(victim, folder / "prueba.txt");
+  EXPECT_EQ(run({"--headless", "--keys", keys.string()}).status, 0);
+  EXPECT_NE(testing::contentsOf(victim), "lo que era mio\n");
+}
+
+TEST_F(FileSafetyTest, AFileTheUserMayNotWriteIsKept) {
+  // Root may write any file; the run is tried as a user who may not.
+  std::vector<std::string> asUser;
+  if (::geteuid() == 0) {
+    asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  }
+  const fs::path readOnly = file("prueba.txt", "informe anterior\n");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(readOnly.c_str(), 65534, 65534), 0);
+  }
+  ::chmod(readOnly.c_str(), 0444);
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  ::chmod(keys.c_str(), 0644);
+  const Ran ran = run({"--headless", "--keys", keys.string()}, {}, asUser);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo prueba.txt en " + folder.string() +
+                         ": permiso denegado\n");
+  EXPECT_EQ(testing::contentsOf(readOnly), "informe anterior\n");
+  EXPECT_EQ(fs::status(readOnly).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"keys.txt", "prueba.txt"}));
+}
+
+// The reader of the record going away is one failed write: said once, the run goes on to its
+// report and screenshot, and ends with status 1, not by SIGPIPE.
+TEST_F(FileSafetyTest, ARecordWhoseReaderGoesAwayIsOneFailure) {
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const Ran ran = run(
+      {"--headless", "--keys", keys.string(), "--record", "/dev/fd/3", "--screenshot", "fin.png"},
+      {}, {}, {}, ends[1]);
+  ::close(ends[1]);
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "placas: cannot record the keys in /dev/fd/3: Broken pipe\n");
+  EXPECT_FALSE(testing::contentsOf(folder / "prueba.txt").empty());
+  EXPECT_TRUE(fs::exists(folder / "fin.png"));
+
+  // Standard output as the record, with nobody reading it.
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  testing::ChildStart start;
+  start.command = {"sh", "-c",
+                   std::string("exec ") + PLACAS_BINARY + " --headless --keys " + keys.string() +
+                       " --record - >&3"};
+  start.folder = folder;
+  start.errors = outputs / "stderr.txt";
+  start.signalFd = ends[1];
+  testing::ChildProcess child(start);
+  ::close(ends[1]);
+  ASSERT_TRUE(child.waitFor(std::chrono::minutes(1)));
+  EXPECT_EQ(child.howItEnded(), "exit status 1");
+  EXPECT_EQ(testing::contentsOf(outputs / "stderr.txt"),
+            "placas: cannot record the keys in standard output: Broken pipe\n");
+}
+
+TEST_F(FileSafetyTest, ARecordOnStandardOutputIsAKeyScript) {
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  const Ran ran = run({"--headless", "--keys", keys.string(), "--record", "-"});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  // A file, as here, gives the closing Esc back, as a record in a file does.
+  EXPECT_EQ(ran.out, "1{Enter}\nG{Enter}\n");
+  EXPECT_FALSE(fs::exists(folder / "-"));
+}
+
+// A file system that reports at the close that it could not keep the data (a network or
+// user-space one), stood for by a close that fails under one folder.
+TEST_F(FileSafetyTest, AFailingCloseIsAFailedWrite) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
+#else
+  const fs::path failing = folder / "falla";
+  fs::create_directory(failing);
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  const std::vector<std::string> environment = {std::string("LD_PRELOAD=") + PLACAS_FAILING_CLOSE,
+                                                "PLACAS_FAILING_CLOSE=" + failing.string() + "/"};
+
+  // The key record.
+  const Ran record =
+      run({"--headless", "--keys", keys.string(), "--record", (failing / "teclas.txt").string()},
+          {}, {}, environment);
+  EXPECT_EQ(record.status, 1);
+  EXPECT_EQ(record.err, "placas: cannot record the keys in " + (failing / "teclas.txt").string() +
+                            ": Input/output error\n");
+  EXPECT_FALSE(testing::contentsOf(folder / "prueba.txt").empty()) << "the run went on";
+
+  // A report: the earlier one stays, and nothing is left beside it.
+  testing::writeFile(failing / "prueba.txt", "anterior\n");
+  const Ran report = run({"--headless", "--keys", keys.string()}, failing, {}, environment);
+  EXPECT_EQ(report.status, 1);
+  EXPECT_EQ(report.err, "placas: No se pudo escribir el archivo prueba.txt en " + failing.string() +
+                            ": Input/output error\n");
+  EXPECT_EQ(testing::contentsOf(failing / "prueba.txt"), "anterior\n");
+  EXPECT_EQ(testing::namesIn(failing), (std::vector<std::string>{"prueba.txt", "teclas.txt"}));
+
+  // A screenshot.
+  const Ran picture =
+      run({"--headless", "--screenshot", (failing / "s.png").string()}, {}, {}, environment);
+  EXPECT_EQ(picture.status, 1);
+  EXPECT_EQ(picture.err.rfind("placas: cannot write " + (failing / "s.png").string(), 0), 0u)
+      << picture.err;
+  EXPECT_FALSE(fs::exists(failing / "s.png"));
+#endif
+}
+
+TEST_F(FileSafetyTest, TheKeyRecordIsNeverWrittenOver) {
+  const fs::path keys = file("keys.txt", "1{Enter}G{Del}{Del}{Del}{Del}{Del}{Del}teclas{Enter}");
+  // Named by the screenshot: refused before anything runs, and no record is begun.
+  const Ran picture = run({"--headless", "--record", "teclas.png", "--screenshot", "teclas.png"});
+  EXPECT_EQ(picture.status, 2);
+  EXPECT_EQ(picture.err, "placas: --record and --screenshot name the same file, teclas.png\n");
+  fs::create_symlink("teclas.png", folder / "enlace.png");
+  file("teclas.png", "");
+  EXPECT_EQ(run({"--headless", "--record", "teclas.png", "--screenshot", "enlace.png"}).status, 2);
+  EXPECT_EQ(testing::contentsOf(folder / "teclas.png"), "");
+
+  // The report (and its data files) over the record: refused as it is met, the record goes on.
+  for (const char* record : {"teclas.txt", "teclas.csv"}) {
+    SCOPED_TRACE(record);
+    fs::remove(folder / "teclas.txt");
+    fs::remove(folder / "teclas.csv");
+    const Ran ran = run({"--headless", "--csv", "--keys", keys.string(), "--record", record});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo " + std::string(record) + " en " +
+                           folder.string() + ": es el archivo donde se graban las teclas\n");
+    EXPECT_EQ(testing::contentsOf(folder / record),
+              "1{Enter}\nG{Del}{Del}{Del}{Del}{Del}{Del}teclas{Enter}\n{Esc}")
+        << "the keys up to the one that dismissed the message";
+  }
+}
+
+TEST_F(FileSafetyTest, ARefusedRunBeginsNoRecord) {
+  const std::vector<std::string> noDisplay =
+      testing::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"a bad key script", {"--headless", "--keys", file("malo.txt", "{Nada}").string()}},
+      {"a screenshot that cannot be written", {"--headless", "--screenshot", "falta/s.png"}},
+      {"no display for the window", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--record", "teclas.txt"});
+    testing::ChildStart start;
+    start.command = {PLACAS_BINARY};
+    start.command.insert(start.command.end(), arguments.begin(), arguments.end());
+    start.folder = folder;
+    start.environment = noDisplay;
+    testing::ChildProcess child(start);
+    ASSERT_TRUE(child.waitFor(std::chrono::minutes(1)));
+    EXPECT_EQ(child.exitStatus(), 2);
+    EXPECT_FALSE(fs::exists(folder / "teclas.txt"));
+  }
+}
+
+// Killed outright in the middle of a large report (SIGKILL, which no handler sees): the report
+// was being written to a file without a name, which goes with the process.
+TEST_F(FileSafetyTest, AKilledRunLeavesNothingHalfWritten) {
+  const fs::path keys = file("keys.txt", "D999{Enter}I1  {Enter}1{Enter}G{Enter}");
+  const fs::path work = folder / "trabajo";
+  fs::create_directory(work);
+  testing::ChildStart start;
+  start.command = {PLACAS_BINARY, "--headless", "--keys", keys.string()};
+  start.folder = work;
+  testing::ChildProcess child(start);
+  ASSERT_EQ(child.startFailure(), "");
+  // The file being written is found among the process's open files.
+  const fs::path openFiles = "/proc/" + std::to_string(child.pid()) + "/fd";
+  bool writing = false;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!writing && child.running() && std::chrono::steady_clock::now() < giveUp) {
+    std::error_code gone;
+    for (const auto& entry : fs::directory_iterator(openFiles, gone)) {
+      const std::string target = fs::read_symlink(entry.path(), gone).string();
+      if (target.rfind(work.string() + "/", 0) == 0 &&
+          fs::file_size(entry.path(), gone) > (1u << 20))
+        writing = !gone;
+    }
+    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(writing) << "the report was never seen being written: " << child.howItEnded();
+  EXPECT_EQ(testing::namesIn(work), std::vector<std::string>{}) << "it has no name yet";
+  ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
+  ASSERT_TRUE(child.waitFor(std::chrono::seconds(30)));
+  EXPECT_EQ(child.howItEnded(), "killed by signal 9");
+  EXPECT_EQ(testing::namesIn(work), std::vector<std::string>{});
+}
+
+TEST_F(FileSafetyTest, NamesAtTheSystemsLimitAreWrittenWhole) {
+  // A picture name of 250 characters, which its temporary name would pass.
+  const std::string picture = std::string(246, 'p') + ".png";
+  const Ran shot = run({"--headless", "--screenshot", picture});
+  EXPECT_EQ(shot.status, 0) << shot.err;
+  EXPECT_TRUE(fs::exists(folder / picture));
+  // A short report name that links to the longest name there is.
+  const std::string longest(251, 'r');
+  fs::create_symlink(longest + ".txt", folder / "corto.txt");
+  const Ran report =
+      run({"--headless", "--keys",
+           file("keys.txt", "1{Enter}G{Del}{Del}{Del}{Del}{Del}{Del}corto{Enter}").string()});
+  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_FALSE(testing::contentsOf(folder / (longest + ".txt")).empty());
+  EXPECT_EQ(testing::namesIn(folder).size(), 4u) << "no temporary file left";
+}
+
+// A failure names the folder where it is: the one a link leads to, a working folder removed
+// under the run, and on standard error each name as it is, not as the screen can show it.
+TEST_F(FileSafetyTest, MessagesNameTheFolderWhereTheFailureIs) {
+  // Through a link to a folder that is not there.
+  fs::create_directory(folder / "otra");
+  fs::create_symlink(folder / "otra" / "falta" / "real.txt", folder / "prueba.txt");
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  const Ran linked = run({"--headless", "--keys", keys.string()});
+  EXPECT_EQ(linked.status, 1);
+  EXPECT_EQ(linked.err, "placas: No se pudo crear el archivo real.txt en " +
+                            (folder / "otra" / "falta").string() + ": la carpeta no existe\n");
+  fs::remove(folder / "prueba.txt");
+
+  // A folder whose name has characters the screen cannot show.
+  const fs::path greek = folder / "\xCF\x89-omega";
+  fs::create_directory(greek);
+  ::chmod(greek.c_str(), 0555);
+  std::vector<std::string> asUser;
+  if (::geteuid() == 0) asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  ::chmod(keys.c_str(), 0644);
+  ::chmod(folder.c_str(), 0755);
+  const Ran named = run({"--headless", "--keys", keys.string()}, greek, asUser);
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "placas: No se pudo crear el archivo prueba.txt en " + greek.string() +
+                           ": permiso denegado\n");
+
+  // The working folder removed once the run has started: a shell removes it, then the program
+  // runs in it.
+  const fs::path gone = folder / "borrada";
+  fs::create_directory(gone);
+  testing::ChildStart start;
+  start.command = {"sh", "-c",
+                   "rmdir \"$PWD\" && exec " + std::string(PLACAS_BINARY) + " --headless --keys " +
+                       keys.string()};
+  start.folder = gone;
+  start.errors = outputs / "stderr.txt";
+  testing::ChildProcess child(start);
+  ASSERT_TRUE(child.waitFor(std::chrono::minutes(1)));
+  EXPECT_EQ(child.howItEnded(), "exit status 1");
+  EXPECT_EQ(testing::contentsOf(outputs / "stderr.txt"),
+            "placas: No se pudo crear el archivo prueba.txt en " + gone.string() +
+                " (borrada): la carpeta no existe\n");
+}
+
+}  // namespace
+}  // namespace placas
