@@ -408,5 +408,68 @@ TEST_F(RealWindowShowTest, TheWindowCarriesTheProgramsIcon) {
   ASSERT_NO_FATAL_FAILURE(endWithEsc());
 }
 
+// After each report the title says where it went, for a user started from a menu; a failure says
+// why, as standard error does.
+TEST_F(RealWindowShowTest, TheTitleTellsWhereEachReportWent) {
+  ASSERT_NO_FATAL_FAILURE(startDisplay({1280, 1024}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1"}));
+  ASSERT_NO_FATAL_FAILURE(type("1"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(type("G"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(
+      expectTitle(std::string(kTitle) + " - guardado prueba.txt en " + windowFolder().string()));
+  EXPECT_TRUE(fs::exists(windowFolder() / "prueba.txt"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(kTitle));
+
+  // The folder removed under the program: the report cannot be written there.
+  fs::remove_all(windowFolder());
+  ASSERT_NO_FATAL_FAILURE(type("G"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  const std::string why = "No se pudo crear el archivo prueba.txt en " + windowFolder().string() +
+                          " (borrada): la carpeta no existe";
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - no guardado: " + why));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));  // the message box
+  ASSERT_NO_FATAL_FAILURE(endWithEsc(1));
+  EXPECT_EQ(programErrors(), "placas: " + why + "\n");
+}
+
+// Closed in the middle of a large report, the program finishes the report first (the title says
+// so), then ends as Esc ends it: the report is whole, not an older one looking current.
+TEST_F(RealWindowShowTest, ClosingTheWindowDuringALargeReportLetsItFinish) {
+  ASSERT_NO_FATAL_FAILURE(startDisplay({1280, 1024}));
+  if (IsSkipped()) return;
+  std::ofstream(windowFolder() / "prueba.txt", std::ios::binary) << "un informe anterior\n";
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1", "--screenshot", "shot.png"}));
+  // 999 divisions make a report of some 140 MB; one term keeps the evaluation short.
+  ASSERT_NO_FATAL_FAILURE(type("D999"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(type("I1  "));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(type("1"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(type("G"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - guardando prueba.txt"));
+  ASSERT_EQ(display->askToClose(window), "");
+  ASSERT_NO_FATAL_FAILURE(
+      expectTitle(std::string(kTitle) + " - guardando prueba.txt; se cierra al terminar"));
+  if (!program->waitFor(kRunLimit)) {
+    program->stop(1s);
+    FAIL() << "the program did not end after the report";
+  }
+  EXPECT_EQ(program->exitStatus(), 0) << program->howItEnded() << ": " << programErrors();
+  EXPECT_EQ(programErrors(), "");
+  EXPECT_EQ(readIndexedPng((windowFolder() / "shot.png").string()).error, "");
+  headlessScreen("D999{Enter}I1  {Enter}1{Enter}G{Enter}");
+  const std::uintmax_t size = fs::file_size(headlessFolder() / "prueba.txt");
+  EXPECT_GT(size, 100'000'000u);
+  EXPECT_EQ(fs::file_size(windowFolder() / "prueba.txt"), size);
+  EXPECT_TRUE(contentsOf(windowFolder() / "prueba.txt") ==
+              contentsOf(headlessFolder() / "prueba.txt"))
+      << "the report written in the window differs from the headless one";
+}
+
 }  // namespace
 }  // namespace placas
