@@ -62,9 +62,11 @@ void sayOnStandardError(const std::string& message) {
 // Whether two names given on the command line are one file: the same device and inode when
 // both exist, else the same path once links are followed.
 bool sameFile(const std::string& first, const std::string& second) {
+#ifndef _WIN32  // (Windows gives no inode numbers here)
   struct stat one, other;
   if (::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0)
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+#endif
   int error = 0;
   std::error_code unknown;
   const auto resolved = [&](const std::string& name) {
@@ -122,7 +124,9 @@ int main(int argc, char** argv) {
 
   // A reader of standard output or of the key record that goes away is a failed write, said
   // once, never a signal that ends the run.
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 
   // A picture that could not be kept would be found missing only at the end of the run.
   if (!options.screenshot.empty()) {
@@ -182,8 +186,10 @@ int main(int argc, char** argv) {
                             : std::make_unique<SystemHost>(options.csv, sayFailure);
 #else
       auto host = std::make_unique<SystemHost>(options.csv, sayFailure);
+#ifndef _WIN32
       // The window tells of each report in its title, and waits for a file being written.
       host->watchSaves(window.get());
+#endif
 #endif
       if (recorder != nullptr)
         if (const std::optional<FileIdentity> record = recorder->identity())
