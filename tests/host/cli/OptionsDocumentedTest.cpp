@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,56 +28,82 @@ namespace {
 
 using Names = std::set<std::string>;
 
-// The words of `text`, split at blanks and commas; "A to B", "A … B" and "A..B" between two
-// numbered names of the same form ("1" and "6", "{F1}" and "{F10}") add every name between.
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A numbered name ("6", "F10", "{F10}") split into its form and its number; false for others.
+struct Numbered {
+  std::string before, after;
+  int number = 0;
+};
+bool numbered(const std::string& word, Numbered& parts) {
+  std::size_t digits = word.find_first_of("0123456789");
+  if (digits == std::string::npos) return false;
+  std::size_t end = word.find_first_not_of("0123456789", digits);
+  if (end == std::string::npos) end = word.size();
+  parts.before = word.substr(0, digits);
+  parts.after = word.substr(end);
+  if (parts.before != "" && parts.before != "F" && parts.before != "{F") return false;
+  if (parts.after != "" && parts.after != "}") return false;
+  parts.number = std::stoi(word.substr(digits, end - digits));
+  return true;
+}
+
+// The words of `pieces`, split at blanks, commas, semicolons and brackets; "A to B", "A … B" and
+// "A..B" between two numbered names of the same form ("1" and "6", "{F1}" and "{F10}") add every
+// name between.
 Names namesIn(const std::vector<std::string>& pieces) {
-  Names names;
   std::vector<std::string> words;
-  const std::regex word(R"([^\s,;()]+)");
   for (const std::string& piece : pieces) {
     // "{F1}..{F10}" is one word in --help: its ends are words of their own.
-    const std::string spaced = std::regex_replace(piece, std::regex(R"(\}\.\.\{)"), "} .. {");
-    for (auto it = std::sregex_iterator(spaced.begin(), spaced.end(), word);
-         it != std::sregex_iterator(); ++it) {
-      words.push_back(it->str());
+    const std::string spaced = replaced(piece, "}..{", "} .. {");
+    std::string word;
+    for (const char c : spaced + " ") {
+      if (std::string_view(" \t\n,;()").find(c) != std::string_view::npos) {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+      } else {
+        word += c;
+      }
     }
     words.push_back("");  // no range runs from one piece into the next
   }
-  const std::regex numbered(R"(^(\{?F?)(\d+)(\}?)$)");
+  Names names;
   for (std::size_t i = 0; i < words.size(); ++i) {
     names.insert(words[i]);
-    std::smatch low, high;
+    Numbered low, high;
     if (i + 2 < words.size() &&
-        (words[i + 1] == "to" || words[i + 1] == "…" || words[i + 1] == "..")) {
-      if (std::regex_match(words[i], low, numbered) &&
-          std::regex_match(words[i + 2], high, numbered) && low[1] == high[1] &&
-          low[3] == high[3]) {
-        for (int n = std::stoi(low[2]); n <= std::stoi(high[2]); ++n)
-          names.insert(low[1].str() + std::to_string(n) + low[3].str());
-      }
+        (words[i + 1] == "to" || words[i + 1] == "…" || words[i + 1] == "..") &&
+        numbered(words[i], low) && numbered(words[i + 2], high) && low.before == high.before &&
+        low.after == high.after) {
+      for (int n = low.number; n <= high.number; ++n)
+        names.insert(low.before + std::to_string(n) + low.after);
     }
   }
   return names;
 }
 
-// What a Markdown text marks as code: the text of every `span`.
+// What a Markdown text marks as code: the text of every `span` on one line.
 Names markdownNames(const std::string& text) {
-  std::vector<std::string> spans;
-  const std::regex code("`([^`\n]+)`");
   // A range between two spans ("`1` … `6`") keeps its word between them.
-  const std::string joined = std::regex_replace(text, std::regex("` (…|to) `"), " $1 ");
-  for (auto it = std::sregex_iterator(joined.begin(), joined.end(), code);
-       it != std::sregex_iterator(); ++it) {
-    spans.push_back((*it)[1].str());
+  const std::string joined = replaced(replaced(text, "` … `", " … "), "` to `", " to ");
+  std::vector<std::string> spans;
+  for (std::size_t at = 0; (at = joined.find('`', at)) != std::string::npos;) {
+    const std::size_t end = joined.find_first_of("`\n", at + 1);
+    if (end == std::string::npos) break;
+    if (joined[end] == '`') spans.push_back(joined.substr(at + 1, end - at - 1));
+    at = joined[end] == '`' ? end + 1 : end;
   }
   return namesIn(spans);
 }
 
 // The manual page's source with roff's escaped hyphen written plainly.
 std::string manualSource() {
-  std::string text = testing::contentsOf(PLACAS_MANUAL);
-  for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) text.erase(at, 1);
-  return text;
+  return replaced(testing::contentsOf(PLACAS_MANUAL), "\\-", "-");
 }
 
 // The lines of one section of the manual page (from ".SH name" to the next ".SH").
@@ -89,26 +115,33 @@ std::vector<std::string> manualSection(const std::string& source, std::string_vi
     std::size_t end = source.find('\n', start);
     if (end == std::string::npos) end = source.size();
     const std::string line = source.substr(start, end - start);
-    if (line.starts_with(".SH "))
+    if (line.starts_with(".SH ")) {
       inside = line == ".SH " + std::string(name);
-    else if (inside)
+    } else if (inside) {
       lines.push_back(line);
+    }
     start = end + 1;
   }
   return lines;
+}
+
+// The arguments of a line that sets its words in bold or italic (".B", ".BR", ".IB" and the
+// like); nullopt for any other line.
+std::optional<std::string> markedArguments(const std::string& line) {
+  for (const char* macro : {".B ", ".I ", ".BI ", ".IB ", ".BR ", ".RB ", ".IR ", ".RI "}) {
+    if (line.starts_with(macro)) return line.substr(std::string_view(macro).size());
+  }
+  return std::nullopt;
 }
 
 // What a section of the manual page sets as names: the arguments of its bold and italic macros,
 // quotes taken away.
 Names manualNames(const std::vector<std::string>& lines) {
   std::vector<std::string> marked;
-  const std::regex macro(R"(^\.(B|I|BI|IB|BR|RB|IR|RI) (.*)$)");
   for (const std::string& line : lines) {
-    std::smatch m;
-    if (std::regex_match(line, m, macro)) {
-      std::string arguments = m[2].str();
-      std::erase(arguments, '"');
-      marked.push_back(arguments);
+    if (std::optional<std::string> arguments = markedArguments(line)) {
+      std::erase(*arguments, '"');
+      marked.push_back(*arguments);
     }
   }
   return namesIn(marked);
@@ -230,9 +263,9 @@ TEST(OptionsDocumented, ManualPageNamesEveryOptionAndKey) {
     bool entry = false;
     for (std::size_t i = 0; i + 1 < optionLines.size(); ++i) {
       const std::string& tag = optionLines[i + 1];
-      if (optionLines[i] != ".TP" || !std::regex_search(tag, std::regex("^\\.B[IR]? " + name))) {
-        continue;
-      }
+      const bool tagged = tag.starts_with(".B " + name) || tag.starts_with(".BI " + name) ||
+                          tag.starts_with(".BR " + name);
+      if (optionLines[i] != ".TP" || !tagged) continue;
       std::string value(option.value);
       for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       entry = tag.find(value) != std::string::npos;
