@@ -22,11 +22,12 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 }
 
 // Runs a Wine tool to its end; "" or what went wrong.
-std::string runWineTool(const std::vector<std::string>& command, std::chrono::seconds limit) {
+std::string runWineTool(const std::vector<std::string>& command, const fs::path& prefix,
+                        std::chrono::seconds limit) {
   ChildStart start;
   start.command = command;
-  start.folder = PLACAS_WINE_PREFIX_PARENT;
-  start.environment = wineEnvironment();
+  start.folder = prefix.parent_path();
+  start.environment = wineEnvironment(prefix);
   ChildProcess child(start);
   if (!child.startFailure().empty()) return child.startFailure();
   if (!child.waitFor(limit)) {
@@ -39,17 +40,52 @@ std::string runWineTool(const std::vector<std::string>& command, std::chrono::se
 
 }  // namespace
 
-std::vector<std::string> wineEnvironment() {
-  std::vector<std::string> environment =
-      environmentWithout({"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY"});
-  environment.emplace_back(std::string("WINEPREFIX=") + PLACAS_WINE_PREFIX);
+fs::path winePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "prefix";
+}
+
+fs::path windowWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "window-prefix";
+}
+
+fs::path installWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "install-prefix";
+}
+
+std::string runUnderWine(const std::vector<std::string>& command, const fs::path& prefix,
+                         std::chrono::seconds limit, std::string* output) {
+  ScratchFolder folder;
+  ChildStart start;
+  start.command = command;
+  start.folder = folder.path();
+  start.output = folder.path() / "out.txt";
+  start.errors = folder.path() / "err.txt";
+  start.environment = wineEnvironment(prefix);
+  ChildProcess child(start);
+  if (!child.startFailure().empty()) return child.startFailure();
+  if (!child.waitFor(limit)) {
+    child.stop(1s);
+    return command.back() + " did not end within " + std::to_string(limit.count()) + " s";
+  }
+  if (output != nullptr) *output = contentsOf(folder.path() / "out.txt");
+  if (child.exitStatus() != 0)
+    return command.back() + " ended with " + child.howItEnded() + ": " +
+           contentsOf(folder.path() / "err.txt");
+  return "";
+}
+
+std::vector<std::string> wineEnvironment(const fs::path& prefix, const std::string& display) {
+  std::vector<std::string> environment = environmentWithout(
+      {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});
+  environment.emplace_back("WINEPREFIX=" + prefix.string());
+  if (!display.empty()) environment.emplace_back("DISPLAY=" + display);
   environment.emplace_back("WINEDEBUG=-all");
   // No .NET nor Gecko to offer to install: a prefix without them is made in seconds.
   environment.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=");
   return environment;
 }
 
-std::string prepareWine() {
+std::string prepareWine(const fs::path& prefix) {
   if (!fs::exists(PLACAS_WINDOWS_PROGRAM))
     return std::string("no Windows build at ") + PLACAS_WINDOWS_PROGRAM +
            " (scripts/windows makes it)";
@@ -63,19 +99,23 @@ std::string prepareWine() {
       return "wine cannot be run (scripts/windows installs it): " + wine.startFailure() +
              wine.howItEnded();
   }
-  fs::create_directories(PLACAS_WINE_PREFIX_PARENT);
+  fs::create_directories(prefix.parent_path());
   // One test makes the prefix while the others wait for it.
-  const std::string lockPath = std::string(PLACAS_WINE_PREFIX) + ".lock";
+  const std::string lockPath = prefix.string() + ".lock";
   const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return "cannot lock " + lockPath;
   std::string failure;
-  if (!fs::exists(fs::path(PLACAS_WINE_PREFIX) / "system.reg"))
-    failure = runWineTool({"wine", "wineboot", "-i"}, 300s);
+  if (!fs::exists(prefix / "system.reg"))
+    failure = runWineTool({"wine", "wineboot", "-i"}, prefix, 300s);
   // A server that stays between runs: one started for each run would cost seconds. It refuses
   // to start where one runs already, which is as good.
-  if (failure.empty()) runWineTool({"wineserver", "-p60"}, 30s);
+  if (failure.empty()) runWineTool({"wineserver", "-p60"}, prefix, 30s);
   ::close(lock);
   return failure;
+}
+
+void endWinePrograms(const fs::path& prefix) {
+  runWineTool({"wineserver", "-k"}, prefix, 30s);
 }
 
 std::string windowsFolderOf(const fs::path& folder) {

@@ -13,11 +13,28 @@
 
 namespace placas::testing {
 
-// "" when Wine and placas.exe are ready, else why the Wine tests are skipped.
-std::string prepareWine();
+// The tests' Wine prefix; the window's tests have one of their own, so that ending its programs
+// ends no other test's.
+std::filesystem::path winePrefix();
+std::filesystem::path windowWinePrefix();
+std::filesystem::path installWinePrefix();
 
-// The environment of a run under Wine: the tests' prefix, no debugging output, no display.
-std::vector<std::string> wineEnvironment();
+// "" when Wine and placas.exe are ready in `prefix`, else why the Wine tests are skipped.
+std::string prepareWine(const std::filesystem::path& prefix = winePrefix());
+
+// The environment of a run under Wine in `prefix`: no debugging output, and no display but
+// `display` (":N"), if given.
+std::vector<std::string> wineEnvironment(const std::filesystem::path& prefix = winePrefix(),
+                                         const std::string& display = "");
+
+// Ends every Windows program of `prefix` (wineserver -k).
+void endWinePrograms(const std::filesystem::path& prefix);
+
+// Runs `command` (wine and its words) in `prefix` to its end, its standard output kept in
+// `output`; "" or what went wrong, naming the exit status.
+std::string runUnderWine(const std::vector<std::string>& command,
+                         const std::filesystem::path& prefix, std::chrono::seconds limit,
+                         std::string* output = nullptr);
 
 // The Windows form of a folder of this machine ("Z:\tmp\x"), as placas.exe names it.
 std::string windowsFolderOf(const std::filesystem::path& folder);

@@ -1,0 +1,204 @@
+// placas.exe's window under Wine, on an X server of the test's own, in a Wine desktop of
+// 1600 x 1200: it shows the headless screenshot's pixels at the largest whole scale that fits
+// (2), and in full screen (F11, Alt+Enter) the same at scale 2, centred, black around it; keys
+// typed with xdotool reach the program, and F12 writes placas-1.png with the pixels of
+// --screenshot.
+//
+// Set PLACAS_KEEP_CAPTURES to a folder to keep the last picture the desktop was seen showing.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ChildProcess.h"
+#include "support/IndexedPngReading.h"
+#include "support/ProgramRunner.h"
+#include "support/TestFiles.h"
+#include "support/VirtualDisplay.h"
+#include "support/WindowCapture.h"
+#include "windows/WineRun.h"
+
+namespace placas {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::ChildStart;
+using testing::RgbImage;
+
+constexpr int kDesktopWidth = 1600, kDesktopHeight = 1200;
+// Safety nets only; Wine shows a window within a second or two.
+constexpr auto kShowLimit = 20s;
+
+// Where `part` is found whole in `whole` ("" and its corner), or why not.
+std::string findPart(const RgbImage& whole, const RgbImage& part, int& atX, int& atY) {
+  const auto row = static_cast<std::size_t>(part.width) * 3;
+  for (int y = 0; y + part.height <= whole.height; ++y)
+    for (int x = 0; x + part.width <= whole.width; ++x) {
+      bool same = true;
+      for (int line = 0; line < part.height && same; ++line)
+        same = std::memcmp(&whole.rgb[(static_cast<std::size_t>(y + line) * whole.width + x) * 3],
+                           &part.rgb[static_cast<std::size_t>(line) * row], row) == 0;
+      if (same) {
+        atX = x;
+        atY = y;
+        return "";
+      }
+    }
+  return "the screen is not shown whole at scale " + std::to_string(part.width / 640) +
+         " anywhere on the desktop";
+}
+
+class WineWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = testing::prepareWine(testing::windowWinePrefix()); !why.empty())
+      GTEST_SKIP() << why;
+    display = std::make_unique<testing::VirtualDisplay>(
+        scratch.path(), testing::DisplayShape{kDesktopWidth, kDesktopHeight, false});
+    if (!display->startFailure().empty())
+      GTEST_SKIP() << "no X server for the window: " << display->startFailure();
+    fs::create_directories(windowFolder());
+  }
+  void TearDown() override {
+    // The desktop and the program go with the prefix's server.
+    program.reset();
+    if (display != nullptr && display->startFailure().empty())
+      testing::endWinePrograms(testing::windowWinePrefix());
+  }
+
+  fs::path windowFolder() const { return scratch.path() / "window"; }
+
+  // placas.exe in a Wine desktop, after `keys` from a script, until the desktop is shown.
+  void startInDesktop(const std::string& keys) {
+    testing::writeFile(windowFolder() / "keys.txt", keys);
+    ChildStart start;
+    start.command = {
+        "wine",
+        "explorer",
+        "/desktop=placas," + std::to_string(kDesktopWidth) + "x" + std::to_string(kDesktopHeight),
+        PLACAS_WINDOWS_PROGRAM,
+        "--keys",
+        "keys.txt"};
+    start.folder = windowFolder();
+    start.errors = scratch.path() / "window-err.txt";
+    start.environment = testing::wineEnvironment(testing::windowWinePrefix(), display->name());
+    program = std::make_unique<ChildProcess>(start);
+    ASSERT_EQ(program->startFailure(), "");
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    while (desktop == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), giveUp)
+          << "no Wine desktop shown: " << testing::contentsOf(scratch.path() / "window-err.txt");
+      const testing::XdotoolRun found =
+          display->xdotool({"search", "--onlyvisible", "--name", "^placas - Wine desktop$"});
+      if (found.status == 0)
+        desktop = std::stoul(found.out);
+      else
+        std::this_thread::sleep_for(100ms);
+    }
+    const testing::XdotoolRun focused =
+        display->xdotool({"windowfocus", "--sync", std::to_string(desktop)});
+    ASSERT_EQ(focused.status, 0) << focused.err;
+  }
+
+  // The native program's headless screenshot after `keys`.
+  IndexedImage headlessScreen(const std::string& keys) {
+    const fs::path folder = scratch.path() / "headless";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    testing::writeFile(folder / "keys.txt", keys);
+    ChildStart start;
+    start.command = {PLACAS_BINARY, "--headless", "--keys", "keys.txt", "--screenshot", "shot.png"};
+    start.folder = folder;
+    ChildProcess headless(start);
+    EXPECT_TRUE(headless.waitFor(60s));
+    const testing::IndexedPngRead shot = testing::readIndexedPng((folder / "shot.png").string());
+    EXPECT_EQ(shot.error, "");
+    return shot.image;
+  }
+
+  // Waits until the desktop shows `screen` at `scale`: anywhere (a window, placed by Wine), or
+  // with its corner at (x, y) of the whole desktop, black elsewhere.
+  void expectShown(const IndexedImage& screen, int scale, int x = -1, int y = -1) {
+    const bool anywhere = x < 0;
+    const RgbImage expected =
+        anywhere ? testing::placedScreen(screen, 640 * scale, 480 * scale, scale, 0, 0)
+                 : testing::placedScreen(screen, kDesktopWidth, kDesktopHeight, scale, x, y);
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    std::string difference;
+    RgbImage shown;
+    for (;;) {
+      const testing::XwdRead captured = display->capture(desktop);
+      if (captured.error.empty()) {
+        shown = captured.image;
+        int atX = 0, atY = 0;
+        difference = anywhere ? findPart(shown, expected, atX, atY)
+                              : testing::pictureDifference(shown, expected);
+        if (difference.empty()) return;
+      } else {
+        difference = captured.error;
+      }
+      if (std::chrono::steady_clock::now() > giveUp) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    if (const char* keep = std::getenv("PLACAS_KEEP_CAPTURES"); keep != nullptr && *keep != '\0')
+      testing::writeRgbPng(fs::path(keep) / "wine-desktop.png", shown);
+    ADD_FAILURE() << difference;
+  }
+
+  void type(const std::string& text) {
+    const testing::XdotoolRun typed = display->xdotool({"type", "--delay", "30", "--", text});
+    ASSERT_EQ(typed.status, 0) << typed.err;
+  }
+  void press(const std::string& key) {
+    const testing::XdotoolRun pressed = display->xdotool({"key", key});
+    ASSERT_EQ(pressed.status, 0) << key << ": " << pressed.err;
+  }
+
+  testing::ScratchFolder scratch;
+  std::unique_ptr<testing::VirtualDisplay> display;
+  std::unique_ptr<ChildProcess> program;
+  unsigned long desktop = 0;
+};
+
+TEST_F(WineWindowTest, ShowsTheScreenWholeTakesTypedKeysAndSavesF12Pictures) {
+  const std::string scripted = "A12{Enter}I20{Enter}1{Enter}";
+  ASSERT_NO_FATAL_FAILURE(startInDesktop(scripted));
+  expectShown(headlessScreen(scripted), 2);
+
+  // Full screen: the whole desktop, the screen centred at scale 2.
+  press("F11");
+  expectShown(headlessScreen(scripted), 2, (kDesktopWidth - 1280) / 2, (kDesktopHeight - 960) / 2);
+
+  // Keys typed reach the program, Enter once each; F12 then keeps what the screen shows.
+  type("B3");
+  press("Return");
+  const IndexedImage typed = headlessScreen(scripted + "B3{Enter}");
+  expectShown(typed, 2, (kDesktopWidth - 1280) / 2, (kDesktopHeight - 960) / 2);
+  press("F12");
+  const fs::path picture = windowFolder() / "placas-1.png";
+  const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+  while (!fs::exists(picture) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(300ms);  // written whole: it is renamed into place
+  const testing::IndexedPngRead saved = testing::readIndexedPng(picture.string());
+  ASSERT_EQ(saved.error, "");
+  EXPECT_EQ(saved.image.indices, typed.indices);
+  EXPECT_EQ(saved.image.palette, typed.palette);
+
+  // Back from full screen with Alt+Enter, which no more reaches the program than F11 does: the
+  // window again, at scale 2, the same screen.
+  press("alt+Return");
+  expectShown(typed, 2);
+}
+
+}  // namespace
+}  // namespace placas
