@@ -239,56 +239,68 @@ void portableAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha
   return joined(_mm256_cvtpd_ps(_mm256_mul_pd(k, low)), _mm256_cvtpd_ps(_mm256_mul_pd(k, high)));
 }
 
+// The four sine products of one term at eight rows, each rounded to single and kept in double.
+struct Avx2Products {
+  __m256d SS[2], CC[2], CS[2], SC[2];
+};
+
+template <__m256d (*Round)(__m256d)>
+[[gnu::target("avx2"), gnu::always_inline]] inline Avx2Products avx2Products(__m256d sa, __m256d ca,
+                                                                             const double* sb) {
+  const double* cb = sb + kRowBlock;
+  Avx2Products p;
+  for (std::size_t h = 0; h < 2; ++h) {
+    p.SS[h] = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(sb + 4 * h)));
+    p.CC[h] = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(cb + 4 * h)));
+    p.CS[h] = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(sb + 4 * h)));
+    p.SC[h] = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(cb + 4 * h)));
+  }
+  return p;
+}
+
+// One term added to the sums of eight rows.
+[[gnu::target("avx2"), gnu::always_inline]] inline void avx2Add(const TermFactors& f,
+                                                                const Avx2Products& p,
+                                                                __m256 (&s)[7]) {
+  const __m256 ss = joined(_mm256_cvtpd_ps(p.SS[0]), _mm256_cvtpd_ps(p.SS[1]));  // exact
+  s[0] = _mm256_add_ps(s[0], terms8(f.Mx, p.SS[0], p.SS[1]));
+  s[1] = _mm256_add_ps(s[1], terms8(f.My, p.SS[0], p.SS[1]));
+  s[2] = _mm256_add_ps(s[2], terms8(f.Mxy, p.CC[0], p.CC[1]));
+  s[3] = _mm256_add_ps(s[3], terms8(f.Qx, p.CS[0], p.CS[1]));
+  s[4] = _mm256_add_ps(s[4], terms8(f.Qy, p.SC[0], p.SC[1]));
+  s[5] = _mm256_add_ps(s[5], _mm256_mul_ps(_mm256_broadcast_ss(&f.w), ss));
+  s[6] = _mm256_add_ps(s[6], _mm256_mul_ps(_mm256_broadcast_ss(&f.qf), ss));
+}
+
 // AVX2: eight rows a step, the doubles in two vectors of four, the sums in vectors of eight
 // singles. The seven sums, the column's sines and the splitter stay in registers; the row sines
 // are read from memory by the multiplies. Only the steps that hold rows of the grid are taken.
-// `Round` rounds the sine products to single, keeping them in double.
+// `Round` rounds the sine products to single, keeping them in double. As in the AVX-512 loop, each
+// term's products are formed while the one before is added.
 template <__m256d (*Round)(__m256d)>
 [[gnu::target("avx2"), gnu::always_inline]] inline void avx2AddTermsRounding(
     const SeriesTerms& terms, std::span<const double> sinAlpha, std::span<const double> cosAlpha,
     std::size_t firstRow, std::size_t mFirst, std::size_t mEnd, BlockSums& out) {
   const std::size_t nCount = terms.n.size();
+  if (nCount == 0) return;
   for (std::size_t half = 0; half < kRowBlock && firstRow + half < terms.rows; half += 8) {
-    __m256 sMx = _mm256_loadu_ps(&out[0][half]);
-    __m256 sMy = _mm256_loadu_ps(&out[1][half]);
-    __m256 sMxy = _mm256_loadu_ps(&out[2][half]);
-    __m256 sQx = _mm256_loadu_ps(&out[3][half]);
-    __m256 sQy = _mm256_loadu_ps(&out[4][half]);
-    __m256 sW = _mm256_loadu_ps(&out[5][half]);
-    __m256 sQf = _mm256_loadu_ps(&out[6][half]);
+    __m256 s[7];
+    for (std::size_t k = 0; k < 7; ++k) s[k] = _mm256_loadu_ps(&out[k][half]);
     for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
       const __m256d sa = _mm256_set1_pd(sinAlpha[mi]);
       const __m256d ca = _mm256_set1_pd(cosAlpha[mi]);
       const TermFactors* pair = terms.factors.data() + mi * nCount;
       const double* sb = blockSines(terms, firstRow, 0) + half;
-      for (std::size_t ni = 0; ni < nCount; ++ni, sb += 2 * kRowBlock) {
-        const TermFactors& f = pair[ni];
-        const double* cb = sb + kRowBlock;
-        const __m256d SSlo = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(sb)));
-        const __m256d SShi = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(sb + 4)));
-        const __m256 ss = joined(_mm256_cvtpd_ps(SSlo), _mm256_cvtpd_ps(SShi));  // exact
-        sMx = _mm256_add_ps(sMx, terms8(f.Mx, SSlo, SShi));
-        sMy = _mm256_add_ps(sMy, terms8(f.My, SSlo, SShi));
-        sW = _mm256_add_ps(sW, _mm256_mul_ps(_mm256_broadcast_ss(&f.w), ss));
-        sQf = _mm256_add_ps(sQf, _mm256_mul_ps(_mm256_broadcast_ss(&f.qf), ss));
-        const __m256d CClo = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(cb)));
-        const __m256d CChi = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(cb + 4)));
-        sMxy = _mm256_add_ps(sMxy, terms8(f.Mxy, CClo, CChi));
-        const __m256d CSlo = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(sb)));
-        const __m256d CShi = Round(_mm256_mul_pd(ca, _mm256_loadu_pd(sb + 4)));
-        sQx = _mm256_add_ps(sQx, terms8(f.Qx, CSlo, CShi));
-        const __m256d SClo = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(cb)));
-        const __m256d SChi = Round(_mm256_mul_pd(sa, _mm256_loadu_pd(cb + 4)));
-        sQy = _mm256_add_ps(sQy, terms8(f.Qy, SClo, SChi));
+      Avx2Products p = avx2Products<Round>(sa, ca, sb);
+      for (std::size_t ni = 0; ni + 1 < nCount; ++ni) {
+        sb += 2 * kRowBlock;
+        const Avx2Products next = avx2Products<Round>(sa, ca, sb);
+        avx2Add(pair[ni], p, s);
+        p = next;
       }
+      avx2Add(pair[nCount - 1], p, s);
     }
-    _mm256_storeu_ps(&out[0][half], sMx);
-    _mm256_storeu_ps(&out[1][half], sMy);
-    _mm256_storeu_ps(&out[2][half], sMxy);
-    _mm256_storeu_ps(&out[3][half], sQx);
-    _mm256_storeu_ps(&out[4][half], sQy);
-    _mm256_storeu_ps(&out[5][half], sW);
-    _mm256_storeu_ps(&out[6][half], sQf);
+    for (std::size_t k = 0; k < 7; ++k) _mm256_storeu_ps(&out[k][half], s[k]);
   }
 }
 
