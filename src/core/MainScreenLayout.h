@@ -47,6 +47,11 @@ constexpr LayoutBox cellsArea(const TextBlock& block) {
           block.bottomRow * ScreenDevice::kCellHeight};
 }
 
+// Every field of the screen shows in light blue while it is edited, with the cursor's cell in
+// light cyan.
+inline constexpr Colour kEditedFieldColour = Colour::LightBlue;
+inline constexpr Colour kFieldCursorColour = Colour::LightCyan;
+
 // --- The titles: stroke labels at these pixels, with the box colour of the background ---
 struct TitlePlace {
   float x, y;

@@ -29,6 +29,17 @@ namespace {
 
 constexpr std::string_view kCreditLine = "Programa placas, equipo de desarrollo, 2026.";
 
+// The report's name is edited where the main screen shows it; typing takes the codes from "-" to
+// "z", so letters, digits, the dot and a few signs.
+constexpr FieldDescription kReportNameEdit{.lowestCode = 45,
+                                           .highestCode = 122,
+                                           .row = kReportNameField.row,
+                                           .column = kReportNameField.column,
+                                           .width = kReportNameWidth,
+                                           .fieldColor = kEditedFieldColour,
+                                           .cursorColor = kFieldCursorColour,
+                                           .finalColor = kReportNameColour};
+
 void drawText(ScreenDevice& screen, Colour colour, std::string_view text, TextEnd end) {
   screen.setColor(colour);
   screen.printText(text, end);
@@ -114,9 +125,7 @@ std::string upperCased(std::string key) {
 // be written is said so on the screen; nothing typed is lost.
 void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   std::string fileKey;
-  editField(screen, records.plate.fileName, fileKey, 45, 122, kReportNameField.row,
-            kReportNameField.column, kReportNameWidth, Colour::LightBlue, Colour::LightCyan,
-            kReportNameColour);
+  editField(screen, records.plate.fileName, fileKey, kReportNameEdit);
   if (fileKey == keys::kEscape) return;
   const auto keepAlive = [&screen] { screen.keepAlive(); };
   const std::filesystem::path here(".");

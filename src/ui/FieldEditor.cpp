@@ -50,19 +50,18 @@ void printInField(ScreenDevice& screen, std::int64_t row, std::int64_t column,
 
 }  // namespace
 
-void editField(ScreenDevice& screen, std::string& text, std::string& key, float lowestCode,
-               float highestCode, float row, float column, float width, float fieldColor,
-               float cursorColor, float finalColor) {
+void editField(ScreenDevice& screen, std::string& text, std::string& key,
+               const FieldDescription& field) {
   // A NaN bound makes the range empty rather than accepting everything.
-  const std::int64_t lowest = wholeNumber(lowestCode, 256);
-  const std::int64_t highest = wholeNumber(highestCode, -1);
-  const std::int64_t fieldRow = clamped(wholeNumber(row, 1), 1, ScreenDevice::kRows);
-  const std::int64_t fieldColumn = clamped(wholeNumber(column, 1), 1, ScreenDevice::kColumns);
+  const std::int64_t lowest = wholeNumber(field.lowestCode, 256);
+  const std::int64_t highest = wholeNumber(field.highestCode, -1);
+  const std::int64_t fieldRow = clamped(wholeNumber(field.row, 1), 1, ScreenDevice::kRows);
+  const std::int64_t fieldColumn = clamped(wholeNumber(field.column, 1), 1, ScreenDevice::kColumns);
   const auto cells = static_cast<std::size_t>(
-      clamped(wholeNumber(width, 1), 1, static_cast<std::int64_t>(ScreenDevice::kColumns)));
-  const float editColour = wholeColour(fieldColor);
-  const float cursorColour = wholeColour(cursorColor);
-  const float endColour = wholeColour(finalColor);
+      clamped(wholeNumber(field.width, 1), 1, static_cast<std::int64_t>(ScreenDevice::kColumns)));
+  const float editColour = wholeColour(field.fieldColor);
+  const float cursorColour = wholeColour(field.cursorColor);
+  const float endColour = wholeColour(field.finalColor);
 
   const std::string savedText = text;
   std::string working = fittedTo(text, cells);

@@ -63,8 +63,16 @@ void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
   for (const LoadField& field : form) {
     std::string text(field.preset);
     std::string key;
-    editField(screen, text, key, 45, 57, field.promptRow, field.fieldColumn, field.width,
-              Colour::LightBlue, Colour::LightCyan, Colour::Blue);
+    // Digits, the minus sign, the dot and "/".
+    editField(screen, text, key,
+              {.lowestCode = 45,
+               .highestCode = 57,
+               .row = static_cast<float>(field.promptRow),
+               .column = static_cast<float>(field.fieldColumn),
+               .width = static_cast<float>(field.width),
+               .fieldColor = kEditedFieldColour,
+               .cursorColor = kFieldCursorColour,
+               .finalColor = Colour::Blue});
     // The ending key is not looked at: after Esc the editor has put the preset back.
     float& target = field.target ? loads.*field.target : loads.intensity[k];
     target = textToNumber(text);

@@ -31,9 +31,6 @@ constexpr std::array<PlateField, 7> kPlateFields = {{
     {"I", &PlateData::terms, 45, 57},
 }};
 
-constexpr Colour kFieldColour = Colour::LightBlue;
-constexpr Colour kCursorColour = Colour::LightCyan;
-
 // A changed plate makes every load and result of the former one meaningless. The Total goes too,
 // so that a report written now lists no load that no longer exists.
 void resetLoadsAndResults(ScreenDevice& screen, SharedRecords& records) {
@@ -58,8 +55,15 @@ void enterPlateData(ScreenDevice& screen, SharedRecords& records, std::string co
     const PlateValueCell& cell = plateValueCell(field.value);
     std::string fieldText = numberToText(value);
     // The field is left in the panel's value colour, as the main screen shows it.
-    editField(screen, fieldText, entryKey, field.lowestCode, field.highestCode, cell.field().row,
-              cell.field().column, cell.width(), kFieldColour, kCursorColour, cell.valueColour);
+    editField(screen, fieldText, entryKey,
+              {.lowestCode = field.lowestCode,
+               .highestCode = field.highestCode,
+               .row = cell.field().row,
+               .column = cell.field().column,
+               .width = cell.width(),
+               .fieldColor = kEditedFieldColour,
+               .cursorColor = kFieldCursorColour,
+               .finalColor = static_cast<float>(cell.valueColour)});
     // Stored after Esc as well: the former text reads back as the former value.
     value = textToNumber(fieldText);
     break;

@@ -321,8 +321,9 @@ TEST_P(FieldEditorScriptTest, ReturnsTextAndKeyAndLeavesFieldInFinalColour) {
   std::string text = script.text;
   std::string key = "?";
 
-  editField(screen, text, key, script.lowestCode, script.highestCode, kRow, kColumn, script.width,
-            kFieldColour, kCursorColour, kFinalColour);
+  editField(screen, text, key,
+            {script.lowestCode, script.highestCode, kRow, kColumn, script.width, kFieldColour,
+             kCursorColour, kFinalColour});
 
   EXPECT_EQ(text, script.returnedText);
   EXPECT_EQ(key, script.returnedKey);
@@ -372,7 +373,8 @@ TEST_F(FieldEditorTest, EveryKeyRedrawsFieldWithCursorCell) {
   std::string text = "12";
   std::string key;
 
-  editField(screen, text, key, 45, 57, kRow, kColumn, 4, kFieldColour, kCursorColour, kFinalColour);
+  editField(screen, text, key,
+            {45, 57, kRow, kColumn, 4, kFieldColour, kCursorColour, kFinalColour});
   screen.attach(nullptr);
 
   const WaitingFrame waiting[] = {
@@ -402,7 +404,8 @@ TEST_F(FieldEditorTest, EveryKeyRedrawsFieldWithCursorCell) {
 TEST_F(FieldEditorTest, EscWithNoPresenterAndNoKeysEndsTheEdit) {
   std::string text = " 9";
   std::string key;
-  editField(screen, text, key, 45, 57, kRow, kColumn, 5, kFieldColour, kCursorColour, kFinalColour);
+  editField(screen, text, key,
+            {45, 57, kRow, kColumn, 5, kFieldColour, kCursorColour, kFinalColour});
   EXPECT_EQ(text, " 9");
   EXPECT_EQ(key, kEsc);
 }
@@ -417,7 +420,7 @@ TEST_F(FieldEditorTest, KeepsWhatIsAroundTheField) {
   std::string text = " 2000000";
   std::string key;
 
-  editField(screen, text, key, 45, 57, kRow, kColumn, 8, kFieldColour, kCursorColour, 8);
+  editField(screen, text, key, {45, 57, kRow, kColumn, 8, kFieldColour, kCursorColour, 8});
 
   EXPECT_EQ(text, "7200000");
   showCells(expected, 8, kRow, kColumn, "7200000 ");
@@ -485,8 +488,8 @@ TEST_P(FieldEditorPlacementTest, StaysOnTheScreen) {
   std::string text = odd.text;
   std::string key;
 
-  editField(screen, text, key, 45, 57, odd.row, odd.column, odd.width, kFieldColour, kCursorColour,
-            kFinalColour);
+  editField(screen, text, key,
+            {45, 57, odd.row, odd.column, odd.width, kFieldColour, kCursorColour, kFinalColour});
 
   EXPECT_EQ(text, odd.returnedText);
   EXPECT_EQ(key, kEnter);
