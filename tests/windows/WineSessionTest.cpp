@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "robustness/RandomSession.h"
+#include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"
 #include "support/TestFiles.h"
 #include "windows/WineRun.h"
@@ -228,6 +233,49 @@ TEST_F(WineNameTest, ReportSavedOverTwiceAndReadOnlyTargetKept) {
             "lectura\n");
   EXPECT_EQ(refused.files.at("a/b/dos.txt"), native.files.at("a/b/dos.txt"));
   EXPECT_EQ(refused.files.size(), 1u);
+}
+
+// Ctrl+C (which Wine hands to the program as Windows does, from SIGINT) in the middle of a large
+// report: the program ends with Windows' status for it, the temporary file is gone and the
+// report it was to replace is as it was.
+TEST_F(WineNameTest, CtrlCDuringALargeReportLeavesTheOlderReportAndNoTemporaryFile) {
+  using namespace std::chrono_literals;
+  const fs::path folder = scratch.path() / "w";
+  fs::create_directories(folder);
+  testing::writeFile(folder / "prueba.txt", "el informe anterior\r\n");
+  // A grid of 999 divisions makes a report of some 140 MB; one series term keeps the evaluation
+  // before it short.
+  testing::writeFile(folder / "keys.txt", "D999{Enter}I1  {Enter}1{Enter}G{Enter}");
+  testing::ChildStart start;
+  start.command = {"wine", PLACAS_WINDOWS_PROGRAM, "--headless", "--keys", "keys.txt"};
+  start.folder = folder;
+  start.errors = scratch.path() / "errors.log";
+  start.environment = testing::wineEnvironment();
+  testing::ChildProcess child(start);
+  ASSERT_EQ(child.startFailure(), "");
+  const auto temporaryFiles = [&folder] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+        found.push_back(entry.path());
+    return found;
+  };
+  // Once the temporary file has grown a little, the report is being written.
+  bool writing = false;
+  const auto giveUp = std::chrono::steady_clock::now() + 2min;
+  while (!writing && child.running() && std::chrono::steady_clock::now() < giveUp) {
+    std::error_code gone;
+    for (const fs::path& temporary : temporaryFiles())
+      writing = writing || fs::file_size(temporary, gone) > (1u << 20);
+    if (!writing) std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(writing) << "the report was never seen being written: " << child.howItEnded();
+  ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+  ASSERT_TRUE(child.waitFor(30s));
+  // STATUS_CONTROL_C_EXIT (0xC000013A), of which a POSIX status keeps the low byte.
+  EXPECT_EQ(child.exitStatus(), 0x3A) << child.howItEnded();
+  EXPECT_EQ(temporaryFiles(), std::vector<fs::path>{});
+  EXPECT_EQ(testing::contentsOf(folder / "prueba.txt"), "el informe anterior\r\n");
 }
 
 }  // namespace

@@ -200,5 +200,49 @@ TEST_F(WineWindowTest, ShowsTheScreenWholeTakesTypedKeysAndSavesF12Pictures) {
   expectShown(typed, 2);
 }
 
+// Closed (taskkill, which asks as the close button does) in the middle of a large report, the
+// program finishes the report first, then ends.
+TEST_F(WineWindowTest, ClosingTheWindowDuringALargeReportLetsItFinish) {
+  // A grid of 999 divisions makes a report of some 140 MB; one series term keeps the evaluation
+  // before it short.
+  ASSERT_NO_FATAL_FAILURE(startInDesktop("D999{Enter}I1  {Enter}1{Enter}G{Enter}"));
+  const auto temporaryFiles = [this] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(windowFolder()))
+      if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+        found.push_back(entry.path());
+    return found;
+  };
+  bool writing = false;
+  const auto giveUp = std::chrono::steady_clock::now() + 2min;
+  while (!writing && std::chrono::steady_clock::now() < giveUp) {
+    std::error_code gone;
+    for (const fs::path& temporary : temporaryFiles())
+      writing = writing || fs::file_size(temporary, gone) > (1u << 20);
+    if (!writing) std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(writing) << "the report was never seen being written";
+  EXPECT_EQ(testing::runUnderWine({"wine", "taskkill", "/im", "placas.exe"},
+                                  testing::windowWinePrefix(), 60s),
+            "");
+  // The program ends once the report is whole: the one the native program writes.
+  const auto finished = std::chrono::steady_clock::now() + 3min;
+  while (!fs::exists(windowFolder() / "prueba.txt") || !temporaryFiles().empty()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), finished) << "the report was never finished";
+    std::this_thread::sleep_for(50ms);
+  }
+  const fs::path native = scratch.path() / "native";
+  fs::create_directories(native);
+  testing::writeFile(native / "keys.txt", "D999{Enter}I1  {Enter}1{Enter}G{Enter}");
+  ChildStart start;
+  start.command = {PLACAS_BINARY, "--headless", "--keys", "keys.txt"};
+  start.folder = native;
+  ChildProcess headless(start);
+  ASSERT_TRUE(headless.waitFor(3min));
+  EXPECT_TRUE(testing::contentsOf(windowFolder() / "prueba.txt") ==
+              testing::contentsOf(native / "prueba.txt"))
+      << "the report differs from the native one";
+}
+
 }  // namespace
 }  // namespace placas

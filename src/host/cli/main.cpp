@@ -186,10 +186,8 @@ int main(int argc, char** argv) {
                             : std::make_unique<SystemHost>(options.csv, sayFailure);
 #else
       auto host = std::make_unique<SystemHost>(options.csv, sayFailure);
-#ifndef _WIN32
       // The window tells of each report in its title, and waits for a file being written.
       host->watchSaves(window.get());
-#endif
 #endif
       if (recorder != nullptr)
         if (const std::optional<FileIdentity> record = recorder->identity())

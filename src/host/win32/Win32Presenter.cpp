@@ -288,7 +288,7 @@ long long Win32Presenter::handle(unsigned message, unsigned long long wParam, lo
       return 0;
     }
     case WM_CLOSE:
-      closed = true;  // the window goes with the program
+      closeAsked();  // the window goes with the program
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
@@ -379,17 +379,50 @@ void Win32Presenter::toggleFullScreen() {
 void Win32Presenter::savePicture() {
   if (shown == nullptr) return;
   const NumberedScreenshot shot = saveNumberedScreenshot({}, *shown);
-  std::string title = std::string(kWindowTitle) + " - ";
   if (shot.error.empty()) {
-    title += "guardado " + shot.name;
+    showNotice("guardado " + shot.name, true);
   } else {
-    title += "no guardado: " + shot.error;
+    showNotice("no guardado: " + shot.error, true);
     const std::string line = "placas: " + shot.error + '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     ++failedPictures;
   }
-  setTitle(title);
-  titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;
+}
+
+void Win32Presenter::showNotice(const std::string& notice, bool forAWhile) {
+  setTitle(std::string(kWindowTitle) + " - " + notice);
+  if (forAWhile)
+    titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;
+  else
+    titleRestoredAt.reset();
+}
+
+void Win32Presenter::closeAsked() {
+  // A file half written would be lost, and an older one of the same name left looking current:
+  // the window closes once it is complete.
+  if (beingSaved.empty()) {
+    closed = true;
+    return;
+  }
+  if (!closeWaiting) showNotice("guardando " + beingSaved + "; se cierra al terminar", false);
+  closeWaiting = true;
+}
+
+void Win32Presenter::saveStarted(const std::string& name) {
+  beingSaved = utf8FromCodePage437(name);
+  if (!closeWaiting) showNotice("guardando " + beingSaved, false);
+}
+
+void Win32Presenter::saveEnded() {
+  beingSaved.clear();
+}
+
+void Win32Presenter::saved(const std::string& name, const std::string& folder) {
+  showNotice("guardado " + utf8FromCodePage437(name) + " en " + folder, true);
+}
+
+void Win32Presenter::saveFailed(const std::string& message) {
+  showNotice("no guardado: " + message, true);
 }
 
 void Win32Presenter::setTitle(const std::string& title) {
@@ -403,6 +436,8 @@ void Win32Presenter::restoreTitleWhenDue() {
 }
 
 void Win32Presenter::pumpEvents(ScreenDevice& screen, bool wait) {
+  // A close that waited for a file ends the program at the first look for keys after it.
+  if (closeWaiting && beingSaved.empty()) throw ProgramClosed();
   const std::size_t before = screen.pendingKeys();
   typing = &screen;
   MSG message;

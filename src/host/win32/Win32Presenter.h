@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files/FileWriting.h"
 #include "platform/Presenter.h"
 
 struct HWND__;
@@ -30,7 +31,10 @@ struct WindowRequest {
 // keys without a character; "" for keys whose character arrives as WM_CHAR, and for the rest.
 std::string keyOfVirtualKey(unsigned virtualKey);
 
-class Win32Presenter final : public Presenter {
+// While a file is being written, closing the window waits for it to be complete (the title says
+// so); each report written, or failed, is told in the title for a few seconds. The end of the
+// Windows session cannot wait: the file being written is removed and the older one kept.
+class Win32Presenter final : public Presenter, public SaveWatcher {
  public:
   // Opens the window "Calculo de placas" at the scale asked for, or the largest that fits the
   // work area (the display less the taskbar), centred in it. A scale too large is lowered to fit
@@ -48,6 +52,11 @@ class Win32Presenter final : public Presenter {
   // F12 pictures that could not be saved: they fail the run, as a report that could not be.
   int picturesFailed() const { return failedPictures; }
 
+  void saveStarted(const std::string& name) override;
+  void saveEnded() override;
+  void saved(const std::string& name, const std::string& folder) override;
+  void saveFailed(const std::string& message) override;
+
   // Windows' messages, for the window procedure.
   long long handle(unsigned message, unsigned long long wParam, long long lParam);
 
@@ -57,6 +66,9 @@ class Win32Presenter final : public Presenter {
   void toggleFullScreen();
   void savePicture();
   void setTitle(const std::string& title);
+  // Shows the usual title followed by `notice`, for a few seconds when `forAWhile`.
+  void showNotice(const std::string& notice, bool forAWhile);
+  void closeAsked();
   void restoreTitleWhenDue();
   bool windowKey(unsigned virtualKey, bool repeated);
 
@@ -73,6 +85,8 @@ class Win32Presenter final : public Presenter {
   int windowedPlace[4] = {};  // left, top, width, height before full screen
   std::optional<std::chrono::steady_clock::time_point> titleRestoredAt;
   int failedPictures = 0;
+  std::string beingSaved;     // the file being written, "" when none
+  bool closeWaiting = false;  // the window was closed while a file was being written
 };
 
 }  // namespace placas

@@ -1,8 +1,8 @@
 // Ctrl+C, Ctrl+Break, closing the console, logging off and shutting down reach a console program
 // as calls of its console handler, on a thread of their own: the handler removes the temporary
-// file being written (opened so that it can be deleted while open) and lets the system end the
-// program as it would have. A window hears of a session's end by itself and calls
-// removeTemporaryNow (host/files/win32/SessionEnd.h).
+// file being written (opened so that it can be deleted while open), so that the file it was to
+// replace stays as it was, and the program ends as it would have. A window hears of a session's end
+// by itself and calls removeTemporaryNow (host/files/win32/SessionEnd.h).
 
 #include <windows.h>
 
@@ -27,9 +27,13 @@ struct TemporarySlot {
 TemporarySlot slot;
 
 BOOL WINAPI onConsoleEvent(DWORD event) {
-  (void)event;
   removeTemporaryNow();
-  // Not handled: the next handler, the system's, ends the program.
+  // Ctrl+C and Ctrl+Break end the program as Windows' own handler does, with its status, but at
+  // once: nothing of the run is left to finish, and the C library's exit could wait for a lock
+  // that the interrupted thread holds. The console closed, a logoff or a shutdown are left to
+  // the system, which ends the program itself.
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)
+    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return FALSE;
 }
 
