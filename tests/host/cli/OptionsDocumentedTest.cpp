@@ -4,13 +4,6 @@
 // italic macro in the manual page), so that an option added to the program and forgotten in one
 // of them fails here.
 
-// GCC 12 with the sanitizers sees std::regex's own state as maybe uninitialised (a false positive
-// in the library's automaton, reported where std::function is defined), which -Werror would make
-// a failed build; it is off for this file alone.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include <gtest/gtest.h>
 
 #include <optional>
