@@ -89,16 +89,26 @@ struct RunFailures {
   }
 };
 
+// Closes the key record, if still open; a failure to close it is one of the run's failures.
+void closeRecord(std::unique_ptr<placas::KeyRecorder>& recorder, RunFailures& failures) {
+  if (recorder == nullptr) return;
+  if (const std::string fault = recorder->close(); !fault.empty()) failures.say(fault);
+  recorder.reset();
+}
+
 // Closes the window and the key record and says how the run went. Each failure was said on
 // standard error when it happened.
 int finishRun(std::unique_ptr<WindowPresenter>& window,
               std::unique_ptr<placas::KeyRecorder>& recorder, RunFailures& failures) {
   if (window != nullptr) failures.count += window->picturesFailed();
+#ifdef __EMSCRIPTEN__
+  // The page says how the run ended, as a shell would: the record is closed first, so that a
+  // failure to close it counts too.
+  closeRecord(recorder, failures);
+  if (window != nullptr) window->endWith(failures.count == 0 ? kAllWritten : kWriteFailed);
+#endif
   window.reset();
-  if (recorder != nullptr) {
-    if (const std::string fault = recorder->close(); !fault.empty()) failures.say(fault);
-    recorder.reset();
-  }
+  closeRecord(recorder, failures);
   return failures.count == 0 ? kAllWritten : kWriteFailed;
 }
 

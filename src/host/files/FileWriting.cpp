@@ -123,6 +123,11 @@ WriteOutcome failure(const SaveFault& fault, const std::string& screenName,
   const std::string tail = ": " + causeOf(fault);
   WriteOutcome outcome;
   outcome.folder = folder;
+  if (folder.empty()) {
+    outcome.terminalFailure = head + systemName + tail;
+    outcome.failure = head + screenName + tail;
+    return outcome;
+  }
   outcome.terminalFailure = head + systemName + " en " + folder + tail;
 
   head += screenName + " en ";
@@ -163,7 +168,8 @@ WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view
           : path.parent_path();
   // The name typed on the screen is code-page-437 text, and the file's name its bytes.
   const auto givenNameFailed = [&](const SaveFault& fault, const std::filesystem::path& folder) {
-    return failure(fault, std::string(name), utf8FromCodePage437(name), folderText(folder));
+    return failure(fault, std::string(name), utf8FromCodePage437(name),
+                   rules.namesFolder ? folderText(folder) : std::string());
   };
 #ifdef _WIN32
   // The name as given, before its folder was put in front: Windows reads "a:b" as a drive, which
@@ -179,7 +185,8 @@ WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view
     if (where.empty() || where == target) return givenNameFailed(fault, directory);
     const auto slash = std::find_if(where.rbegin(), where.rend(), isSeparator);
     const std::string file = slash == where.rend() ? where : std::string(slash.base(), where.end());
-    return failure(fault, codePage437FromUtf8(file), file, folderText(pathOf(folderPart(where))));
+    return failure(fault, codePage437FromUtf8(file), file,
+                   rules.namesFolder ? folderText(pathOf(folderPart(where))) : std::string());
   };
   if (const SaveFault fault = save.fault()) return failed(fault);
 
@@ -201,6 +208,10 @@ WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view
   WriteOutcome written;
   written.folder = folderText(directory);
   return written;
+}
+
+std::string saveFailureText(const SaveFault& fault, std::string_view name) {
+  return failure(fault, std::string(name), utf8FromCodePage437(name), "").failure;
 }
 
 std::string SystemHost::saveFile(const std::filesystem::path& path, std::string_view name,

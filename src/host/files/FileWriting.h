@@ -30,6 +30,10 @@ WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view
                              const std::function<void()>& whileWriting = {},
                              const SaveRules& rules = {});
 
+// The screen's line for a save of `name` (code page 437) that failed with `fault`, without a
+// folder.
+std::string saveFailureText(const SaveFault& fault, std::string_view name);
+
 // What a window shows of the files written: that one is being written (so that closing waits
 // for it), and a word when the files of a command are written or failed.
 class SaveWatcher {
@@ -63,6 +67,10 @@ class SystemHost : public Host {
   void keepFile(const FileIdentity& file) { rules.kept.push_back(file); }
   // Told of every save, if set; not owned.
   void watchSaves(SaveWatcher* watcher) { this->watcher = watcher; }
+
+ protected:
+  // A page's failures name no folder.
+  void leaveFoldersOut() { rules.namesFolder = false; }
 
  private:
   bool dataFiles;

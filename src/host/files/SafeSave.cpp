@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 
 #include "host/files/InterruptCleanup.h"
 
@@ -166,6 +168,34 @@ std::string temporaryName(std::string_view fileName, std::string_view suffix,
   std::string name(fileName.substr(0, kept));
   name += suffix;
   return name;
+}
+
+int checkFoldersOnPath(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    // `//` names no folder of its own.
+    if (path[slash - 1] == '/') continue;
+    struct stat status;
+    if (::stat(path.substr(0, slash).c_str(), &status) != 0) return errno;
+    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+  }
+  return 0;
+}
+
+int checkSaveInside(const std::string& path, const std::string& home) {
+  namespace fs = std::filesystem;
+  // A relative name is read from `home`.
+  const fs::path full = fs::path(home) / path;
+  if (const int error = checkFoldersOnPath(full.native()); error != 0) return error;
+  const fs::path base = fs::path(home).lexically_normal();
+  const fs::path folder = full.lexically_normal().parent_path();
+  // The folder itself or one below it: `base` is a prefix of `folder`, part by part.
+  auto inFolder = folder.begin();
+  for (auto part = base.begin(); part != base.end(); ++part, ++inFolder) {
+    if (part->empty() && std::next(part) == base.end()) break;  // the trailing "/" of a folder
+    if (inFolder == folder.end() || *inFolder != *part) return EACCES;
+  }
+  return 0;
 }
 
 SafeSave::SafeSave(const std::string& target, const SaveRules& rules) {

@@ -61,6 +61,8 @@ struct SaveRules {
   // The temporary file without a name where the system offers one; false for a named one
   // always (as on systems without it).
   bool unnamedTemporary = true;
+  // Whether a failure's message names the folder; a page's folder means nothing to its user.
+  bool namesFolder = true;
 };
 
 // The path a save of `path` would replace: symbolic links followed to the file they name.
@@ -81,6 +83,17 @@ int checkSaveTarget(const std::string& path, const SaveRules& rules = {});
 // (never inside a UTF-8 character) where the two would not fit.
 std::string temporaryName(std::string_view fileName, std::string_view suffix,
                           std::size_t longestName);
+
+// Whether every folder on `path` exists, walked one folder at a time from the left as the
+// system does (so `sub/../w` needs a folder `sub`). A file system that reads `..` from the name
+// alone (a page's memory) would otherwise take names a disk refuses. Returns 0, or the error the
+// system gives for the first folder missing (ENOENT) or not a folder (ENOTDIR).
+int checkFoldersOnPath(const std::string& path);
+
+// checkFoldersOnPath for `path` read from `home`, then EACCES when the file's folder, read
+// lexically, lies outside `home`: a page keeps its files in its working folder, as a user's own
+// files are kept in theirs.
+int checkSaveInside(const std::string& path, const std::string& home);
 
 class SafeSave {
  public:

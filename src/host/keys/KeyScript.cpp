@@ -44,8 +44,27 @@ std::string where(int line, int column) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
-KeyScriptResult failure(int line, int column, const std::string& what) {
-  return {{}, where(line, column) + what};
+std::string spanishWhere(int line, int column) {
+  return "línea " + std::to_string(line) + ", columna " + std::to_string(column) + ": ";
+}
+
+KeyScriptResult failure(int line, int column, const std::string& what, const std::string& spanish) {
+  return {{}, where(line, column) + what, spanishWhere(line, column) + spanish};
+}
+
+// The usual causes of a script that cannot be read, in the screen's language.
+std::string spanishCause(int error) {
+  switch (error) {
+    case ENOENT:
+      return "no existe";
+    case EACCES:
+    case EPERM:
+      return "permiso denegado";
+    case EISDIR:
+      return "es una carpeta";
+    default:
+      return "no se puede leer (" + std::string(std::strerror(error)) + ")";
+  }
 }
 
 // A brace's name as a message shows it: whole when short, else its first characters, so that a
@@ -87,10 +106,12 @@ KeyScriptResult parseKeyScript(std::string_view utf8) {
       }
       const std::size_t close = utf8.find_first_of("}{\r\n", at + 1);
       if (close == std::string_view::npos || utf8[close] != '}')
-        return failure(line, column, "unclosed brace");
+        return failure(line, column, "unclosed brace", "llave sin cerrar");
       const std::string_view name = utf8.substr(at + 1, close - at - 1);
       const std::string_view* code = findNamedKey(name);
-      if (code == nullptr) return failure(line, column, "unknown key name " + quotedName(name));
+      if (code == nullptr)
+        return failure(line, column, "unknown key name " + quotedName(name),
+                       "tecla desconocida " + quotedName(name));
       result.keys.emplace_back(*code);
       // The column moves by the characters of the name, not its bytes.
       for (std::size_t i = at; i <= close;) {
@@ -102,16 +123,17 @@ KeyScriptResult parseKeyScript(std::string_view utf8) {
       continue;
     }
     const Utf8Step step = decodeUtf8(utf8, at);
-    if (!step.valid) return failure(line, column, "invalid UTF-8");
+    if (!step.valid) return failure(line, column, "invalid UTF-8", "el texto no es UTF-8 válido");
     const std::optional<unsigned char> code = toCodePage437(step.character);
     if (!code || *code == 0) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(step.character));
+      const std::string character(utf8.substr(at, step.length));
       if (!code)
-        return failure(
-            line, column,
-            std::string(utf8.substr(at, step.length)) + " (" + hex + ") has no code-page-437 form");
-      return failure(line, column, std::string(hex) + " is not a key");
+        return failure(line, column, character + " (" + hex + ") has no code-page-437 form",
+                       character + " (" + hex + ") no es una tecla del programa");
+      return failure(line, column, std::string(hex) + " is not a key",
+                     std::string(hex) + " no es una tecla");
     }
     result.keys.emplace_back(1, static_cast<char>(*code));
     at += step.length;
@@ -123,8 +145,15 @@ KeyScriptResult parseKeyScript(std::string_view utf8) {
 KeyScriptResult loadKeyScript(const std::string& path) {
   const bool fromInput = path == "-";
   const std::string named = fromInput ? std::string("standard input") : "key file " + path;
+  const std::string spanishNamed =
+      fromInput ? std::string("La entrada estándar") : "La sesión " + path;
   std::FILE* file = fromInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {{}, "cannot read " + named + ": " + std::strerror(errno)};
+  if (file == nullptr) {
+    const int cause = errno;
+    return {{},
+            "cannot read " + named + ": " + std::strerror(cause),
+            spanishNamed + ": " + spanishCause(cause)};
+  }
   // Read with a bound: one byte past the largest script tells a file too large (or endless, as
   // /dev/zero) without reading the rest of it.
   std::string text;
@@ -136,13 +165,20 @@ KeyScriptResult loadKeyScript(const std::string& path) {
   const bool failed = std::ferror(file) != 0;
   const int cause = errno;
   if (!fromInput) std::fclose(file);
-  if (failed) return {{}, "cannot read " + named + ": " + std::strerror(cause)};
+  if (failed)
+    return {{},
+            "cannot read " + named + ": " + std::strerror(cause),
+            spanishNamed + ": " + spanishCause(cause)};
+  const std::string largest = std::to_string(kLargestKeyScript >> 20) + " MiB";
   if (text.size() > kLargestKeyScript)
     return {{},
-            named + " is larger than " + std::to_string(kLargestKeyScript >> 20) +
-                " MiB: not a key script"};
+            named + " is larger than " + largest + ": not a key script",
+            spanishNamed + " ocupa más de " + largest + ": no es una sesión de teclas"};
   KeyScriptResult result = parseKeyScript(text);
-  if (!result.error.empty()) result.error = named + ", " + result.error;
+  if (!result.error.empty()) {
+    result.error = named + ", " + result.error;
+    result.spanishError = spanishNamed + ", " + result.spanishError;
+  }
   return result;
 }
 

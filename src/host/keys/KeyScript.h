@@ -12,6 +12,7 @@ namespace placas {
 struct KeyScriptResult {
   std::vector<std::string> keys;  // in the form the key queue takes, in order
   std::string error;              // empty when the whole script was understood
+  std::string spanishError;       // the same fault in the screen's language, for a page (UTF-8)
 };
 
 // Parses the whole script; on the first fault `keys` is empty and `error` names the fault with its

@@ -2,6 +2,9 @@
 
 #include <emscripten.h>
 
+#include "host/files/SafeSave.h"
+#include "platform/CodePage437.h"
+
 namespace placas {
 namespace {
 
@@ -11,16 +14,39 @@ namespace {
 EM_JS(void, offerFile, (const char* path), { Module.placasPage.offer(UTF8ToString(path)); });
 
 EM_JS(int, pageAsksDataFiles, (), { return Module.placasPage.dataFilesAsked() ? 1 : 0; });
+
+EM_JS(void, tellFailure, (const char* message), { Module.placasPage.failed(UTF8ToString(message)); });
 // clang-format on
 
 }  // namespace
 
+PageHost::PageHost(bool dataFiles, std::function<void(const std::string&)> onFailure)
+    : SystemHost(dataFiles, std::move(onFailure)) {
+  leaveFoldersOut();
+  std::error_code unknown;
+  home = std::filesystem::current_path(unknown).native();
+}
+
+std::string PageHost::saveFile(const std::filesystem::path& path, std::string_view name,
+                               const ContentsProducer& produce,
+                               const std::function<void()>& whileWriting) {
+  if (const int error = checkSaveInside(path.native(), home); error != 0)
+    return saveFailureText({SaveStage::Create, error}, name);
+  return SystemHost::saveFile(path, name, produce, whileWriting);
+}
+
 void PageHost::fileWritten(const std::string& path) {
+  SystemHost::fileWritten(path);
   offerFile(path.c_str());
 }
 
 bool PageHost::dataFilesAsked() {
   return SystemHost::dataFilesAsked() || pageAsksDataFiles() != 0;
+}
+
+void PageHost::failureShown(const std::string& message) {
+  SystemHost::failureShown(message);
+  tellFailure(utf8FromCodePage437(message).c_str());
 }
 
 }  // namespace placas

@@ -2,6 +2,13 @@
 // The program run in a web page: files are written to the page's memory as on a disk, and each
 // one written is handed to the page, which offers it as a download; the page's box "Guardar
 // también los archivos CSV" says whether the data files are wanted.
+//
+// The page's memory reads `..` from the name alone and lets anything be written anywhere, so each
+// save is checked first as a disk would: every folder on the name must exist, and the file must
+// go to the working folder or below it. A refused name gets the message a disk's refusal gets,
+// without the page's folder, which means nothing to its user.
+
+#include <string>
 
 #include "host/files/FileWriting.h"
 
@@ -10,10 +17,17 @@ namespace placas {
 class PageHost final : public SystemHost {
  public:
   // `dataFiles`: --csv, which asks for them whatever the box says.
-  PageHost(bool dataFiles, std::function<void(const std::string&)> onFailure)
-      : SystemHost(dataFiles, std::move(onFailure)) {}
+  PageHost(bool dataFiles, std::function<void(const std::string&)> onFailure);
+  std::string saveFile(const std::filesystem::path& path, std::string_view name,
+                       const ContentsProducer& produce,
+                       const std::function<void()>& whileWriting) override;
   void fileWritten(const std::string& path) override;
   bool dataFilesAsked() override;
+  // Said on the page too, under the screen.
+  void failureShown(const std::string& message) override;
+
+ private:
+  std::string home;  // the working folder when the program started
 };
 
 }  // namespace placas

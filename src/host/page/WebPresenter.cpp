@@ -28,7 +28,7 @@ EM_JS(int, takePageKey, (char* out, int capacity), {
 // Resolves once a key is queued; meanwhile the canvas says that the program is waiting.
 EM_ASYNC_JS(void, untilPageKey, (), { await Module.placasPage.keyQueued(); });
 
-EM_JS(void, sayEnded, (), { Module.placasPage.ended(); });
+EM_JS(void, sayEnded, (int status), { Module.placasPage.ended(status); });
 
 // clang-format on
 
@@ -43,7 +43,7 @@ std::unique_ptr<WebPresenter> WebPresenter::open(std::string& error) {
 }
 
 WebPresenter::~WebPresenter() {
-  sayEnded();
+  sayEnded(status);
 }
 
 void WebPresenter::present(const ScreenDevice& screen) {
@@ -62,15 +62,15 @@ void WebPresenter::present(const ScreenDevice& screen) {
 }
 
 void WebPresenter::pumpEvents(ScreenDevice& screen, bool wait) {
-  const std::size_t before = screen.pendingKeys();
-  for (;;) {
+  while (screen.pendingKeys() == 0) {
     char name[64];
     const int length = takePageKey(name, sizeof name);
     if (length >= 0) {
+      // A name the program has no key for is taken and dropped; the next one is tried.
       if (static_cast<std::size_t>(length) < sizeof name) screen.typeKey(keyOfWebKey(name));
       continue;
     }
-    if (!wait || screen.pendingKeys() != before) return;
+    if (!wait) return;
     untilPageKey();
   }
 }

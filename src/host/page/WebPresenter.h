@@ -18,18 +18,22 @@ class WebPresenter final : public Presenter {
   // The page's presenter. Outside a page (under node) it gives null and says why in `error`.
   // The scale is the page's own affair: it fits the canvas to the browser window.
   static std::unique_ptr<WebPresenter> open(std::string& error);
-  // Tells the page that the program has ended.
+  // Tells the page that the program has ended, with the status given to endWith.
   ~WebPresenter() override;
   WebPresenter(const WebPresenter&) = delete;
   WebPresenter& operator=(const WebPresenter&) = delete;
 
   void present(const ScreenDevice& screen) override;
+  // Takes one key of the page's, and only when the program has read every key it was given: the
+  // page can then keep the keys not yet read (typed during a long command) over a reload.
   void pumpEvents(ScreenDevice& screen, bool wait) override;
   // Gives the page back at most every kPageInterval: drawing the frame and taking the events
   // costs the page more than it costs a window.
   void keepAlive(ScreenDevice& screen) override;
   // The page keeps its pictures through the browser ("Guardar imagen"): none fails here.
   int picturesFailed() const { return 0; }
+  // The program's exit status, for the page to show when it ends.
+  void endWith(int exitStatus) { status = exitStatus; }
 
   // A script talking to the page often needs several exchanges in a row (a driver checks the
   // page before and after each call), and a give-back is short enough that one exchange, two
@@ -42,6 +46,7 @@ class WebPresenter final : public Presenter {
 
   std::vector<std::uint8_t> rgba;  // the frame as the canvas takes it
   std::chrono::steady_clock::time_point lastGivenBack{};
+  int status = 0;
 };
 
 }  // namespace placas

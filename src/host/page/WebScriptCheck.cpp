@@ -14,6 +14,6 @@ EM_JS(void, tellFault, (const char* message),
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void placas_check_key_script(const char* path) {
-  const std::string error = placas::loadKeyScript(path).error;
-  tellFault(error.empty() ? "" : ("placas: " + error).c_str());
+  // The page speaks Spanish, as the screen does; the command line keeps its own language.
+  tellFault(placas::loadKeyScript(path).spanishError.c_str());
 }

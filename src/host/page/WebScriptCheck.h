@@ -5,6 +5,6 @@
 
 extern "C" {
 // Reads the script in file `path` of the page's file system; hands the page
-// (Module.placasPage.scriptFault) "" or the message the command line gives for it.
+// (Module.placasPage.scriptFault) "" or, in Spanish, the fault the command line gives for it.
 void placas_check_key_script(const char* path);
 }

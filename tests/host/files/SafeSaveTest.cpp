@@ -1,5 +1,6 @@
 #include "host/files/SafeSave.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -276,6 +277,63 @@ TEST_F(SafeSaveTest, AFileTheRunKeepsIsNotWrittenOver) {
   EXPECT_EQ(testing::contentsOf(folder / "teclas.txt"), "1{Enter}");
   SafeSave other((folder / "informe.txt").string(), rules);
   EXPECT_FALSE(other.finish());
+}
+
+// A file system that reads ".." from the name alone (a page's memory) is checked one folder at a
+// time: the walk must refuse exactly what the system refuses when it creates the file.
+TEST_F(SafeSaveTest, TheFolderWalkRefusesWhatTheSystemRefuses) {
+  fs::create_directory(folder / "real");
+  testing::writeFile(folder / "f", "un archivo");
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {
+      {"w.txt", 0},
+      {"real/w.txt", 0},
+      {"real/../w.txt", 0},
+      {"real//w.txt", 0},
+      {"sub/../w.txt", ENOENT},
+      {"sub/real/w.txt", ENOENT},
+      {"real/sub/../w.txt", ENOENT},
+      {"x/../../.txt", ENOENT},
+      {"f/w.txt", ENOTDIR},
+      {"f/../w.txt", ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    const fs::path target = folder / c.name;
+    EXPECT_EQ(checkFoldersOnPath(target.string()), c.error) << c.name;
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_EQ(fd < 0 ? errno : 0, c.error) << c.name << ": the system itself";
+    if (fd >= 0) {
+      ::close(fd);
+      fs::remove(target);
+    }
+  }
+}
+
+TEST_F(SafeSaveTest, APageWritesOnlyInItsWorkingFolder) {
+  const fs::path home = folder / "home";
+  fs::create_directories(home / "real");
+  const struct {
+    std::string name;
+    int error;
+  } cases[] = {
+      {"./w.txt", 0},
+      {"./real/w.txt", 0},
+      {"./real/../w.txt", 0},
+      {(home / "real" / "w.txt").string(), 0},
+      {"./../w.txt", EACCES},
+      {"./real/../../.txt", EACCES},
+      {"/w.txt", EACCES},
+      {"//w.txt", EACCES},
+      {(folder / "w.txt").string(), EACCES},
+      {"./sub/../w.txt", ENOENT},
+      {"./x/../../.txt", ENOENT},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(checkSaveInside(c.name, home.string()), c.error) << c.name;
+    EXPECT_EQ(checkSaveInside(c.name, home.string() + "/"), c.error) << c.name << " from home/";
+  }
 }
 
 }  // namespace

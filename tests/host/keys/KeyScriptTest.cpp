@@ -142,6 +142,34 @@ TEST_F(KeyScriptFile, ReadsTheFileAndNamesItInFaults) {
   EXPECT_TRUE(directory.keys.empty());
 }
 
+// A page shows each fault in Spanish, at the same place, naming the same file.
+TEST_F(KeyScriptFile, EachFaultHasItsSpanishForm) {
+  const struct {
+    std::string script;
+    std::string spanish;
+  } cases[] = {
+      {"1\n{Oops}", "línea 2, columna 1: tecla desconocida {Oops}"},
+      {"x{Enter", "línea 1, columna 2: llave sin cerrar"},
+      {"ok\xFF", "línea 1, columna 3: el texto no es UTF-8 válido"},
+      {"1\n2\xE2\x82\xAC",
+       "línea 2, columna 2: \xE2\x82\xAC (U+20AC) no es una tecla del programa"},
+      {std::string("a\0b", 3), "línea 1, columna 2: U+0000 no es una tecla"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = (folder / "mala.txt").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.script;
+    const KeyScriptResult result = loadKeyScript(path);
+    EXPECT_EQ(result.spanishError, "La sesión " + path + ", " + c.spanish) << result.error;
+    EXPECT_NE(result.error, "");
+  }
+  EXPECT_EQ(loadKeyScript((folder / "nada.txt").string()).spanishError,
+            "La sesión " + (folder / "nada.txt").string() + ": no existe");
+  EXPECT_EQ(loadKeyScript("/dev/zero").spanishError,
+            "La sesión /dev/zero ocupa más de 16 MiB: no es una sesión de teclas");
+  std::ofstream((folder / "buena.txt").string()) << "1{Enter}";
+  EXPECT_EQ(loadKeyScript((folder / "buena.txt").string()).spanishError, "");
+}
+
 TEST(KeyScript, AnUnknownNameIsQuotedOnlyInPart) {
   const struct {
     std::string name;
