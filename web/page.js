@@ -1,52 +1,153 @@
-// The page around the program: the canvas, the keys, the downloads, the options. The program
-// calls Module.placasPage (src/host/page/WebPresenter.cpp) for the first three.
+// The page around the program: the canvas, the keys, the downloads, the options, the session kept
+// over a reload. The program calls Module.placasPage (src/host/page/) for frames, keys, files
+// written and failures.
 'use strict';
 
 (function () {
   const started = performance.now();
-  const canvas = document.getElementById('pantalla');
+  const element = (id) => document.getElementById(id);
+  const zone = element('zona');
+  const canvas = element('pantalla');
   const context = canvas.getContext('2d');
-  const notice = document.getElementById('aviso');
-  const downloads = document.getElementById('descargas');
-  const again = document.getElementById('de-nuevo');
-  const saveImage = document.getElementById('guardar-imagen');
-  const withCsv = document.getElementById('con-csv');
-  const saveSession = document.getElementById('descargar-sesion');
-  const loadSession = document.getElementById('cargar-sesion');
-  const sessionFile = document.getElementById('archivo-sesion');
+  const notice = element('aviso');
+  const focusNote = element('foco');
+  const storageNote = element('almacen');
+  const fault = element('fallo');
+  const downloads = element('descargas');
+  const offerBox = element('oferta');
+  const again = element('de-nuevo');
+  const goOn = element('continuar-final');
+  const saveImage = element('guardar-imagen');
+  const fullScreen = element('completa');
+  const showPad = element('ver-teclado');
+  const pad = element('teclado');
+  const fold = element('plegar');
+  const controls = element('controles');
+  const withCsv = element('con-csv');
+  const saveSession = element('descargar-sesion');
+  const loadSession = element('cargar-sesion');
+  const sessionFile = element('archivo-sesion');
 
   // Every key the program reads goes to RECORDED, as --record writes it. A script picked in
   // "Cargar una sesión" is checked in PICKED, then carried over a reload of the page (the
-  // program starts again with it, as with --keys) in the tab's session storage.
+  // program starts again with it, as with --keys) in the tab's session storage. The running
+  // session's keys are kept in the browser's storage (KEPT) as they are read, so that a reload,
+  // or the page closed and opened again, can continue it.
   const SESSION_FOLDER = '/sesion';
   const RECORDED = SESSION_FOLDER + '/grabada.txt';
   const PICKED = SESSION_FOLDER + '/cargada';
+  const CONTINUED = SESSION_FOLDER + '/continuada.txt';
   const PENDING = 'placas-sesion-cargada';
-  const pending = JSON.parse(sessionStorage.getItem(PENDING) || 'null');
-  sessionStorage.removeItem(PENDING);
+  const KEPT = 'placas-sesion-en-curso';
+  const CONTINUE = 'placas-continuar';
+  const WORK_FOLDER = '/home/web_user';
+
+  // The browser's storage, or null where it is refused (site data blocked): the page runs
+  // without it and says what that costs.
+  function reachStorage(kind) {
+    try {
+      const store = window[kind];
+      store.setItem('placas-prueba', '1');
+      store.removeItem('placas-prueba');
+      return store;
+    } catch (error) {
+      return null;
+    }
+  }
+  const kept = reachStorage('localStorage');
+  const tab = reachStorage('sessionStorage');
+  const STORAGE_REFUSED = 'El navegador no deja guardar datos a esta página: el programa ' +
+    'funciona, pero una recarga perderá la sesión; permita los datos de este sitio o use ' +
+    '"Descargar la sesión" antes de salir.';
+
+  function takeItem(store, name) {
+    if (store === null) return null;
+    const value = store.getItem(name);
+    store.removeItem(name);
+    return value;
+  }
+  const pending = JSON.parse(takeItem(tab, PENDING) || 'null');
+  const continuing = takeItem(tab, CONTINUE) === '1';
   // The box is asked as each report is written (--csv for that report); its state is also in
   // the address (?csv=1). The answer holds for the report's hand-over, whatever the box says then.
   withCsv.checked = new URLSearchParams(location.search).get('csv') === '1';
 
   // The keys with a name of their own that the program takes; any single character is taken too.
-  const namedKeys = new Set(['Enter', 'Escape', 'Esc', 'Backspace', 'Tab', 'ArrowLeft',
+  // Tab is not among them: the program does nothing with it, and it moves to the page's controls.
+  const namedKeys = new Set(['Enter', 'Escape', 'Esc', 'Backspace', 'ArrowLeft',
     'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown', 'Insert',
     'Delete', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10']);
+  // Key-script names of the named keys, for the keys not yet read when the session is kept.
+  const scriptNames = {
+    Enter: 'Enter', Escape: 'Esc', Esc: 'Esc', Backspace: 'Bksp', ArrowLeft: 'Left',
+    ArrowRight: 'Right', ArrowUp: 'Up', ArrowDown: 'Down', Home: 'Home', End: 'End',
+    PageUp: 'PgUp', PageDown: 'PgDn', Insert: 'Ins', Delete: 'Del',
+  };
+  for (let n = 1; n <= 10; ++n) scriptNames['F' + n] = 'F' + n;
+  // The characters beyond ASCII that a key script holds and a keyboard types.
+  const scriptCharacters = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥ƒáíóúñÑªº¿¬½¼¡«»ßµ±°·²';
   const keys = [];  // KeyboardEvent.key of every key not yet taken by the program, in order
   let wakeProgram = null;
-  let running = true;
+  let running = false;     // the program runs and takes keys
+  let unsaved = false;     // keys read since the last file was handed over
+  let failureShown = false;
+  let replayed = -1;       // keys of a continued session still to be replayed (-1: none)
   let frame = null;
 
   function say(text) { notice.textContent = text; }
-
-  // The largest whole number of page pixels per screen pixel that fits the browser window.
-  function fit() {
-    const roomWidth = document.documentElement.clientWidth - 24;
-    const roomHeight = window.innerHeight - 150;
-    const scale = Math.max(1, Math.floor(Math.min(roomWidth / 640, roomHeight / 480)));
-    canvas.style.width = 640 * scale + 'px';
-    canvas.style.height = 480 * scale + 'px';
+  function cannotRun(text) {
+    running = false;
+    fault.textContent = text;
+    fault.hidden = false;
+    say('');
   }
+  function focusCanvas() { if (running) canvas.focus({ preventScroll: true }); }
+
+  // --- The screen's size ---
+
+  // The canvas at `scale` device pixels per screen pixel where whole ones fit, else shrunk to the
+  // room smoothly. Returns the CSS width it would take for a room of `width` x `height`.
+  function scaleFor(width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    const fits = Math.min(width / 640, height / 480);
+    if (fits < 1) return { css: Math.max(0.1, fits), whole: false };
+    const devicePixels = Math.max(1, Math.floor(fits * ratio + 1e-9));
+    return { css: devicePixels / ratio, whole: true };
+  }
+
+  function fit() {
+    const border = 4;
+    const width = document.documentElement.clientWidth;
+    const height = window.innerHeight;
+    const heading = 26;
+    // Beside: a column of 300 px; below: the controls' own height at this width; folded: the
+    // whole window, the controls behind a button.
+    zone.className = 'debajo';
+    controls.style.width = Math.min(640, width - 16) + 'px';
+    const below = controls.offsetHeight + 8;
+    controls.style.width = '';
+    const layouts = [
+      ['al-lado', scaleFor(width - 16 - 316 - border, height - 16 - heading - border)],
+      ['debajo', scaleFor(width - 16 - border, height - 16 - heading - below - border)],
+      ['plegado', scaleFor(width - border, height - border - 44)],
+    ];
+    let [layout, scale] = layouts[0];
+    for (const [name, candidate] of layouts.slice(1)) {
+      if (candidate.css > scale.css + 1e-9) [layout, scale] = [name, candidate];
+    }
+    // No room for 640 x 480 (a phone): shrunk to the window, the controls and the pad under the
+    // screen, reached by scrolling.
+    const alone = scaleFor(width - 16 - border, height - 16 - heading - border);
+    if (!alone.whole) [layout, scale] = ['debajo', alone];
+    zone.className = layout + (layout === 'plegado' && fold.getAttribute('aria-expanded') ===
+      'true' ? ' abierto' : '');
+    fold.hidden = layout !== 'plegado';
+    canvas.classList.toggle('suave', !scale.whole);
+    canvas.style.width = 640 * scale.css + 'px';
+    canvas.style.height = 480 * scale.css + 'px';
+  }
+
+  // --- Files handed over ---
 
   function download(blob, name) {
     const link = document.createElement('a');
@@ -60,11 +161,19 @@
   }
 
   // A name every browser and system takes for a downloaded file: no folder, none of the
-  // characters systems refuse, no leading dot (a hidden file) and no trailing dot or blank.
+  // characters systems refuse, no leading dot (a hidden file) and no trailing dot or blank. A
+  // name that is only its extension (an emptied report name) becomes "informe" with it.
   function downloadName(path) {
     let name = path.split('/').pop().replace(/[\\:*?"<>|\u0000-\u001f\u007f]/g, '_');
+    if (/^\.[^.]*$/.test(name) && name.length > 1) name = 'informe' + name;
     name = name.replace(/^[. ]/, '_').replace(/[. ]$/, '_');
     return name === '' ? 'informe.txt' : name;
+  }
+
+  function listed(text) {
+    const item = document.createElement('div');
+    item.textContent = text;
+    downloads.prepend(item);
   }
 
   function handOver(path, what) {
@@ -72,17 +181,88 @@
     const bytes = Module.FS.readFile(path);
     const url = download(new Blob([bytes], { type: 'text/plain' }), name);
     page.offered.push({ path: path, name: name, url: url });
-    const item = document.createElement('div');
     const base = path.split('/').pop();
-    item.textContent = what + name +
-      (name === base ? '' : ' (el navegador no admite el nombre "' + base + '")');
-    downloads.prepend(item);
+    listed(what + name + (name === base ? '' : ' (el navegador no admite el nombre "' + base +
+      '")'));
+    unsaved = false;
+  }
+
+  // --- The session kept over a reload ---
+
+  function recordText() {
+    if (!page.started || !Module.FS.analyzePath(RECORDED).exists) return '';
+    return Module.FS.readFile(RECORDED, { encoding: 'utf8' });
+  }
+
+  // The key-script form of a key the page holds, "" for one no script can hold.
+  function scriptForm(name) {
+    if (name in scriptNames) return '{' + scriptNames[name] + '}';
+    if (name === '{') return '{{';
+    const code = name.codePointAt(0);
+    if ((code >= 0x20 && code < 0x7f) || scriptCharacters.includes(name)) return name;
+    return '';
+  }
+
+  // How many keys a key script holds.
+  function keysIn(script) {
+    let count = 0;
+    for (let at = 0; at < script.length;) {
+      const c = script[at];
+      if (c === '\n' || c === '\r') {
+        ++at;
+      } else if (c === '{' && script[at + 1] === '{') {
+        ++count;
+        at += 2;
+      } else if (c === '{') {
+        ++count;
+        const close = script.indexOf('}', at);
+        at = close < 0 ? script.length : close + 1;
+      } else {
+        ++count;
+        at += script.codePointAt(at) > 0xffff ? 2 : 1;
+      }
+    }
+    return count;
+  }
+
+  // The keys read so far and those typed and not yet read, as one key script.
+  function keepSession() {
+    if (kept === null || !page.started) return;
+    const text = recordText() + keys.map(scriptForm).join('');
+    try {
+      kept.setItem(KEPT, text);
+    } catch (error) {
+      storageNote.textContent = STORAGE_REFUSED;
+      storageNote.hidden = false;
+    }
+  }
+
+  function keptSession() {
+    return kept === null ? '' : kept.getItem(KEPT) || '';
+  }
+
+  // --- The program's side ---
+
+  function giveKey(name) {
+    if (!running) return;
+    keys.push(name);
+    if (wakeProgram !== null) {
+      const wake = wakeProgram;
+      wakeProgram = null;
+      canvas.dataset.waiting = '0';
+      wake();
+    } else {
+      keepSession();  // typed during a long command: kept before it is read
+    }
   }
 
   const page = {
     firstFrameMs: null,  // from the start of the page to the first frame shown
     started: false,      // whether the program's files can be reached
     offered: [],         // {path, name, url} of every file handed over, in order
+    remade: [],          // paths of the files a continued session wrote again, not handed over
+    failures: [],        // every failure the program showed, in order
+    status: null,        // the program's exit status once it has ended
 
     show(rgba, width, height) {
       if (frame === null) frame = context.createImageData(width, height);
@@ -90,26 +270,60 @@
       context.putImageData(frame, 0, 0);
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now() - started;
     },
-    takeKey() { return keys.length > 0 ? keys.shift() : null; },
+    takeKey() {
+      if (keys.length === 0) return null;
+      // The key after a failure starts the next command: the failure's words go.
+      if (failureShown) {
+        failureShown = false;
+        say('');
+      }
+      unsaved = true;
+      return keys.shift();
+    },
     keyQueued() {
+      keepSession();
       if (keys.length > 0) return Promise.resolve();
       canvas.dataset.waiting = '1';
       return new Promise((resolve) => { wakeProgram = resolve; });
     },
-    // Every file written is offered as it comes: the report, then each of its data files.
+    // Every file written is offered as it comes: the report, then each of its data files. A
+    // continued session writes again what it had written: those are not handed over twice.
     offer(path) {
+      if (replayed >= 0 && keysIn(recordText()) <= replayed) {
+        page.remade.push(path);
+        return;
+      }
+      replayed = -1;
       handOver(path, path.endsWith('.csv') ? 'Datos descargados: ' : 'Informe descargado: ');
     },
     dataFilesAsked() { return withCsv.checked; },
+    failed(message) {
+      page.failures.push(message);
+      failureShown = true;
+      say(message);
+      listed(message);
+    },
     scriptFault: '',  // set by the program's check of a picked script
-    ended() {
+    ended(status) {
       running = false;
+      page.status = status;
       canvas.dataset.waiting = '0';
-      say('El programa ha terminado.');
-      // Not focused: keys typed after the end must not press it.
+      say('El programa ha terminado' + (status === 0 ? '.' :
+        ': algún archivo no se pudo guardar (estado ' + status + ').'));
+      hintShown(false);
       again.hidden = false;
+      goOn.hidden = kept === null;
+      fit();
+      // Kept without the closing Esc: continuing carries on where the session stopped.
+      setTimeout(() => {
+        keepSession();
+        endedAt = performance.now();
+        again.focus();
+      }, 0);
     },
   };
+
+  // --- The keyboard and the controls ---
 
   canvas.addEventListener('keydown', (event) => {
     if (!running || event.key === 'F11' || event.key === 'F12') return;
@@ -118,53 +332,112 @@
     const shortcut = event.metaKey || (event.ctrlKey && !(event.altKey && character));
     if (shortcut || !(character || namedKeys.has(event.key))) return;
     event.preventDefault();
-    keys.push(event.key);
-    if (wakeProgram !== null) {
-      const wake = wakeProgram;
-      wakeProgram = null;
-      canvas.dataset.waiting = '0';
-      wake();
-    }
+    giveKey(event.key);
   });
-  canvas.addEventListener('blur', () => {
-    if (running) say('Haga clic en la pantalla para volver a escribir en ella.');
-  });
-  canvas.addEventListener('focus', () => { if (running) say(''); });
+  // The hint is always there, only shown or not, so that a click that takes the focus from the
+  // screen never moves the button under the pointer.
+  focusNote.textContent = 'Haga clic en la pantalla (o vuelva a ella con Tab) para escribir en ella.';
+  function hintShown(shown) { focusNote.style.visibility = shown ? 'visible' : 'hidden'; }
+  hintShown(false);
+  canvas.addEventListener('blur', () => hintShown(running));
+  canvas.addEventListener('focus', () => hintShown(false));
   canvas.addEventListener('mousedown', () => canvas.focus());
+
+  // The pad gives each key through the same path as a typed one.
+  const padKeys = { '{Enter}': 'Enter', '{Esc}': 'Escape', '{Del}': 'Delete',
+    '{Bksp}': 'Backspace', '{Left}': 'ArrowLeft', '{Right}': 'ArrowRight' };
+  pad.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-key]');
+    if (button === null) return;
+    const key = button.dataset.key;
+    giveKey(padKeys[key] || key);
+    focusCanvas();
+  });
+  function padShown(shown) {
+    pad.hidden = !shown;
+    showPad.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    showPad.textContent = shown ? 'Ocultar el teclado en pantalla' : 'Teclado en pantalla';
+    fit();
+  }
+  showPad.addEventListener('click', () => {
+    padShown(pad.hidden);
+    focusCanvas();
+  });
+  // A touch screen without a fine pointer has no keyboard to type with, as a rule.
+  padShown(navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches);
+
   saveImage.addEventListener('click', () => {
     canvas.toBlob((blob) => download(blob, 'placas.png'), 'image/png');
+    focusCanvas();
   });
-  again.addEventListener('click', () => location.reload());
+  fullScreen.addEventListener('click', () => {
+    const done = () => focusCanvas();
+    if (document.fullscreenElement) {
+      document.exitFullscreen().then(done, done);
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().then(done, () => {
+        say('El navegador no deja usar la pantalla completa aquí.');
+        done();
+      });
+    }
+    focusCanvas();
+  });
+  document.addEventListener('fullscreenchange', () => {
+    fullScreen.textContent = document.fullscreenElement ? 'Salir de la pantalla completa' :
+      'Pantalla completa';
+    fit();
+  });
+  fold.addEventListener('click', () => {
+    const open = fold.getAttribute('aria-expanded') !== 'true';
+    fold.setAttribute('aria-expanded', open ? 'true' : 'false');
+    fit();
+    if (open) controls.querySelector('button:not([hidden]), input')?.focus();
+    else focusCanvas();
+  });
+  fold.setAttribute('aria-expanded', 'false');
+  // After Esc: the same session again from its keys, or a new one. Keys typed ahead of the end
+  // (as a script types them) reach the focused button within moments: those press nothing.
+  let endedAt = -Infinity;
+  for (const button of [again, goOn]) {
+    button.addEventListener('keydown', (event) => {
+      if (event.timeStamp - endedAt < 500) event.preventDefault();
+    });
+  }
+  again.addEventListener('click', () => {
+    if (kept !== null) kept.removeItem(KEPT);
+    location.reload();
+  });
+  goOn.addEventListener('click', () => {
+    if (tab !== null) tab.setItem(CONTINUE, '1');
+    location.reload();
+  });
   withCsv.addEventListener('change', () => {
     const address = new URL(location.href);
     if (withCsv.checked) address.searchParams.set('csv', '1');
     else address.searchParams.delete('csv');
     history.replaceState(null, '', address);
-    canvas.focus();
+    focusCanvas();
   });
   saveSession.addEventListener('click', () => {
     if (!page.started) return;
     const keys = Module.FS.analyzePath(RECORDED).exists ? Module.FS.readFile(RECORDED) : [];
     const url = download(new Blob([keys], { type: 'text/plain' }), 'sesion.txt');
     page.offered.push({ path: RECORDED, name: 'sesion.txt', url: url });
-    if (running) canvas.focus();
+    unsaved = false;
+    focusCanvas();
   });
   loadSession.addEventListener('click', () => sessionFile.click());
   sessionFile.addEventListener('change', async () => {
     const file = sessionFile.files[0];
     sessionFile.value = '';
+    focusCanvas();
     if (file === undefined || !page.started) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
     // Checked by the program under the name it was picked with, as the command line names it.
     const name = downloadName(file.name);
-    Module.FS.writeFile(PICKED + '/' + name, bytes);
-    const folder = Module.FS.cwd();
-    Module.FS.chdir(PICKED);
-    Module.ccall('placas_check_key_script', null, ['string'], [name]);
-    Module.FS.chdir(folder);
-    Module.FS.unlink(PICKED + '/' + name);
-    if (page.scriptFault !== '') {
-      say(page.scriptFault);
+    const fault = checkScript(name, bytes);
+    if (fault !== '') {
+      say(fault);
       return;
     }
     let text = '';
@@ -172,38 +445,130 @@
       text += String.fromCharCode(...bytes.subarray(i, i + 32768));
     }
     try {
-      sessionStorage.setItem(PENDING, JSON.stringify({ name: name, bytes: text }));
+      tab.setItem(PENDING, JSON.stringify({ name: name, bytes: text }));
     } catch (error) {
-      say('La sesión "' + name + '" es demasiado grande para cargarla en la página.');
+      say('La sesión "' + name + '" no se puede cargar: el navegador no deja guardarla en la ' +
+        'página (es demasiado grande, o los datos de este sitio están bloqueados).');
       return;
     }
+    unsaved = false;
     location.reload();
   });
+  // Leaving with keys that are in no file yet asks first.
+  window.addEventListener('beforeunload', (event) => {
+    keepSession();
+    if (running && (unsaved || keys.length > 0)) {
+      event.preventDefault();
+      event.returnValue = '';
+    }
+  });
+  window.addEventListener('pagehide', keepSession);
   window.addEventListener('resize', fit);
-  fit();
-  canvas.focus();
-  if (matchMedia('(any-pointer: coarse)').matches && !matchMedia('(any-pointer: fine)').matches) {
-    say('Este programa se maneja con un teclado: conecte uno para escribir en la pantalla.');
+
+  // --- Starting the program ---
+
+  // "" or the program's fault (in Spanish) for the script `bytes`, checked as file `name`.
+  function checkScript(name, bytes) {
+    Module.FS.mkdirTree(PICKED);
+    Module.FS.writeFile(PICKED + '/' + name, bytes);
+    const folder = Module.FS.cwd();
+    Module.FS.chdir(PICKED);
+    Module.ccall('placas_check_key_script', null, ['string'], [name]);
+    Module.FS.chdir(folder);
+    Module.FS.unlink(PICKED + '/' + name);
+    return page.scriptFault;
   }
 
+  function run(script) {
+    offerBox.hidden = true;
+    running = true;
+    const args = ['--record', RECORDED];
+    if (script !== null) {
+      Module.FS.writeFile(script.path, script.bytes);
+      args.push('--keys', script.path);
+    }
+    canvas.focus({ preventScroll: true });
+    Module.callMain(args);
+  }
+
+  // Once the program is loaded: a loaded session, a continued one, the offer to continue, or a
+  // new session.
+  function ready() {
+    Module.FS.mkdirTree(PICKED);
+    Module.FS.chdir(WORK_FOLDER);
+    page.started = true;
+    if (pending !== null) {
+      const bytes = Uint8Array.from(pending.bytes, (c) => c.charCodeAt(0));
+      run({ path: PICKED + '/' + pending.name, bytes: bytes });
+      return;
+    }
+    const previous = keptSession();
+    const resume = () => {
+      const bytes = new TextEncoder().encode(previous);
+      const fault = checkScript('continuada.txt', bytes);
+      if (fault !== '') {
+        say('La sesión guardada no se puede continuar (' + fault + '): empieza una nueva.');
+        run(null);
+        return;
+      }
+      replayed = keysIn(previous);
+      run({ path: CONTINUED, bytes: bytes });
+    };
+    if (keysIn(previous) === 0) {
+      run(null);
+    } else if (continuing) {
+      resume();
+    } else {
+      offerBox.hidden = false;
+      fit();
+      element('continuar').onclick = resume;
+      element('empezar').onclick = () => {
+        if (kept !== null) kept.removeItem(KEPT);
+        run(null);
+      };
+      element('continuar').focus();
+    }
+  }
+
+  const PROGRAM_MISSING = 'No se pudo cargar el programa (placas_page.wasm): compruebe que el ' +
+    'sitio está completo (scripts/web --build lo construye) y vuelva a cargar la página.';
   window.Module = {
     placasPage: page,
-    arguments: ['--record', RECORDED].concat(
-      pending === null ? [] : ['--keys', PICKED + '/' + pending.name]),
-    // The reports go to a folder in memory, from which each is handed over as a download.
-    preRun: [() => {
-      Module.FS.mkdirTree(PICKED);
-      if (pending !== null) {
-        const bytes = Uint8Array.from(pending.bytes, (c) => c.charCodeAt(0));
-        Module.FS.writeFile(PICKED + '/' + pending.name, bytes);
-      }
-      Module.FS.chdir('/home/web_user');
-      page.started = true;
-    }],
+    noInitialRun: true,
+    onRuntimeInitialized: ready,
     print: (text) => console.log(text),
-    // What the program says on its error stream is for its user (a report that could not be
-    // written, also shown on the screen): a warning in the console, not a fault of the page.
-    printErr: (text) => { console.warn(text); say(text); },
-    onAbort: () => { running = false; say('El programa se ha detenido por un error.'); },
+    // What the program says on its error stream is for the command line (in English): a warning
+    // in the console. The page says each failure in Spanish, as the screen does.
+    printErr: (text) => console.warn(text),
+    onAbort: () => { if (!page.started) cannotRun(PROGRAM_MISSING); else {
+      cannotRun('El programa se ha detenido por un error: vuelva a cargar la página (la ' +
+        'sesión se puede continuar).');
+    } },
   };
+
+  fit();
+  if (kept === null) {
+    storageNote.textContent = STORAGE_REFUSED;
+    storageNote.hidden = false;
+  }
+  if (location.protocol === 'file:' && !window.placasSingleFile) {
+    cannotRun('Esta página no funciona abierta como archivo: sírvala con scripts/web y ábrala ' +
+      'en la dirección que indica, o abra placas.html, que funciona sin servidor.');
+    return;
+  }
+  if (!window.placasSingleFile) {
+    const program = document.createElement('script');
+    program.src = 'placas_page.js';
+    program.onerror = () => cannotRun(PROGRAM_MISSING);
+    document.body.appendChild(program);
+    // Served, the site installs as an app and works offline after the first visit; opened as a
+    // file it has neither (a browser takes them only from a server).
+    if (location.protocol.startsWith('http')) {
+      const manifest = document.createElement('link');
+      manifest.rel = 'manifest';
+      manifest.href = 'manifest.webmanifest';
+      document.head.appendChild(manifest);
+      if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
+  }
 })();

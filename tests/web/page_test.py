@@ -73,7 +73,10 @@ def script_keys(script):
                 i += 2
                 continue
             end = script.index("}", i)
-            out.append(NAMED[script[i + 1:end]])
+            # Tab belongs to the page (it moves to the controls); the program does nothing with
+            # it, so the native run's Tab is left out here.
+            if script[i + 1:end] != "Tab":
+                out.append(NAMED[script[i + 1:end]])
             i = end + 1
             continue
         if ord(c) >= 0x80 and not c.isalpha() and c not in "ºª¿¡«»·µ":
@@ -161,6 +164,7 @@ class Native:
         # Status 1: a report could not be written (the refused name); 2 or a signal is a fault.
         ended = subprocess.run([self.program, "--headless", "--keys", keys, "--screenshot", shot,
                                 *options], cwd=working, timeout=300, capture_output=True)
+        self.ended = ended
         if ended.returncode not in (0, 1):
             raise AssertionError(f"{name}: the native program ended with {ended.returncode}: "
                                  f"{ended.stderr.decode(errors='replace')}")
@@ -191,6 +195,8 @@ class Page:
             "profile.default_content_setting_values.automatic_downloads": 1})
         # The performance log carries the browser's events, which name each download's file.
         options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+        # The question a page asks before it is left is answered by the test itself.
+        options.set_capability("unhandledPromptBehavior", "ignore")
         self.driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")),
                                        options=options)
 
@@ -201,11 +207,18 @@ class Page:
     def js(self, code):
         return self.driver.execute_script(code)
 
-    def open(self, download_folder, query=""):
+    def open(self, download_folder, query="", address=None):
         os.makedirs(download_folder)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allowAndName", "downloadPath": download_folder})
-        self.driver.get(self.url + query)
+        self.leave(lambda: self.driver.get(address or self.url + query))
+        self.loaded()
+        # A session kept from an earlier test is offered first: a new one is started.
+        self.wait("the page neither waited for a key nor offered to continue", lambda: self.js(
+            "return document.getElementById('pantalla').dataset.waiting == '1' || "
+            "!document.getElementById('oferta').hidden"))
+        if self.js("return !document.getElementById('oferta').hidden"):
+            self.js("document.getElementById('empezar').click()")
         self.wait("the page never waited for a key",
                   lambda: self.js("return document.getElementById('pantalla').dataset.waiting")
                   == "1")
@@ -273,6 +286,57 @@ class Page:
 
     def notice(self):
         return self.js("return document.getElementById('aviso').textContent")
+
+    def cdp(self, command, **params):
+        return self.driver.execute_cdp_cmd(command, params)
+
+    def type_focused(self, keys):
+        """Types into whatever has the focus, as a user does after a click elsewhere."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        ActionChains(self.driver).send_keys(keys).perform()
+
+    def click(self, element_id):
+        """A real click (the browser's own pointer events) on the element."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.by import By
+        ActionChains(self.driver).click(self.driver.find_element(By.ID, element_id)).perform()
+
+    def focused(self):
+        return self.js("return document.activeElement ? document.activeElement.id : ''")
+
+    def record(self):
+        """The key script of every key the program has read."""
+        return self.js("const p = '/sesion/grabada.txt'; return Module.FS.analyzePath(p).exists ? "
+                       "Module.FS.readFile(p, {encoding: 'utf8'}) : ''")
+
+    def waiting(self):
+        return self.js("return document.getElementById('pantalla').dataset.waiting") == "1"
+
+    def leave(self, action):
+        """Leaves the page by `action` (a reload, a new address), accepting the question that
+        a session with unsaved keys asks."""
+        from selenium.common.exceptions import (NoAlertPresentException, TimeoutException,
+                                                UnexpectedAlertPresentException)
+        self.driver.set_page_load_timeout(5)
+        blocked = False
+        try:
+            action()
+        except (TimeoutException, UnexpectedAlertPresentException):
+            blocked = True
+        asked = False
+        for _ in range(40 if blocked else 1):
+            try:
+                self.driver.switch_to.alert.accept()
+                asked = True
+                break
+            except NoAlertPresentException:
+                time.sleep(0.05)
+        self.driver.set_page_load_timeout(300)
+        return asked
+
+    def loaded(self):
+        self.wait("the page never loaded", lambda: self.js(
+            "return document.readyState == 'complete' && typeof Module == 'object'"))
 
 
 def compare(name, page, native, downloads, canvas=True):
@@ -416,9 +480,15 @@ def options(page, native, work):
         out.write("1{Enter}\n{Nada}")
     refused = subprocess.run([native.program, "--headless", "--keys", "mala.txt"],
                              cwd=bad_folder, capture_output=True, text=True, timeout=60)
-    message = refused.stderr.strip()
-    if refused.returncode != 2 or "Nada" not in message:
-        faults.append(f"{name}: the command line said {refused.returncode} {message!r}")
+    said = refused.stderr.strip()
+    place = re.fullmatch(r"placas: key file mala\.txt, line (\d+), column (\d+): unknown key name "
+                         r"\{Nada\}", said)
+    if refused.returncode != 2 or place is None:
+        faults.append(f"{name}: the command line said {refused.returncode} {said!r}")
+        return faults
+    # The page says it in Spanish, at the same place.
+    message = (f"La sesión mala.txt, línea {place[1]}, columna {place[2]}: tecla desconocida "
+               "{Nada}")
     page.open(os.path.join(work, "bad-downloads"))
     before = page.canvas_rgba()
     page.js("window.notReloaded = true")
@@ -434,13 +504,355 @@ def options(page, native, work):
     return faults
 
 
+def without_folder(message):
+    """The native message of a refused name as the page gives it: without the folder."""
+    return re.sub(r" en [^:]*(?=: )", "", message.strip().removeprefix("placas: "), count=1)
+
+
+def names(page, native, work):
+    """Names the native program refuses are refused on the page with the same message (without
+    the page's folder) and status; the message goes when the next command starts."""
+    faults = []
+    cases = [("sub/../w", "sub/../w.txt", "la carpeta no existe"),
+             ("x/../../", "x/../../.txt", "la carpeta no existe"),
+             # Outside the working folder: the system's root is no user's to write in. (Natively
+             # this would be written there when run as root, so the page's words are checked.)
+             ("/w", "/w.txt", "permiso denegado"), ("//w", "//w.txt", "permiso denegado")]
+    for typed, file_name, cause in cases:
+        name = f"refused name {typed}"
+        first = "1{Enter}G" + "{Del}" * 12 + typed + "{Enter}"
+        downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-downloads")
+        page.open(downloads)
+        page.type(script_keys(first))
+        expected = f"No se pudo crear el archivo {file_name}: {cause}"
+        try:
+            page.wait(f"{name}: the page never said {expected!r}",
+                      lambda: page.notice() == expected, 60)
+        except AssertionError as fault:
+            faults.append(f"{fault} (it says {page.notice()!r}, "
+                          f"{page.js('return Module.placasPage.failures')})")
+            continue
+        # The next command: the box goes, and the words under the screen with it.
+        page.type(script_keys("{Enter}"))
+        try:
+            page.wait(f"{name}: the message stayed", lambda: page.notice() == "", 30)
+        except AssertionError as fault:
+            faults.append(str(fault))
+        page.type(script_keys("{Esc}"))
+        page.wait(f"{name}: the program did not end", page.ended, 60)
+        status = page.js("return Module.placasPage.status")
+        if status != 1:
+            faults.append(f"{name}: the page ended with status {status}, not 1")
+        if not typed.startswith("/"):
+            ran = native.run(name, first + "{Enter}{Esc}")
+            said = native.ended.stderr.decode()
+            if native.ended.returncode != 1 or without_folder(said) != expected:
+                faults.append(f"{name}: native said {native.ended.returncode} {said!r}, the "
+                              f"page {expected!r}")
+            # The screens differ in the folder the box names, until the box goes.
+            faults += compare(name, page, ran, downloads, canvas=False)
+
+    # An emptied name: natively the hidden file .txt, on the page a download named informe.txt.
+    name = "emptied name"
+    script = "1{Enter}G" + "{Del}" * 12 + "{Enter}{Esc}"
+    downloads = os.path.join(work, "emptied-downloads")
+    page.open(downloads)
+    page.type(script_keys(script))
+    page.wait(f"{name}: the program did not end", page.ended, 60)
+    expected = native.run(name, script)
+    if sorted(expected[0]) != [PAGE_FOLDER + "/.txt"]:
+        faults.append(f"{name}: native wrote {sorted(expected[0])}")
+    faults += compare(name, page, expected, downloads)
+    offered = [item["name"] for item in page.js("return Module.placasPage.offered")]
+    if offered != ["informe.txt"]:
+        faults.append(f"{name}: the page handed over {offered}")
+    return faults
+
+
+def reload_and_keyboard(page, native, work):
+    """A session typed, the page reloaded and continued: the screen and the reports equal those
+    of the same keys run natively without the reload; none is handed over twice. Tab leaves the
+    screen and is no key of the program; after each button the next key reaches the program;
+    after Esc the focus is on "Empezar de nuevo"."""
+    faults = []
+    name = "reload and continue"
+    before = ("A8{Enter}B5{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gantes{Enter}"
+              "1{Enter}{Enter}")
+    after = "{Enter}{Enter}{Enter}{Enter}Gdespues{Enter}{Esc}"
+    first_downloads = os.path.join(work, "reload-downloads-1")
+    page.open(first_downloads)
+    page.type(script_keys(before))
+    page.wait(f"{name}: the keys were never all read", lambda: page.waiting() and
+              page.js("return Module.placasPage.offered.length") == 1 and
+              page.record().replace("\n", "").endswith("1{Enter}{Enter}"), 60)
+    # Tab and Shift+Tab leave the screen for the controls and are not recorded.
+    from selenium.webdriver.common.keys import Keys
+    recorded = page.record()
+    page.type_focused(Keys.TAB)
+    if page.focused() == "pantalla":
+        faults.append(f"{name}: Tab left the focus on the screen")
+    page.type(Keys.SHIFT + Keys.TAB + Keys.SHIFT)
+    if page.focused() == "pantalla":
+        faults.append(f"{name}: Shift+Tab left the focus on the screen")
+    time.sleep(0.3)
+    if page.record() != recorded:
+        faults.append(f"{name}: Tab reached the program ({page.record()[len(recorded):]!r})")
+    first = page.downloaded(first_downloads)
+
+    # Leaving asks first while keys are in no file (a headless browser may answer the question
+    # itself, so the page's answer to the event is what is checked).
+    if not page.js("const e = new Event('beforeunload', {cancelable: true}); dispatchEvent(e); "
+                   "return e.defaultPrevented"):
+        faults.append(f"{name}: leaving with unsaved keys would ask nothing")
+    page.leave(page.driver.refresh)
+    page.loaded()
+    page.wait(f"{name}: the reloaded page offered nothing",
+              lambda: page.js("return !document.getElementById('oferta').hidden"), 30)
+    if page.focused() != "continuar":
+        faults.append(f"{name}: the offer has no focus ({page.focused()!r})")
+    second_downloads = os.path.join(work, "reload-downloads-2")
+    os.makedirs(second_downloads)
+    page.cdp("Browser.setDownloadBehavior", behavior="allowAndName", downloadPath=second_downloads)
+    page.type_focused(Keys.ENTER)  # "Continuar la sesión", from the keyboard
+    page.wait(f"{name}: the continued session never waited", lambda: page.waiting() and
+              page.record().replace("\n", "").endswith("1{Enter}{Enter}"), 120)
+    remade = [path.split("/")[-1] for path in page.js("return Module.placasPage.remade")]
+    if page.js("return Module.placasPage.offered.length") != 0 or \
+            remade != [path.split("/")[-1] for path in first]:
+        faults.append(f"{name}: the continued session handed over "
+                      f"{page.js('return Module.placasPage.offered')}, wrote again {remade}")
+    if page.focused() != "pantalla":
+        faults.append(f"{name}: after continuing the focus is on {page.focused()!r}")
+    page.type(script_keys(after))
+    page.wait(f"{name}: the program did not end", page.ended, 120)
+    if page.focused() != "de-nuevo":
+        faults.append(f"{name}: after Esc the focus is on {page.focused()!r}")
+    files, shot = native.run(name, before + after)
+    second = page.downloaded(second_downloads)
+    faults += compare(name, page, ({k: v for k, v in files.items() if k in second}, shot),
+                      second_downloads)
+    if {**first, **second} != files:
+        faults.append(f"{name}: the page handed over {sorted(first)} and {sorted(second)}, "
+                      f"native wrote {sorted(files)}, or they differ")
+
+    # After Esc, "Continuar la sesión" brings the session back, to the screen before the Esc.
+    esc_downloads = os.path.join(work, "esc-downloads")
+    os.makedirs(esc_downloads)
+    page.cdp("Browser.setDownloadBehavior", behavior="allowAndName", downloadPath=esc_downloads)
+    page.leave(lambda: page.js("document.getElementById('continuar-final').click()"))
+    page.loaded()
+    page.wait(f"{name}: continuing after Esc never waited", page.waiting, 120)
+    _, shot = native.run(name + " before Esc", before + after[:-len("{Esc}")])
+    faults += [f"{name} after Esc: {f}" for f in compare(name, page, ({}, shot), esc_downloads)]
+
+    # After each button the next key reaches the program.
+    name = "focus after buttons"
+    page.open(os.path.join(work, "buttons-downloads"))
+    for button in ["guardar-imagen", "descargar-sesion", "ver-teclado", "ver-teclado", "con-csv",
+                   "con-csv", "completa"]:
+        keys_before = page.record().count("Z")
+        page.click(button)
+        time.sleep(0.2)
+        page.type_focused("Z")
+        try:
+            page.wait(f"{name}: the key after {button} never reached the program",
+                      lambda: page.record().count("Z") == keys_before + 1, 10)
+        except AssertionError as fault:
+            faults.append(f"{fault} (the focus is on {page.focused()!r})")
+    # In full screen the controls fold away behind their button.
+    page.js("if (document.fullscreenElement) document.exitFullscreen()")
+    return faults
+
+
+def screen_size(page, work):
+    """The canvas at whole device pixels per screen pixel where it has room, fitted where not."""
+    faults = []
+    page.open(os.path.join(work, "size-downloads"))
+    measure = """const r = document.getElementById('pantalla').getBoundingClientRect();
+        const b = document.getElementById('botones').getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height, innerWidth, innerHeight, devicePixelRatio,
+                b.bottom];"""
+    for width, height, ratio, mobile in [(1920, 1080, 1, False), (1366, 768, 1, False),
+                                         (1400, 1000, 1.5, False), (1536, 864, 1.25, False),
+                                         (390, 844, 3, True), (560, 700, 1, False)]:
+        page.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                 deviceScaleFactor=ratio, mobile=mobile)
+        time.sleep(0.3)
+        left, top, w, h, room_w, room_h, dpr, buttons = page.js(measure)
+        where = f"at {width} x {height}, scale {ratio}"
+        # The canvas's border is 2 CSS pixels each side.
+        pixels = (w - 4) * dpr / 640
+        if width >= 640 + 24:
+            if abs(pixels - round(pixels)) > 1e-3 or abs((h - 4) * dpr / 480 - round(pixels)) > 1e-3:
+                faults.append(f"{where}: {pixels:.3f} device pixels per screen pixel")
+        if width == 1920 and (w - 4 < 1280 or h - 4 < 960):
+            faults.append(f"{where}: the screen is only {w - 4} x {h - 4}")
+        if width == 1366 and buttons > room_h:
+            faults.append(f"{where}: the buttons end at {buttons}, below the window")
+        if left < 0 or top < 0 or left + w > room_w + 0.5 or top + h > room_h + 0.5:
+            faults.append(f"{where}: the screen at {left}, {top}, {w} x {h} is not wholly in "
+                          f"the window of {room_w} x {room_h}")
+        if width < 640 and w < room_w * 0.9:
+            faults.append(f"{where}: the screen is {w} wide in a window of {room_w}")
+        print(f"screen size {where}: {w - 4:.1f} x {h - 4:.1f} CSS pixels, "
+              f"{pixels:.3f} device pixels per screen pixel", flush=True)
+    page.cdp("Emulation.clearDeviceMetricsOverride")
+    return faults
+
+
+def touch_pad(page, native, work):
+    """On a touch screen the pad runs a uniform-load session tapped through touch events."""
+    faults = []
+    name = "touch pad"
+    script = "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}G{Enter}{Esc}"
+    page.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    downloads = os.path.join(work, "pad-downloads")
+    try:
+        page.open(downloads)
+        if page.js("return document.getElementById('teclado').hidden"):
+            faults.append(f"{name}: a touch screen shows no pad")
+            page.js("document.getElementById('ver-teclado').click()")
+        keys = re.findall(r"\{[A-Za-z]+\}|.", script)
+        for key in keys:
+            x, y = page.js(f"""const b = document.querySelector('#teclado button[data-key="{key}"]');
+                b.scrollIntoView({{block: 'center'}});
+                const r = b.getBoundingClientRect();
+                return [r.left + r.width / 2, r.top + r.height / 2];""")
+            point = [{"x": x, "y": y}]
+            page.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
+            page.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            time.sleep(0.05)
+        page.wait(f"{name}: the program did not end", page.ended, 120)
+        faults += compare(name, page, native.run(name, script), downloads)
+    finally:
+        page.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+    return faults
+
+
+def single_file(page, native, work, single):
+    """placas.html opened from the disk runs a session whose report equals the native one."""
+    name = "single file"
+    if not os.path.exists(single):
+        return [f"{name}: there is no {single}"]
+    script = "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gsuelto{Enter}{Esc}"
+    downloads = os.path.join(work, "single-downloads")
+    page.open(downloads, address="file://" + single)
+    page.type(script_keys(script))
+    page.wait(f"{name}: the program did not end", page.ended, 120)
+    return compare(name, page, native.run(name, script), downloads)
+
+
+def cannot_run(page, site, work):
+    """Opened as a file, without storage, without its WebAssembly, without JavaScript: each
+    says so in one Spanish sentence."""
+    faults = []
+
+    def sentence():
+        return page.js("const f = document.getElementById('fallo'); "
+                       "return f.hidden ? '' : f.textContent")
+
+    page.driver.get("file://" + os.path.join(site, "index.html"))
+    page.loaded()
+    if "abierta como archivo" not in sentence():
+        faults.append(f"file://: the page says {sentence()!r}")
+    faults += [f"file://: console error {e}" for e in page.console_errors()]
+
+    blocked = page.cdp("Page.addScriptToEvaluateOnNewDocument", source="""
+        for (const kind of ['localStorage', 'sessionStorage']) {
+          Object.defineProperty(window, kind, { get() {
+            throw new DOMException('The site may not keep data.', 'SecurityError'); } });
+        }""")
+    try:
+        page.open(os.path.join(work, "blocked-downloads"))
+        said = page.js("const a = document.getElementById('almacen'); "
+                       "return a.hidden ? '' : a.textContent")
+        if "una recarga perderá la sesión" not in said:
+            faults.append(f"storage blocked: the page says {said!r}")
+        page.type(script_keys("1{Enter}{Esc}"))
+        page.wait("storage blocked: the program did not run", page.ended, 60)
+        faults += [f"storage blocked: console error {e}" for e in page.console_errors()]
+    finally:
+        page.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=blocked["identifier"])
+
+    partial = os.path.join(work, "no-wasm-site")
+    shutil.copytree(site, partial)
+    os.remove(os.path.join(partial, "placas_page.wasm"))
+    served = Site(partial)
+    try:
+        page.driver.get(served.url)
+        page.wait("no wasm: the page never said so", lambda: sentence() != "", 30)
+        said, under = sentence(), page.notice()
+        if "No se pudo cargar el programa" not in said or under != "":
+            faults.append(f"no wasm: the page says {said!r} and {under!r}")
+        page.console_errors()  # the missing file's own errors are expected here
+    finally:
+        served.close()
+
+    page.cdp("Emulation.setScriptExecutionDisabled", value=True)
+    try:
+        page.driver.get(page.url)
+        time.sleep(0.5)
+        document = page.cdp("DOM.getDocument", depth=-1)["root"]["nodeId"]
+        # Without scripts the <noscript> content is parsed as the page's own elements.
+        found = page.cdp("DOM.querySelector", nodeId=document, selector="noscript p.fallo")
+        text = page.cdp("DOM.getOuterHTML", nodeId=found["nodeId"])["outerHTML"] if \
+            found["nodeId"] else ""
+        if "necesita JavaScript" not in text:
+            faults.append(f"no JavaScript: the page shows {text!r}")
+    finally:
+        page.cdp("Emulation.setScriptExecutionDisabled", value=False)
+    return faults
+
+
+def accessibility(page, work, axe):
+    """axe-core's check of the page, as it starts and while it offers to continue: nothing
+    serious or critical."""
+    if not os.path.exists(axe):
+        print(f"SKIPPED the accessibility check: no axe-core at {axe} (scripts/web installs it "
+              "from npm's registry where npm is installed)", flush=True)
+        return []
+    source = open(axe, encoding="utf-8").read()
+    faults = []
+
+    def check(state):
+        page.js(source)
+        found = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            axe.run(document, {resultTypes: ['violations']}).then(
+              (r) => done(r.violations.map((v) => [v.id, v.impact, v.nodes.map((n) => n.target)])),
+              (e) => done([['axe failed', 'critical', String(e)]]));""")
+        for rule, impact, where in found:
+            print(f"accessibility {state}: {impact} {rule} at {where}", flush=True)
+            if impact in ("serious", "critical"):
+                faults.append(f"accessibility {state}: {impact} {rule} at {where}")
+
+    page.open(os.path.join(work, "axe-downloads"))
+    check("while the program runs")
+    page.type(script_keys("1{Enter}"))
+    page.leave(page.driver.refresh)
+    page.loaded()
+    page.wait("accessibility: the offer never came",
+              lambda: page.js("return !document.getElementById('oferta').hidden"), 30)
+    check("with the offer to continue")
+    page.js("document.getElementById('empezar').click()")
+    page.wait("accessibility: the program never waited", page.waiting)
+    page.type(script_keys("{Esc}"))
+    page.wait("accessibility: the program did not end", page.ended, 30)
+    check("once the program has ended")
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--native", required=True)
     parser.add_argument("--session-keys", required=True)
     parser.add_argument("--options-only", action="store_true",
-                        help="only the page's options, not the sessions")
+                        help="only the page's options and behaviour, not the sessions")
+    parser.add_argument("--single", help="placas.html (default: beside the site)")
+    parser.add_argument("--axe", help="axe-core's axe.min.js (default: axe/ beside the site)")
+    parser.add_argument("--part", action="append",
+                        help="only this part of the page's behaviour (with --options-only)")
     args = parser.parse_args()
     args.site, args.native = os.path.abspath(args.site), os.path.abspath(args.native)
     if not os.path.exists(os.path.join(args.site, "index.html")):
@@ -488,9 +900,34 @@ def main():
             faults += found
         if not args.options_only:
             faults += long_evaluation(page, Native(args.native, work), work)
-        found = options(page, Native(args.native, work), work)
-        print(f"page options: {'ok' if not found else 'FAILED'}", flush=True)
-        faults += found
+        if not args.part:
+            found = options(page, Native(args.native, work), work)
+            print(f"page options: {'ok' if not found else 'FAILED'}", flush=True)
+            faults += found
+        single = args.single or os.path.join(os.path.dirname(args.site), "placas.html")
+        axe = args.axe or os.path.join(os.path.dirname(args.site), "axe", "node_modules",
+                                       "axe-core", "axe.min.js")
+        for part, run in [("names", lambda: names(page, Native(args.native, work), work)),
+                          ("reload and keyboard",
+                           lambda: reload_and_keyboard(page, Native(args.native, work), work)),
+                          ("screen size", lambda: screen_size(page, work)),
+                          ("touch pad", lambda: touch_pad(page, Native(args.native, work), work)),
+                          ("single file",
+                           lambda: single_file(page, Native(args.native, work), work, single)),
+                          ("cannot run", lambda: cannot_run(page, args.site, work)),
+                          ("accessibility", lambda: accessibility(page, work, axe))]:
+            if args.part and part not in args.part:
+                continue
+            started = time.monotonic()
+            try:
+                found = run()
+            except AssertionError as fault:
+                found = [f"{part}: {fault}"]
+            print(f"page {part}: {'ok' if not found else 'FAILED'} "
+                  f"({time.monotonic() - started:.1f} s)", flush=True)
+            for fault in found:
+                print("  ", fault, flush=True)
+            faults += found
     finally:
         page.close()
         site.close()
