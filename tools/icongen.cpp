@@ -3,7 +3,8 @@
 //
 //   icongen <out.cpp> <folder> <size>...
 //
-// Writes <folder>/placas-<size>.png (RGBA) for each size, and <out.cpp>, the window's icon at
+// Writes <folder>/placas-<size>.png (RGBA) for each size, <folder>/placas.ico with the same
+// pictures (for the Windows program's resources), and <out.cpp>, the window's icon at
 // kWindowIconSize pixels, compiled into the program. It prints nothing unless something fails.
 
 #include <png.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -212,6 +214,48 @@ bool writePng(const std::filesystem::path& path, int size, const std::vector<std
   return false;
 }
 
+// A Windows icon file holding the PNG files as they are, which Windows takes since Vista.
+bool writeIco(const std::filesystem::path& path, const std::vector<int>& sizes,
+              const std::vector<std::filesystem::path>& pngs) {
+  std::string header, images;
+  const auto put16 = [&header](unsigned value) {
+    header.push_back(static_cast<char>(value & 0xFF));
+    header.push_back(static_cast<char>(value >> 8));
+  };
+  const auto put32 = [&put16](std::size_t value) {
+    put16(static_cast<unsigned>(value & 0xFFFF));
+    put16(static_cast<unsigned>(value >> 16));
+  };
+  put16(0);
+  put16(1);  // an icon
+  put16(static_cast<unsigned>(sizes.size()));
+  const std::size_t first = 6 + 16 * sizes.size();
+  for (std::size_t at = 0; at < sizes.size(); ++at) {
+    std::ifstream in(pngs[at], std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) {
+      std::cerr << "icongen: " << pngs[at].string() << ": cannot read it back\n";
+      return false;
+    }
+    const auto side = static_cast<char>(sizes[at] >= 256 ? 0 : sizes[at]);  // 0 stands for 256
+    header.push_back(side);
+    header.push_back(side);
+    header.push_back(0);  // no palette
+    header.push_back(0);
+    put16(1);   // planes
+    put16(32);  // bits a pixel
+    put32(bytes.size());
+    put32(first + images.size());
+    images += bytes;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << header << images;
+  out.close();
+  if (out) return true;
+  std::cerr << "icongen: " << path.string() << ": cannot write: " << std::strerror(errno) << "\n";
+  return false;
+}
+
 bool writeSource(const std::filesystem::path& path, const std::vector<std::uint8_t>& rgba) {
   // Written aside and renamed, so that a failed run never leaves half a table for the build.
   const std::filesystem::path part = path.string() + ".part";
@@ -255,6 +299,8 @@ int main(int argc, char** argv) {
     std::cerr << "icongen: " << folder.string() << ": " << error.message() << "\n";
     return 1;
   }
+  std::vector<int> sizes;
+  std::vector<std::filesystem::path> pngs;
   for (int at = 3; at < argc; ++at) {
     const std::string_view word = argv[at];
     int size = 0;
@@ -265,6 +311,9 @@ int main(int argc, char** argv) {
     }
     const auto name = "placas-" + std::to_string(size) + ".png";
     if (!writePng(folder / name, size, drawIcon(size))) return 1;
+    sizes.push_back(size);
+    pngs.push_back(folder / name);
   }
+  if (!writeIco(folder / "placas.ico", sizes, pngs)) return 1;
   return writeSource(argv[1], drawIcon(placas::kWindowIconSize)) ? 0 : 1;
 }

@@ -235,6 +235,37 @@ TEST_F(WineNameTest, ReportSavedOverTwiceAndReadOnlyTargetKept) {
   EXPECT_EQ(refused.files.size(), 1u);
 }
 
+// Paths on the command line with letters beyond ASCII, as a Spanish user's folders have them:
+// the program reads its words in UTF-8 (its manifest asks Windows for it) and names its files
+// with them, as the native program does.
+TEST_F(WineNameTest, AccentedPathsOnTheCommandLineAreTheFilesNamed) {
+  const fs::path folder = scratch.path() / "año";
+  fs::create_directories(folder);
+  testing::writeFile(folder / "teclas-ñ.txt", reportNamed("informe"));
+  testing::ChildStart start;
+  start.command = {"wine",
+                   PLACAS_WINDOWS_PROGRAM,
+                   "--headless",
+                   "--keys",
+                   "teclas-ñ.txt",
+                   "--screenshot",
+                   (folder / "pantalla-ñandú.png").string(),
+                   "--record",
+                   "grabación.txt"};
+  start.folder = folder;
+  start.errors = scratch.path() / "errors.log";
+  start.environment = testing::wineEnvironment();
+  testing::ChildProcess child(start);
+  ASSERT_EQ(child.startFailure(), "");
+  ASSERT_TRUE(child.waitFor(std::chrono::seconds(60)));
+  EXPECT_EQ(child.exitStatus(), 0) << testing::contentsOf(scratch.path() / "errors.log");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"grabación.txt", "informe.txt", "pantalla-ñandú.png",
+                                          "teclas-ñ.txt"}));
+  EXPECT_EQ(testing::contentsOf(folder / "grabación.txt"), reportNamed("informe") + "\n");
+}
+
 // Ctrl+C (which Wine hands to the program as Windows does, from SIGINT) in the middle of a large
 // report: the program ends with Windows' status for it, the temporary file is gone and the
 // report it was to replace is as it was.

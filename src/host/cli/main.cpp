@@ -31,9 +31,7 @@
 #include "host/page/WebPresenter.h"
 using WindowPresenter = placas::WebPresenter;  // the page is the window
 #elif defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-
+#include "host/win32/Console.h"
 #include "host/win32/Win32Presenter.h"
 using WindowPresenter = placas::Win32Presenter;
 #else
@@ -116,9 +114,8 @@ int finishRun(std::unique_ptr<WindowPresenter>& window,
 
 int main(int argc, char** argv) {
   using namespace placas;
-#ifdef _WIN32
-  // A key script read from standard input is read as it is, line ends and all.
-  ::_setmode(::_fileno(stdin), _O_BINARY);
+#if defined(_WIN32) && !defined(__EMSCRIPTEN__)
+  prepareConsole();
 #endif
   const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) return refuse(parsed.error + " (placas --help lists the options)");
