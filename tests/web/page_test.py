@@ -734,6 +734,9 @@ def single_file(page, native, work, single):
     name = "single file"
     if not os.path.exists(single):
         return [f"{name}: there is no {single}"]
+    if shutil.which("firefox") is None and shutil.which("firefox-esr") is None:
+        print(f"{name}: Firefox is not installed, so placas.html is tried in Chromium only",
+              flush=True)
     script = "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gsuelto{Enter}{Esc}"
     downloads = os.path.join(work, "single-downloads")
     page.open(downloads, address="file://" + single)
@@ -842,6 +845,47 @@ def accessibility(page, work, axe):
     return faults
 
 
+def offline(page, site, work):
+    """The served site installs as an app (a manifest with its icons) and, once visited, runs
+    with its server gone, from the service worker's copy."""
+    faults = []
+    served = Site(site)
+    try:
+        page.open(os.path.join(work, "offline-downloads"), address=served.url)
+        manifest = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const link = document.querySelector('link[rel=manifest]');
+            if (!link) { done(null); return; }
+            fetch(link.href).then((r) => r.json()).then(done, () => done(null));""")
+        if manifest is None or not any(icon.get("sizes") == "512x512"
+                                       for icon in manifest.get("icons", [])):
+            faults.append(f"offline: the manifest is {manifest!r}")
+        page.wait("offline: the service worker never took the page",
+                  lambda: page.js("return !!navigator.serviceWorker.controller"), 30)
+        kept = page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            caches.keys().then((names) => Promise.all(names.map((n) => caches.open(n)
+              .then((c) => c.keys())))).then((all) => done(all.flat().map((r) => r.url)),
+              () => done([]));""")
+        for name in ("index.html", "page.js", "placas_page.js", "placas_page.wasm"):
+            if not any(url.endswith("/" + name) for url in kept):
+                faults.append(f"offline: {name} is not kept ({kept})")
+    finally:
+        served.close()
+    page.leave(page.driver.refresh)
+    page.loaded()
+    page.wait("offline: the page neither waited nor offered", lambda: page.js(
+        "return document.getElementById('pantalla').dataset.waiting == '1' || "
+        "!document.getElementById('oferta').hidden"), 30)
+    if page.js("return !document.getElementById('oferta').hidden"):
+        page.js("document.getElementById('empezar').click()")
+    page.wait("offline: the program never waited", page.waiting, 30)
+    page.type(script_keys("1{Enter}{Esc}"))
+    page.wait("offline: the program did not end", page.ended, 60)
+    page.console_errors()  # the server's absence is told in the console
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
@@ -915,7 +959,8 @@ def main():
                           ("single file",
                            lambda: single_file(page, Native(args.native, work), work, single)),
                           ("cannot run", lambda: cannot_run(page, args.site, work)),
-                          ("accessibility", lambda: accessibility(page, work, axe))]:
+                          ("accessibility", lambda: accessibility(page, work, axe)),
+                          ("offline", lambda: offline(page, args.site, work))]:
             if args.part and part not in args.part:
                 continue
             started = time.monotonic()
