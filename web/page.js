@@ -24,6 +24,7 @@
   const fold = element('plegar');
   const controls = element('controles');
   const withCsv = element('con-csv');
+  const withNote = element('con-nota');
   const saveSession = element('descargar-sesion');
   const loadSession = element('cargar-sesion');
   const sessionFile = element('archivo-sesion');
@@ -71,6 +72,8 @@
   // The box is asked as each report is written (--csv for that report); its state is also in
   // the address (?csv=1). The answer holds for the report's hand-over, whatever the box says then.
   withCsv.checked = new URLSearchParams(location.search).get('csv') === '1';
+  // "Nota de cálculo" likewise (--nota, ?nota=1).
+  withNote.checked = new URLSearchParams(location.search).get('nota') === '1';
 
   // The keys with a name of their own that the program takes; any single character is taken too.
   // Tab is not among them: the program does nothing with it, and it moves to the page's controls.
@@ -294,9 +297,11 @@
         return;
       }
       replayed = -1;
-      handOver(path, path.endsWith('.csv') ? 'Datos descargados: ' : 'Informe descargado: ');
+      handOver(path, path.endsWith('.csv') ? 'Datos descargados: '
+        : path.endsWith('.html') ? 'Nota descargada: ' : 'Informe descargado: ');
     },
     dataFilesAsked() { return withCsv.checked; },
+    noteAsked() { return withNote.checked; },
     failed(message) {
       page.failures.push(message);
       failureShown = true;
@@ -411,13 +416,15 @@
     if (tab !== null) tab.setItem(CONTINUE, '1');
     location.reload();
   });
-  withCsv.addEventListener('change', () => {
-    const address = new URL(location.href);
-    if (withCsv.checked) address.searchParams.set('csv', '1');
-    else address.searchParams.delete('csv');
-    history.replaceState(null, '', address);
-    focusCanvas();
-  });
+  for (const [box, word] of [[withCsv, 'csv'], [withNote, 'nota']]) {
+    box.addEventListener('change', () => {
+      const address = new URL(location.href);
+      if (box.checked) address.searchParams.set(word, '1');
+      else address.searchParams.delete(word);
+      history.replaceState(null, '', address);
+      focusCanvas();
+    });
+  }
   saveSession.addEventListener('click', () => {
     if (!page.started) return;
     const keys = Module.FS.analyzePath(RECORDED).exists ? Module.FS.readFile(RECORDED) : [];

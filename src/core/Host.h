@@ -29,6 +29,9 @@ class Host {
   // Whether the data files are wanted beside the report about to be written: asked at each
   // report, since a page's box can change at any time.
   virtual bool dataFilesAsked() { return false; }
+  // Whether the calculation note is wanted beside the report about to be written, asked the
+  // same way.
+  virtual bool noteAsked() { return false; }
   // Each failure the screen shows (a report that could not be written), as the screen shows it.
   virtual void failureShown(const std::string& message) { (void)message; }
 };

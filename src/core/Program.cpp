@@ -13,6 +13,7 @@
 #include "platform/NumberText.h"
 #include "plot/IsometricPen.h"
 #include "plot/ResultsPanel.h"
+#include "report/CalculationNote.h"
 #include "report/DataFiles.h"
 #include "report/ReportFile.h"
 #include "ui/FieldEditor.h"
@@ -121,22 +122,27 @@ std::string upperCased(std::string key) {
 }
 
 // The G command: the report's name edited in place, then, unless the edit ends with Esc, the
-// report (and the data files when asked) written in the current folder. A report that cannot
-// be written is said so on the screen; nothing typed is lost.
+// report (and the data files and the note when asked) written in the current folder. A report that
+// cannot be written is said so on the screen; nothing typed is lost.
 void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   std::string fileKey;
   editField(screen, records.plate.fileName, fileKey, kReportNameEdit);
   if (fileKey == keys::kEscape) return;
   const auto keepAlive = [&screen] { screen.keepAlive(); };
   const std::filesystem::path here(".");
-  // The data files before the report: a run stopped between the two never leaves a new report
-  // beside data files older than itself. The report is handed over first all the same.
+  // The data files and the note before the report: a run stopped between them never leaves a
+  // new report beside data files or a note older than itself. The report is handed over first all
+  // the same.
   std::vector<std::string> written{reportFileName(records.plate)};
   std::string failure;
   if (host.dataFilesAsked()) {
     failure = writeDataFiles(records, host, here, keepAlive);
     if (failure.empty())
       for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
+  }
+  if (failure.empty() && host.noteAsked()) {
+    failure = writeCalculationNote(records, host, here, keepAlive);
+    if (failure.empty()) written.push_back(noteFileName(records.plate));
   }
   if (failure.empty()) failure = writeReport(records, host, here, keepAlive);
   if (!failure.empty()) {

@@ -65,22 +65,6 @@ void producePoints(SharedRecords& records, const DesignData&, const Emit& emit, 
   }
 }
 
-// Where a quantity is least or greatest: the first row that holds that value.
-struct Extreme {
-  float value = 0, x = 0, y = 0;
-};
-
-struct QuantitySummary {
-  std::optional<Extreme> lowest, highest;
-  std::optional<float> centre;
-
-  void add(float value, float x, float y) {
-    if (std::isnan(value)) return;
-    if (!lowest || value < lowest->value) lowest = Extreme{value, x, y};
-    if (!highest || value > highest->value) highest = Extreme{value, x, y};
-  }
-};
-
 void appendExtreme(std::string& line, const std::optional<Extreme>& extreme) {
   if (!extreme) {
     line += ",,,";
@@ -119,42 +103,8 @@ void produceSummary(SharedRecords& records, const DesignData& design, const Emit
   std::string line(kSummaryHeader);
   line += kLineEnd;
   emit(line);
-  const std::optional<float> centre = centreIndex(records.plate.divisions);
-  for (int k = 0; k < kCaseCount; ++k) {
-    if (!caseIsWritten(records.loads, k)) continue;
-    std::array<QuantitySummary, 7> summaries;
-    std::array<QuantitySummary, kDesignKeys.size()> designSummaries;
-    std::size_t rowsSeen = 0;
-    forEachTableRow(records, k, [&](const TableRow& row) {
-      if (pause && ++rowsSeen % 256 == 0) pause();
-      const bool atCentre = centre && row.i == *centre && row.j == *centre;
-      for (std::size_t q = 0; q < summaries.size(); ++q) {
-        if (atCentre) summaries[q].centre = row.values[q];
-        summaries[q].add(row.values[q], row.x, row.y);
-      }
-      const DesignMoments moments = designMoments(row.values[0], row.values[1], row.values[2]);
-      const std::array<float, kDesignKeys.size()> values = {
-          moments.M1, moments.M2, moments.MxInf, moments.MyInf, moments.MxSup, moments.MySup};
-      for (std::size_t q = 0; q < values.size(); ++q) {
-        if (atCentre) designSummaries[q].centre = values[q];
-        designSummaries[q].add(values[q], row.x, row.y);
-      }
-    });
-    for (std::size_t q = 0; q < summaries.size(); ++q)
-      emitSummaryLine(line, emit, k, ResultGrids::kKeys[q], summaries[q]);
-
-    const SupportForces& forces = design.forces[k];
-    QuantitySummary reactions, corners;
-    for (const std::vector<EdgePoint>& edge : forces.edges)
-      for (const EdgePoint& point : edge) reactions.add(point.V, point.x, point.y);
-    const auto places = cornerPlaces(records.plate);
-    for (std::size_t c = 0; c < places.size(); ++c)
-      corners.add(forces.corners[c], places[c][0], places[c][1]);
-    emitSummaryLine(line, emit, k, "V", reactions);
-    emitSummaryLine(line, emit, k, "R", corners);
-    for (std::size_t q = 0; q < designSummaries.size(); ++q)
-      emitSummaryLine(line, emit, k, kDesignKeys[q], designSummaries[q]);
-  }
+  for (const SummaryLine& summary : summaryLines(records, design.forces, pause))
+    emitSummaryLine(line, emit, summary.loadCase, summary.key, summary);
 }
 
 void produceReactions(SharedRecords& records, const DesignData& design, const Emit& emit,
@@ -225,6 +175,55 @@ std::string collected(SharedRecords& records, Producer produce) {
 }
 
 }  // namespace
+
+void QuantitySummary::add(float value, float x, float y) {
+  if (std::isnan(value)) return;
+  if (!lowest || value < lowest->value) lowest = Extreme{value, x, y};
+  if (!highest || value > highest->value) highest = Extreme{value, x, y};
+}
+
+std::vector<SummaryLine> summaryLines(SharedRecords& records,
+                                      const std::array<SupportForces, kCaseCount>& forcesOf,
+                                      const std::function<void()>& pause) {
+  std::vector<SummaryLine> lines;
+  const std::optional<float> centre = centreIndex(records.plate.divisions);
+  for (int k = 0; k < kCaseCount; ++k) {
+    if (!caseIsWritten(records.loads, k)) continue;
+    std::array<QuantitySummary, 7> summaries;
+    std::array<QuantitySummary, kDesignKeys.size()> designSummaries;
+    std::size_t rowsSeen = 0;
+    forEachTableRow(records, k, [&](const TableRow& row) {
+      if (pause && ++rowsSeen % 256 == 0) pause();
+      const bool atCentre = centre && row.i == *centre && row.j == *centre;
+      for (std::size_t q = 0; q < summaries.size(); ++q) {
+        if (atCentre) summaries[q].centre = row.values[q];
+        summaries[q].add(row.values[q], row.x, row.y);
+      }
+      const DesignMoments moments = designMoments(row.values[0], row.values[1], row.values[2]);
+      const std::array<float, kDesignKeys.size()> values = {
+          moments.M1, moments.M2, moments.MxInf, moments.MyInf, moments.MxSup, moments.MySup};
+      for (std::size_t q = 0; q < values.size(); ++q) {
+        if (atCentre) designSummaries[q].centre = values[q];
+        designSummaries[q].add(values[q], row.x, row.y);
+      }
+    });
+    for (std::size_t q = 0; q < summaries.size(); ++q)
+      lines.push_back({summaries[q], k, ResultGrids::kKeys[q]});
+
+    const SupportForces& forces = forcesOf[k];
+    QuantitySummary reactions, corners;
+    for (const std::vector<EdgePoint>& edge : forces.edges)
+      for (const EdgePoint& point : edge) reactions.add(point.V, point.x, point.y);
+    const auto places = cornerPlaces(records.plate);
+    for (std::size_t c = 0; c < places.size(); ++c)
+      corners.add(forces.corners[c], places[c][0], places[c][1]);
+    lines.push_back({reactions, k, "V"});
+    lines.push_back({corners, k, "R"});
+    for (std::size_t q = 0; q < designSummaries.size(); ++q)
+      lines.push_back({designSummaries[q], k, kDesignKeys[q]});
+  }
+  return lines;
+}
 
 std::string roundTripText(float value) {
   if (std::isnan(value)) return "NaN";

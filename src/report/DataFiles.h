@@ -6,11 +6,15 @@
 // shortest form that reads back to the same single-precision value, NaN, Inf and -Inf for the
 // values that are not finite.
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysis/DesignValues.h"
 #include "core/Host.h"
 #include "core/SharedRecords.h"
 
@@ -43,6 +47,32 @@ std::string reactionsCsv(SharedRecords& records);
 // <name>-diseno.csv: caso,x,y,M1,M2,angulo,Mx_inf,My_inf,Mx_sup,My_sup, rows in the order of
 // <name>.csv.
 std::string designCsv(SharedRecords& records);
+
+// Where a quantity is least or greatest: the first row that holds that value.
+struct Extreme {
+  float value = 0, x = 0, y = 0;
+};
+
+// A quantity's extremes over its points (NaN left out; none without a number) and its value at
+// the plate's centre when that is a grid point.
+struct QuantitySummary {
+  std::optional<Extreme> lowest, highest;
+  std::optional<float> centre;
+
+  void add(float value, float x, float y);
+};
+
+// One row of the summary file: case, quantity ("Mx" ... "qf", "V", "R", "M1" ... "My_sup").
+struct SummaryLine : QuantitySummary {
+  int loadCase = 0;
+  std::string_view key;
+};
+
+// The summary's rows in the file's order, from the grids and the cases' support forces; what
+// the calculation note prints too, so that both give the same numbers. Calls `pause` now and then.
+std::vector<SummaryLine> summaryLines(SharedRecords& records,
+                                      const std::array<SupportForces, kCaseCount>& forces,
+                                      const std::function<void()>& pause = {});
 
 // The data files' names, in the order they are written: fileName + ".csv", "-resumen.csv",
 // "-reacciones.csv", "-diseno.csv".

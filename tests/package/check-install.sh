@@ -94,7 +94,7 @@ case $mode in
     grep -qx 'Icon=placas' "$prefix/share/applications/placas.desktop" || fail "no Icon=placas"
     grep -qx 'Exec=placas' "$prefix/share/applications/placas.desktop" || fail "no Exec=placas"
     entry="$prefix/share/applications/placas.desktop"
-    grep -qx 'Actions=con-csv;' "$entry" || fail "no Actions=con-csv;"
+    grep -qx 'Actions=con-csv;con-nota;' "$entry" || fail "no Actions=con-csv;con-nota;"
     # The action's own lines: from its group's header to the next group.
     action=$(sed -n '/^\[Desktop Action con-csv\]$/,/^\[/p' "$entry")
     grep -qx 'Name=Con archivos CSV' <<<"$action" || fail "the action is not named Con archivos CSV"
@@ -112,6 +112,19 @@ case $mode in
     done
     head -n 1 "$scratch/action/prueba.csv" | grep -q '^caso,x,y,Mx' ||
       fail "prueba.csv does not start with its header"
+    # The note's action: its command writes the report and its calculation note.
+    action=$(sed -n '/^\[Desktop Action con-nota\]$/,/^\[/p' "$entry")
+    grep -qx 'Name=Con nota de cálculo' <<<"$action" || fail "the action is not named Con nota de cálculo"
+    exec_line=$(sed -n 's/^Exec=//p' <<<"$action")
+    [[ $exec_line == "placas --nota" ]] || fail "the note's action runs '$exec_line'"
+    read -r -a command <<<"$exec_line"
+    command[0]="$prefix/bin/${command[0]}"
+    mkdir -p "$scratch/note"
+    cp "$scratch/action/keys.txt" "$scratch/note/keys.txt"
+    (cd "$scratch/note" && "${command[@]}" --headless --keys keys.txt) ||
+      fail "the note's action's command ended with status $?"
+    grep -q '<title>Nota de cálculo' "$scratch/note/prueba.html" 2>/dev/null ||
+      fail "the note's action's command wrote no prueba.html"
     ;;
   metainfo)
     needs appstreamcli

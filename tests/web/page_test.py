@@ -6,7 +6,8 @@ the native program headless; the canvas must show the native screenshot pixel fo
 report the page hands over as a download must equal the native report byte for byte, and the
 page's console must stay free of errors. A long evaluation must leave the page answering and
 read the keys typed during it afterwards, in order. The page's options do what the command
-line's do: "Guardar también los archivos CSV" hands over the --csv files, "Descargar la sesión"
+line's do: "Guardar también los archivos CSV" hands over the --csv files, "Nota de cálculo" the
+--nota note, "Descargar la sesión"
 gives the --record script, "Cargar una sesión" replays a script as --keys does and refuses a bad
 one with the command line's message.
 
@@ -431,6 +432,19 @@ def options(page, native, work):
     expected = native.run(name, script, ["--csv"])
     if len(expected[0]) != 5:
         faults.append(f"{name}: native --csv wrote {sorted(expected[0])}")
+    faults += compare(name, page, expected, downloads)
+
+    # "Nota de cálculo" on (from the address): the report and its note, byte for byte.
+    name, script = "note", "1{Enter}Gnota{Enter}{Esc}"
+    downloads = os.path.join(work, "note-downloads")
+    page.open(downloads, "?nota=1")
+    if not page.js("return document.getElementById('con-nota').checked"):
+        faults.append(f"{name}: ?nota=1 left the box off")
+    page.type(script_keys(script))
+    page.wait(f"{name}: the program did not end", page.ended, 300)
+    expected = native.run(name, script, ["--nota"])
+    if len(expected[0]) != 2:
+        faults.append(f"{name}: native --nota wrote {sorted(expected[0])}")
     faults += compare(name, page, expected, downloads)
 
     # A typed session, then its key script: replayed natively it writes the page's report.

@@ -96,6 +96,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       options.headless = true;
     } else if (word == "--csv") {
       options.csv = true;
+    } else if (word == "--nota") {
+      options.note = true;
     } else if (word == "--fullscreen") {
       options.fullScreen = true;
     } else if (word == "--help" || word == "-h") {
@@ -140,6 +142,9 @@ std::span<const OptionDescription> optionTable() {
        "extremes), NAME-reacciones.csv (edge reactions and\n"
        "corner forces) and NAME-diseno.csv (principal and\n"
        "Wood-Armer moments)\n"},
+      {"--nota", "",
+       "with every report NAME.txt also write NAME.html, the\n"
+       "calculation note to print and file (A4)\n"},
       {"--help", "", "show this text\n"},
       {"--version", "", "show the version\n"},
   };

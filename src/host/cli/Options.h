@@ -17,6 +17,7 @@ struct Options {
   int scale = 0;            // window pixels per screen pixel; 0: the largest that fits the display
   bool fullScreen = false;  // start in desktop full screen
   bool csv = false;         // every report also gets its data files (<name>.csv, -resumen.csv, ...)
+  bool note = false;        // every report also gets its calculation note (<name>.html)
   bool help = false;
   bool version = false;
 };

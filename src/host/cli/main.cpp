@@ -189,10 +189,10 @@ int main(int argc, char** argv) {
       const auto sayFailure = [&failures](const std::string& message) { failures.say(message); };
 #ifdef __EMSCRIPTEN__
       std::unique_ptr<SystemHost> host =
-          window != nullptr ? std::make_unique<PageHost>(options.csv, sayFailure)
-                            : std::make_unique<SystemHost>(options.csv, sayFailure);
+          window != nullptr ? std::make_unique<PageHost>(options.csv, sayFailure, options.note)
+                            : std::make_unique<SystemHost>(options.csv, sayFailure, options.note);
 #else
-      auto host = std::make_unique<SystemHost>(options.csv, sayFailure);
+      auto host = std::make_unique<SystemHost>(options.csv, sayFailure, options.note);
       // The window tells of each report in its title, and waits for a file being written.
       host->watchSaves(window.get());
 #endif

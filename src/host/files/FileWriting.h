@@ -48,19 +48,20 @@ class SaveWatcher {
 };
 
 // The program run on this system: files go to the disk through writeFileSafely; the data files
-// are wanted when the command line asks for them; failures go to `onFailure`, if given, as a
-// terminal shows them.
+// and the calculation note are wanted when the command line asks for them; failures go to
+// `onFailure`, if given, as a terminal shows them.
 class SystemHost : public Host {
  public:
   explicit SystemHost(bool dataFiles = false,
-                      std::function<void(const std::string&)> onFailure = {})
-      : dataFiles(dataFiles), onFailure(std::move(onFailure)) {}
+                      std::function<void(const std::string&)> onFailure = {}, bool note = false)
+      : dataFiles(dataFiles), note(note), onFailure(std::move(onFailure)) {}
 
   std::string saveFile(const std::filesystem::path& path, std::string_view name,
                        const ContentsProducer& produce,
                        const std::function<void()>& whileWriting) override;
   void fileWritten(const std::string& path) override;
   bool dataFilesAsked() override { return dataFiles; }
+  bool noteAsked() override { return note; }
   void failureShown(const std::string& message) override;
 
   // A file no save may write over (the key record).
@@ -74,6 +75,7 @@ class SystemHost : public Host {
 
  private:
   bool dataFiles;
+  bool note;
   std::function<void(const std::string&)> onFailure;
   SaveRules rules;
   SaveWatcher* watcher = nullptr;

@@ -14,14 +14,15 @@ namespace {
 EM_JS(void, offerFile, (const char* path), { Module.placasPage.offer(UTF8ToString(path)); });
 
 EM_JS(int, pageAsksDataFiles, (), { return Module.placasPage.dataFilesAsked() ? 1 : 0; });
+EM_JS(int, pageAsksNote, (), { return Module.placasPage.noteAsked() ? 1 : 0; });
 
 EM_JS(void, tellFailure, (const char* message), { Module.placasPage.failed(UTF8ToString(message)); });
 // clang-format on
 
 }  // namespace
 
-PageHost::PageHost(bool dataFiles, std::function<void(const std::string&)> onFailure)
-    : SystemHost(dataFiles, std::move(onFailure)) {
+PageHost::PageHost(bool dataFiles, std::function<void(const std::string&)> onFailure, bool note)
+    : SystemHost(dataFiles, std::move(onFailure), note) {
   leaveFoldersOut();
   std::error_code unknown;
   home = std::filesystem::current_path(unknown).native();
@@ -42,6 +43,10 @@ void PageHost::fileWritten(const std::string& path) {
 
 bool PageHost::dataFilesAsked() {
   return SystemHost::dataFilesAsked() || pageAsksDataFiles() != 0;
+}
+
+bool PageHost::noteAsked() {
+  return SystemHost::noteAsked() || pageAsksNote() != 0;
 }
 
 void PageHost::failureShown(const std::string& message) {

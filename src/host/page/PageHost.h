@@ -1,7 +1,8 @@
 #pragma once
 // The program run in a web page: files are written to the page's memory as on a disk, and each
 // one written is handed to the page, which offers it as a download; the page's box "Guardar
-// también los archivos CSV" says whether the data files are wanted.
+// también los archivos CSV" says whether the data files are wanted, "Nota de cálculo" whether the
+// calculation note is.
 //
 // The page's memory reads `..` from the name alone and lets anything be written anywhere, so each
 // save is checked first as a disk would: every folder on the name must exist, and the file must
@@ -17,12 +18,13 @@ namespace placas {
 class PageHost final : public SystemHost {
  public:
   // `dataFiles`: --csv, which asks for them whatever the box says.
-  PageHost(bool dataFiles, std::function<void(const std::string&)> onFailure);
+  PageHost(bool dataFiles, std::function<void(const std::string&)> onFailure, bool note = false);
   std::string saveFile(const std::filesystem::path& path, std::string_view name,
                        const ContentsProducer& produce,
                        const std::function<void()>& whileWriting) override;
   void fileWritten(const std::string& path) override;
   bool dataFilesAsked() override;
+  bool noteAsked() override;
   // Said on the page too, under the screen.
   void failureShown(const std::string& message) override;
 

@@ -1,0 +1,790 @@
+#include "report/CalculationNote.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "analysis/DesignValues.h"
+#include "platform/CodePage437.h"
+#include "report/DataFiles.h"
+#include "report/ReportFile.h"
+
+#ifndef PLACAS_VERSION
+#define PLACAS_VERSION "0"
+#endif
+
+namespace placas {
+
+namespace {
+
+constexpr double kNewtonsPerTonne = 9.80665;  // kN in a tonne-force
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// The report's name is code-page-437 text; the note is UTF-8.
+std::string nameText(const std::string& name) {
+  return escaped(utf8FromCodePage437(name));
+}
+
+// The data files' number, in its shortest exact form.
+std::string number(float value) {
+  return roundTripText(value);
+}
+
+std::string formatted(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// A converted value: five significant figures are more than the series' own accuracy.
+std::string inKilonewtons(float value) {
+  if (!std::isfinite(value)) return number(value);
+  return formatted("%.5g", value * kNewtonsPerTonne);
+}
+
+struct QuantityUnits {
+  std::string_view key, tonnes, kilonewtons, meaning;
+};
+
+constexpr std::array<QuantityUnits, 16> kUnits = {{
+    {"Mx", "t·m/m", "kN·m/m", "momento flector en secciones x = constante"},
+    {"My", "t·m/m", "kN·m/m", "momento flector en secciones y = constante"},
+    {"Mxy", "t·m/m", "kN·m/m", "momento torsor"},
+    {"Qx", "t/m", "kN/m", "cortante en secciones x = constante"},
+    {"Qy", "t/m", "kN/m", "cortante en secciones y = constante"},
+    {"w", "m", "", "flecha"},
+    {"qf", "t/m²", "kN/m²", "carga que recoge la serie"},
+    {"V", "t/m", "kN/m", "reacción del apoyo por metro de borde"},
+    {"R", "t", "kN", "fuerza en la esquina (positiva si hay que sujetarla hacia abajo)"},
+    {"M1", "t·m/m", "kN·m/m", "momento principal mayor"},
+    {"M2", "t·m/m", "kN·m/m", "momento principal menor"},
+    {"Mx_inf", "t·m/m", "kN·m/m", "armadura inferior en x (Wood–Armer)"},
+    {"My_inf", "t·m/m", "kN·m/m", "armadura inferior en y (Wood–Armer)"},
+    {"Mx_sup", "t·m/m", "kN·m/m", "armadura superior en x (Wood–Armer)"},
+    {"My_sup", "t·m/m", "kN·m/m", "armadura superior en y (Wood–Armer)"},
+    {"", "", "", ""},
+}};
+
+const QuantityUnits& unitsOf(std::string_view key) {
+  for (const QuantityUnits& units : kUnits)
+    if (units.key == key) return units;
+  return kUnits.back();
+}
+
+std::string caseTitle(int k) {
+  if (k == 0) return "Total";
+  return std::string(kCaseShortName[k]);
+}
+
+// The fields of a load case with their units, as the entry asks for them.
+std::string loadFields(const LoadTable& loads, int k) {
+  const auto field = [](std::string_view name, float value, std::string_view unit) {
+    std::string text = "<span class=\"campo\">";
+    text += name;
+    text += " = ";
+    text += number(value);
+    text += ' ';
+    text += unit;
+    text += "</span> ";
+    return text;
+  };
+  std::string text =
+      field(k == 4 ? "P" : "q", loads.intensity[k], k == 3 ? "t/m" : (k == 4 ? "t" : "t/m²"));
+  switch (k) {
+    case 2:
+      text += field("u", loads.rectU, "m") + field("v", loads.rectV, "m") +
+              field("c", loads.rectC, "m") + field("d", loads.rectD, "m");
+      break;
+    case 3:
+      text += field("u", loads.lineU, "m") + field("v", loads.lineV, "m") +
+              field("c", loads.lineC, "m");
+      break;
+    case 4:
+      text += field("u", loads.pointU, "m") + field("v", loads.pointV, "m");
+      break;
+    case 5:
+      text += "(de 0 en x = 0 a q en x = a)";
+      break;
+    case 6:
+      text += "(de 0 en y = 0 a q en y = b)";
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+constexpr std::array<std::string_view, kCaseCount> kCaseColour = {
+    "#444444", "#4f8fc0", "#e6842a", "#c0392b", "#2e8b57", "#8e6bbf", "#8e6bbf"};
+
+// The plate in an SVG of `box` units on its longer side, y upwards, with a margin around it.
+struct PlateFrame {
+  double a, b, scale, margin;
+  double width() const { return a * scale + 2 * margin; }
+  double height() const { return b * scale + 2 * margin; }
+  double X(double x) const { return margin + x * scale; }
+  double Y(double y) const { return margin + (b - y) * scale; }
+};
+
+PlateFrame frameFor(const PlateData& plate, double box, double margin) {
+  const double a = std::isfinite(plate.sideA) && plate.sideA > 0 ? plate.sideA : 1;
+  const double b = std::isfinite(plate.sideB) && plate.sideB > 0 ? plate.sideB : 1;
+  return {a, b, box / std::max(a, b), margin};
+}
+
+std::string svgOpen(const PlateFrame& f, std::string_view widthMm, std::string_view label) {
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-label=\"";
+  text += escaped(label);
+  text += "\" viewBox=\"0 0 " + formatted("%.1f", f.width()) + " " + formatted("%.1f", f.height()) +
+          "\" style=\"width:" + std::string(widthMm) + "\">";
+  return text;
+}
+
+std::string coordinate(double value) {
+  return formatted("%.2f", value);
+}
+
+std::string plateOutline(const PlateFrame& f) {
+  return "<rect x=\"" + coordinate(f.X(0)) + "\" y=\"" + coordinate(f.Y(f.b)) + "\" width=\"" +
+         coordinate(f.a * f.scale) + "\" height=\"" + coordinate(f.b * f.scale) +
+         "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1.5\"/>";
+}
+
+std::string svgText(double x, double y, std::string_view text, std::string_view anchor = "middle",
+                    std::string_view extra = "") {
+  return "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" text-anchor=\"" +
+         std::string(anchor) + "\" " + std::string(extra) + ">" + escaped(text) + "</text>";
+}
+
+// The plan of the plate with every load drawn to scale.
+std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
+  const PlateFrame f = frameFor(plate, 360, 40);
+  std::string svg = svgOpen(f, "120mm", "Planta de la placa con las cargas");
+  svg +=
+      "<defs><linearGradient id=\"triX\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0\" "
+      "stop-color=\"#8e6bbf\" stop-opacity=\"0\"/><stop offset=\"1\" stop-color=\"#8e6bbf\" "
+      "stop-opacity=\"0.6\"/></linearGradient><linearGradient id=\"triY\" x1=\"0\" y1=\"1\" "
+      "x2=\"0\" y2=\"0\"><stop offset=\"0\" stop-color=\"#8e6bbf\" stop-opacity=\"0\"/><stop "
+      "offset=\"1\" stop-color=\"#8e6bbf\" stop-opacity=\"0.6\"/></linearGradient></defs>";
+  const auto area = [&](double x0, double y0, double x1, double y1, std::string_view fill) {
+    return "<rect x=\"" + coordinate(f.X(std::min(x0, x1))) + "\" y=\"" +
+           coordinate(f.Y(std::max(y0, y1))) + "\" width=\"" +
+           coordinate(std::fabs(x1 - x0) * f.scale) + "\" height=\"" +
+           coordinate(std::fabs(y1 - y0) * f.scale) + "\" fill=\"" + std::string(fill) +
+           "\" fill-opacity=\"0.45\" stroke=\"" + std::string(fill) + "\"/>";
+  };
+  const auto finite = [](float v) { return std::isfinite(v); };
+  for (int k = 1; k < kCaseCount; ++k) {
+    if (loads.intensity[k] == 0) continue;
+    const std::string colour(kCaseColour[k]);
+    const std::string label = std::to_string(k) + ". " + number(loads.intensity[k]);
+    switch (k) {
+      case 1:
+        svg += area(0, 0, f.a, f.b, colour);
+        svg += svgText(f.X(f.a * 0.5), f.Y(f.b * 0.92), label + " t/m²", "middle",
+                       "fill=\"" + colour + "\"");
+        break;
+      case 2:
+        if (!finite(loads.rectU) || !finite(loads.rectV) || !finite(loads.rectC) ||
+            !finite(loads.rectD))
+          break;
+        svg += area(loads.rectU - loads.rectC / 2.0, loads.rectV - loads.rectD / 2.0,
+                    loads.rectU + loads.rectC / 2.0, loads.rectV + loads.rectD / 2.0, colour);
+        svg += svgText(f.X(loads.rectU), f.Y(loads.rectV) + 4, label + " t/m²", "middle",
+                       "fill=\"#000\"");
+        break;
+      case 3:
+        if (!finite(loads.lineU) || !finite(loads.lineV) || !finite(loads.lineC)) break;
+        svg += "<line x1=\"" + coordinate(f.X(loads.lineU - loads.lineC / 2.0)) + "\" y1=\"" +
+               coordinate(f.Y(loads.lineV)) + "\" x2=\"" +
+               coordinate(f.X(loads.lineU + loads.lineC / 2.0)) + "\" y2=\"" +
+               coordinate(f.Y(loads.lineV)) + "\" stroke=\"" + colour + "\" stroke-width=\"4\"/>";
+        svg += svgText(f.X(loads.lineU), f.Y(loads.lineV) - 7, label + " t/m", "middle",
+                       "fill=\"" + colour + "\"");
+        break;
+      case 4:
+        if (!finite(loads.pointU) || !finite(loads.pointV)) break;
+        svg += "<circle cx=\"" + coordinate(f.X(loads.pointU)) + "\" cy=\"" +
+               coordinate(f.Y(loads.pointV)) + "\" r=\"5\" fill=\"" + colour + "\"/>";
+        svg += svgText(f.X(loads.pointU) + 8, f.Y(loads.pointV) - 6, label + " t", "start",
+                       "fill=\"" + colour + "\"");
+        break;
+      case 5:
+        svg += area(0, 0, f.a, f.b, "url(#triX)");
+        svg += svgText(f.X(f.a * 0.85), f.Y(f.b * 0.08), label + " t/m² en x = a", "middle",
+                       "fill=\"" + colour + "\"");
+        break;
+      case 6:
+        svg += area(0, 0, f.a, f.b, "url(#triY)");
+        svg += svgText(f.X(f.a * 0.15), f.Y(f.b * 0.97), label + " t/m² en y = b", "middle",
+                       "fill=\"" + colour + "\"");
+        break;
+      default:
+        break;
+    }
+  }
+  svg += plateOutline(f);
+  svg += svgText(f.X(f.a / 2), f.Y(0) + 22, "a = " + number(plate.sideA) + " m");
+  svg += svgText(
+      f.X(0) - 22, f.Y(f.b / 2), "b = " + number(plate.sideB) + " m", "middle",
+      "transform=\"rotate(-90 " + coordinate(f.X(0) - 22) + " " + coordinate(f.Y(f.b / 2)) + ")\"");
+  svg += svgText(f.X(0) - 4, f.Y(0) + 14, "(0, 0)", "end");
+  svg += svgText(f.X(f.a) + 4, f.Y(0) + 14, "x →", "start");
+  svg += svgText(f.X(0) - 4, f.Y(f.b) - 6, "y ↑", "end");
+  svg += "</svg>";
+  return svg;
+}
+
+// A table of the summary's rows for one case and the quantities `keys`.
+std::string extremesTable(const std::vector<SummaryLine>& lines, int k,
+                          const std::vector<std::string_view>& keys) {
+  std::string html =
+      "<table class=\"extremos\"><thead><tr><th>Magnitud</th><th>Unidad</th><th>Mínimo</th>"
+      "<th>en (x, y) m</th><th>Máximo</th><th>en (x, y) m</th><th>Mínimo (kN)</th><th>Máximo "
+      "(kN)</th></tr></thead><tbody>";
+  for (const std::string_view key : keys) {
+    for (const SummaryLine& line : lines) {
+      if (line.loadCase != k || line.key != key) continue;
+      const QuantityUnits& units = unitsOf(key);
+      html += "<tr data-caso=\"" + std::to_string(k) + "\" data-magnitud=\"" + std::string(key) +
+              "\"><th title=\"" + escaped(units.meaning) + "\">" + std::string(key) + "</th><td>" +
+              std::string(units.tonnes) + "</td>";
+      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
+        if (!extreme) {
+          html += "<td class=\"n\">—</td><td></td>";
+          continue;
+        }
+        html += "<td class=\"n\" data-valor>" + number(extreme->value) + "</td><td>(" +
+                number(extreme->x) + ", " + number(extreme->y) + ")</td>";
+      }
+      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
+        html += "<td class=\"n\">";
+        if (extreme && !units.kilonewtons.empty())
+          html += inKilonewtons(extreme->value) + " " + std::string(units.kilonewtons);
+        html += "</td>";
+      }
+      html += "</tr>";
+    }
+  }
+  html += "</tbody></table>";
+  return html;
+}
+
+// The extremes of V along one edge: the first point on ties.
+struct EdgeExtremes {
+  std::optional<EdgePoint> lowest, highest;
+};
+
+EdgeExtremes edgeExtremes(const std::vector<EdgePoint>& edge) {
+  EdgeExtremes e;
+  for (const EdgePoint& p : edge) {
+    if (std::isnan(p.V)) continue;
+    if (!e.lowest || p.V < e.lowest->V) e.lowest = p;
+    if (!e.highest || p.V > e.highest->V) e.highest = p;
+  }
+  return e;
+}
+
+// The reactions drawn outward from each edge, to one scale for the four, with the corner forces.
+std::string reactionDiagram(const PlateData& plate, const SupportForces& forces) {
+  const PlateFrame f = frameFor(plate, 300, 80);
+  double largest = 0;
+  for (const auto& edge : forces.edges)
+    for (const EdgePoint& p : edge)
+      if (std::isfinite(p.V)) largest = std::max(largest, std::fabs(static_cast<double>(p.V)));
+  const double reach = largest > 0 ? 55 / largest : 0;
+  std::string svg = svgOpen(f, "120mm", "Reacciones en los bordes");
+  // Each edge's outward direction on the drawing.
+  const std::array<std::array<double, 2>, 4> outward = {{{-1, 0}, {1, 0}, {0, 1}, {0, -1}}};
+  const std::array<std::string_view, 4> names = kEdgeNames;
+  for (std::size_t e = 0; e < 4; ++e) {
+    const std::vector<EdgePoint>& edge = forces.edges[e];
+    if (edge.empty()) continue;
+    std::string points;
+    const auto add = [&](double x, double y) {
+      points += coordinate(x) + "," + coordinate(y) + " ";
+    };
+    add(f.X(edge.front().x), f.Y(edge.front().y));
+    for (const EdgePoint& p : edge) {
+      const double V = std::isfinite(p.V) ? p.V : 0;
+      add(f.X(p.x) + outward[e][0] * V * reach, f.Y(p.y) + outward[e][1] * V * reach);
+    }
+    add(f.X(edge.back().x), f.Y(edge.back().y));
+    svg += "<polygon points=\"" + points +
+           "\" fill=\"#4f8fc0\" fill-opacity=\"0.35\" stroke=\"#1f5f90\" stroke-width=\"1\"/>";
+    // The edge's largest value, written inside the plate beside its edge.
+    const EdgeExtremes ext = edgeExtremes(edge);
+    if (ext.highest) {
+      const std::string label = std::string(names[e]) + ": máx. " + number(ext.highest->V) + " t/m";
+      const double midX = f.X(f.a / 2), midY = f.Y(f.b / 2);
+      if (e == kEdgeX0) svg += svgText(f.X(0) + 6, midY, label, "start");
+      if (e == kEdgeXa) svg += svgText(f.X(f.a) - 6, midY + 16, label, "end");
+      if (e == kEdgeY0) svg += svgText(midX, f.Y(0) - 8, label);
+      if (e == kEdgeYb) svg += svgText(midX, f.Y(f.b) + 16, label);
+    }
+  }
+  svg += plateOutline(f);
+  const auto places = cornerPlaces(plate);
+  for (std::size_t c = 0; c < 4; ++c) {
+    const double x = f.X(places[c][0]), y = f.Y(places[c][1]);
+    svg += "<circle cx=\"" + coordinate(x) + "\" cy=\"" + coordinate(y) +
+           "\" r=\"4\" fill=\"#c0392b\"/>";
+    const bool right = c == 1 || c == 3, top = c >= 2;
+    svg += svgText(x + (right ? -8 : 8), y + (top ? 32 : -24),
+                   "R = " + number(forces.corners[c]) + " t", right ? "end" : "start",
+                   "fill=\"#c0392b\"");
+  }
+  svg += "</svg>";
+  return svg;
+}
+
+// The rows of a case's table as a square array, for the maps.
+struct GridValues {
+  std::size_t side = 0;  // points per side
+  std::vector<float> x, y;
+  std::vector<std::array<float, 7>> values;  // [i * side + j]
+};
+
+GridValues gridValuesOf(SharedRecords& records, int k) {
+  GridValues g;
+  forEachTableRow(records, k, [&](const TableRow& row) {
+    g.values.push_back(row.values);
+    if (row.i == 0) g.y.push_back(row.y);
+    if (row.j == 0) g.x.push_back(row.x);
+  });
+  g.side = g.x.size();
+  if (g.side * g.side != g.values.size() || g.y.size() != g.side) g.side = 0;
+  return g;
+}
+
+// A step of 1, 2, 2.5 or 5 times a power of ten near `span` / 10.
+double niceStep(double span) {
+  if (!(span > 0) || !std::isfinite(span)) return 1;
+  const double raw = span / 10;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0})
+    if (raw <= m * power) return m * power;
+  return 10 * power;
+}
+
+// Negative bands in blues, positive in reds, darker away from zero.
+std::string bandColour(long band, long lowest, long highest) {
+  if (band >= 0) {
+    const double t = highest >= 0 ? (band + 1.0) / (highest + 1.0) : 1;
+    const int g = static_cast<int>(235 - 185 * t);
+    return "rgb(240," + std::to_string(g) + "," + std::to_string(g - 10 < 0 ? 0 : g - 10) + ")";
+  }
+  const double t = lowest < 0 ? static_cast<double>(-band) / -lowest : 1;
+  const int r = static_cast<int>(225 - 185 * t);
+  return "rgb(" + std::to_string(r) + "," + std::to_string(r + 15) + ",245)";
+}
+
+// A filled contour map of one value over the plate (to scale), in bands of a round step whose
+// edges include 0, with its legend.
+std::string contourMap(const PlateData& plate, const GridValues& g,
+                       const std::vector<float>& values, std::string_view key) {
+  const QuantityUnits& units = unitsOf(key);
+  const PlateFrame f = frameFor(plate, 230, 12);
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (const float v : values)
+    if (std::isfinite(v)) lo = std::min(lo, static_cast<double>(v)), hi = std::max(hi, double(v));
+  std::string html = "<figure class=\"mapa\"><figcaption>" + std::string(key) + " (" +
+                     std::string(units.tonnes) + "): " + escaped(units.meaning) + "</figcaption>";
+  if (g.side < 2 || !(lo <= hi)) return html + "<p>Sin valores.</p></figure>";
+  const double step = niceStep(hi - lo);
+  const long lowest = static_cast<long>(std::floor(lo / step));
+  long highest = static_cast<long>(std::floor(hi / step));
+  if (highest * step == hi && highest > lowest) --highest;  // the top value closes the last band
+  const auto bandOf = [&](double v) {
+    return std::clamp(static_cast<long>(std::floor(v / step)), lowest, highest);
+  };
+  // At least 80 cells a side (a coarse grid is interpolated), at most 100 (a fine one sampled).
+  const std::size_t cells = std::clamp<std::size_t>(g.side - 1, 80, 100);
+  const double last = static_cast<double>(g.side - 1);
+  const auto at = [&](double u, double v) {  // bilinear, in grid index units
+    const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(u), g.side - 2);
+    const std::size_t j = std::min<std::size_t>(static_cast<std::size_t>(v), g.side - 2);
+    const double s = u - i, t = v - j;
+    const auto val = [&](std::size_t a, std::size_t b) {
+      return static_cast<double>(values[a * g.side + b]);
+    };
+    return (1 - s) * (1 - t) * val(i, j) + s * (1 - t) * val(i + 1, j) +
+           (1 - s) * t * val(i, j + 1) + s * t * val(i + 1, j + 1);
+  };
+  const double xEnd = g.x.back(), yEnd = g.y.back();
+  const double cellW = xEnd / cells * f.scale, cellH = yEnd / cells * f.scale;
+  std::string svg = svgOpen(f, "78mm", std::string("Mapa de ") + std::string(key));
+  svg += "<g shape-rendering=\"crispEdges\">";
+  for (std::size_t r = 0; r < cells; ++r) {  // rows along y
+    const double v = (r + 0.5) * last / cells;
+    std::size_t c = 0;
+    while (c < cells) {
+      const double first = at((c + 0.5) * last / cells, v);
+      const bool nan = !std::isfinite(first);
+      const long band = nan ? 0 : bandOf(first);
+      std::size_t end = c + 1;
+      while (end < cells) {
+        const double next = at((end + 0.5) * last / cells, v);
+        if (std::isfinite(next) == nan || (!nan && bandOf(next) != band)) break;
+        ++end;
+      }
+      const double x0 = f.X(0) + c * cellW, y0 = f.Y(0) - (r + 1) * cellH;
+      svg += "<rect x=\"" + coordinate(x0) + "\" y=\"" + coordinate(y0) + "\" width=\"" +
+             coordinate((end - c) * cellW + 0.3) + "\" height=\"" + coordinate(cellH + 0.3) +
+             "\" fill=\"" + (nan ? std::string("#999") : bandColour(band, lowest, highest)) +
+             "\"/>";
+      c = end;
+    }
+  }
+  svg += "</g>" + plateOutline(f) + "</svg>";
+  html += svg;
+  // The legend: one swatch a band, highest first, with its edges; the zero edge marked.
+  html += "<table class=\"leyenda\">";
+  for (long band = highest; band >= lowest; --band) {
+    const double from = band * step, to = (band + 1) * step;
+    html += "<tr><td class=\"muestra\" style=\"background:" + bandColour(band, lowest, highest) +
+            "\"></td><td>" + formatted("%.4g", from) + " a " + formatted("%.4g", to) +
+            (from == 0 ? " <b>(0)</b>" : "") + (to == 0 ? " <b>(0)</b>" : "") + "</td></tr>";
+  }
+  html += "</table><p class=\"pie\">Mínimo " + formatted("%.6g", lo) + ", máximo " +
+          formatted("%.6g", hi) + " " + std::string(units.tonnes) +
+          "; el borde de banda marcado (0) es el cero.</p></figure>";
+  return html;
+}
+
+constexpr std::string_view kStyle = R"(
+body{font-family:"DejaVu Sans",Arial,sans-serif;font-size:10pt;color:#000;margin:1.5em;}
+h1{font-size:16pt;margin:0 0 .2em 0}h2{font-size:12.5pt;border-bottom:1px solid #888;margin-top:1.4em}
+h3{font-size:11pt;margin:1em 0 .3em 0}table{border-collapse:collapse;margin:.3em 0}
+th,td{border:1px solid #aaa;padding:2px 5px;vertical-align:top;white-space:nowrap}
+table.extremos{font-size:8.5pt}td.n{text-align:right;font-variant-numeric:tabular-nums}
+thead th{background:#eee}.campo{white-space:nowrap;margin-right:.6em}
+figure{margin:.5em 0;break-inside:avoid;page-break-inside:avoid}
+.mapas{display:flex;flex-wrap:wrap;gap:4mm}.mapa{width:85mm}
+.mapa figcaption{font-weight:bold;margin-bottom:2px}
+table.leyenda td{border:none;padding:0 4px;font-size:8pt}td.muestra{width:10mm;border:1px solid #666 !important}
+.pie{font-size:8pt;margin:.2em 0}.aviso{border-left:3px solid #c0392b;padding-left:.6em}
+table,figure,.bloque{break-inside:avoid;page-break-inside:avoid}
+h2,h3{break-after:avoid;page-break-after:avoid}
+@page{size:A4;margin:14mm 12mm}
+@media print{body{margin:0;font-size:9pt}.salto{break-before:page;page-break-before:always}}
+)";
+
+void produceNote(SharedRecords& records, const std::string& date,
+                 const std::function<void(std::string_view)>& emit,
+                 const std::function<void()>& pause) {
+  const PlateData& plate = records.plate;
+  const LoadTable& loads = records.loads;
+  std::string html = "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">";
+  html += "<title>Nota de cálculo: " + nameText(plate.fileName) + "</title><style>";
+  html += kStyle;
+  html += "</style></head><body>";
+  html += "<h1>Nota de cálculo: placa rectangular apoyada en su contorno</h1>";
+  html += "<p>Cálculo <b>" + nameText(plate.fileName) + "</b> · fecha " + escaped(date) +
+          " · programa placas, versión " PLACAS_VERSION
+          " · serie doble de senos (solución de Navier) sobre una malla de puntos.</p>";
+
+  html += "<h2>1. Placa, material y cálculo</h2><table class=\"bloque\"><tbody>";
+  const auto row = [&](std::string_view name, const std::string& value, std::string_view unit) {
+    html += "<tr><th>" + std::string(name) + "</th><td class=\"n\">" + value + "</td><td>" +
+            std::string(unit) + "</td></tr>";
+  };
+  row("Lado a (según x)", number(plate.sideA), "m");
+  row("Lado b (según y)", number(plate.sideB), "m");
+  row("Canto h", number(plate.thickness), "m");
+  row("Módulo de Young E", number(plate.young), "t/m²");
+  row("Coeficiente de Poisson ν", number(plate.poisson), "");
+  row("Rigidez D = E h³ / (12 (1 − ν²))", number(plate.rigidity), "t·m");
+  row("Divisiones de la malla por lado", number(plate.divisions), "");
+  row("Términos de la serie (m y n hasta)", number(plate.terms), "");
+  html += "</tbody></table>";
+
+  html += "<h2>2. Cargas</h2>";
+  bool anyLoad = false;
+  html +=
+      "<table class=\"bloque\"><thead><tr><th>Caso</th><th>Tipo</th><th>Datos</th><th>Carga "
+      "total</th></tr></thead><tbody>";
+  for (int k = 1; k < kCaseCount; ++k) {
+    if (loads.intensity[k] == 0) continue;
+    anyLoad = true;
+    const double total = appliedLoad(plate, loads, k);
+    html += "<tr><td>" + std::to_string(k) + "</td><td>" + caseTitle(k) + "</td><td>" +
+            loadFields(loads, k) + "</td><td class=\"n\">" + formatted("%.6g", total) + " t (" +
+            formatted("%.5g", total * kNewtonsPerTonne) + " kN)</td></tr>";
+  }
+  if (!anyLoad) html += "<tr><td colspan=\"4\">Ninguna carga tiene intensidad.</td></tr>";
+  html +=
+      "</tbody></table><p class=\"pie\">Posiciones u, v del centro de la carga y longitudes "
+      "c (según x), d (según y), en metros desde la esquina (0, 0). Una carga en parte fuera "
+      "de la placa entra en la serie reflejada: la parte de fuera tira de la placa hacia "
+      "arriba.</p>";
+  html += "<figure>" + loadPlan(plate, loads) +
+          "<figcaption class=\"pie\">Planta a escala: la placa y las cargas.</figcaption></figure>";
+  emit(html);
+  html.clear();
+  if (!anyLoad) {
+    emit("<p>No hay resultados que mostrar.</p></body></html>\n");
+    return;
+  }
+
+  const std::array<SupportForces, kCaseCount> forces =
+      supportForcesOfAllCases(records.plate, records.loads);
+  const std::vector<SummaryLine> lines = summaryLines(records, forces, pause);
+  std::vector<int> written;
+  for (int k = 0; k < kCaseCount; ++k)
+    if (caseIsWritten(loads, k)) written.push_back(k);
+
+  html +=
+      "<h2>3. Esfuerzos y flechas extremos</h2><p>Valores en la malla, con el punto donde se "
+      "dan (el primero si se repiten); los de los archivos CSV, en t y m, y pasados a kN "
+      "(1 t = 9.80665 kN).</p>";
+  for (const int k : written) {
+    html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>";
+    html += extremesTable(lines, k, {"Mx", "My", "Mxy", "Qx", "Qy", "w"}) + "</div>";
+  }
+  emit(html);
+  html.clear();
+
+  html +=
+      "<h2 class=\"salto\">4. Reacciones en los apoyos</h2><p>V es la reacción de Kirchhoff, "
+      "la carga que la placa da a vigas y muros: con los signos del programa, V = −(Qx + "
+      "∂Mxy/∂y) en x = 0 y V = Qx + ∂Mxy/∂y en x = a (lo mismo con Qy y ∂Mxy/∂x en y = 0 e "
+      "y = b), positiva cuando se opone a una carga positiva. El cortante "
+      "Q del borde no es la reacción: se queda corto (un 20 % en la placa cuadrada). R es la "
+      "fuerza concentrada en cada esquina, 2 Mxy, positiva cuando hay que sujetar la esquina "
+      "hacia abajo.</p>";
+  html += "<figure>" + reactionDiagram(plate, forces[0]) +
+          "<figcaption class=\"pie\">Total: reacciones a lo largo de los cuatro bordes, a una "
+          "misma escala, y fuerzas en las esquinas.</figcaption></figure>";
+  for (const int k : written) {
+    html += "<div class=\"bloque\"><h3>" + caseTitle(k) +
+            "</h3><table><thead><tr><th>Borde</th><th>V mínima (t/m)</th><th>en</th><th>V "
+            "máxima (t/m)</th><th>en</th><th>V máxima (kN/m)</th></tr></thead><tbody>";
+    for (std::size_t e = 0; e < 4; ++e) {
+      const EdgeExtremes ext = edgeExtremes(forces[k].edges[e]);
+      html += "<tr><th>" + std::string(kEdgeNames[e]) + "</th>";
+      for (const std::optional<EdgePoint>& p : {ext.lowest, ext.highest}) {
+        if (p)
+          html += "<td class=\"n\">" + number(p->V) + "</td><td>(" + number(p->x) + ", " +
+                  number(p->y) + ")</td>";
+        else
+          html += "<td>—</td><td></td>";
+      }
+      html +=
+          "<td class=\"n\">" + (ext.highest ? inKilonewtons(ext.highest->V) : "") + "</td></tr>";
+    }
+    html +=
+        "</tbody></table><table><thead><tr><th>Esquina</th><th>R (t)</th><th>R "
+        "(kN)</th></tr></thead><tbody>";
+    const auto places = cornerPlaces(plate);
+    for (std::size_t c = 0; c < 4; ++c)
+      html += "<tr data-caso=\"" + std::to_string(k) + "\" data-esquina=\"" + std::to_string(c) +
+              "\"><th>(" + number(places[c][0]) + ", " + number(places[c][1]) +
+              ")</th><td class=\"n\" data-valor>" + number(forces[k].corners[c]) +
+              "</td><td class=\"n\">" + inKilonewtons(forces[k].corners[c]) + "</td></tr>";
+    html += "</tbody></table>" + extremesTable(lines, k, {"V", "R"}) + "</div>";
+  }
+  emit(html);
+  html.clear();
+
+  html +=
+      "<h2>5. Momentos de cálculo</h2><p>M1 ≥ M2 son los momentos principales; "
+      "Mx_inf, My_inf (armadura inferior) y Mx_sup, My_sup (armadura superior) los momentos "
+      "de Wood–Armer, que suman el torsor al flector: lo que deben resistir las barras, "
+      "nunca negativo.</p>";
+  for (const int k : written) {
+    html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>";
+    html +=
+        extremesTable(lines, k, {"M1", "M2", "Mx_inf", "My_inf", "Mx_sup", "My_sup"}) + "</div>";
+  }
+
+  // The deflection check of the Total.
+  std::optional<Extreme> largest;
+  for (const SummaryLine& line : lines) {
+    if (line.loadCase != 0 || line.key != "w") continue;
+    for (const std::optional<Extreme>& e : {line.lowest, line.highest})
+      if (e && (!largest || std::fabs(e->value) > std::fabs(largest->value))) largest = e;
+  }
+  html += "<h2>6. Flecha</h2><div class=\"bloque\">";
+  if (largest && largest->value != 0) {
+    const double span = std::min(plate.sideA, plate.sideB);
+    html += "<p>Flecha mayor del Total: |w| = " + number(std::fabs(largest->value)) + " m en (" +
+            number(largest->x) + ", " + number(largest->y) +
+            "). Luz menor / flecha = " + formatted("%.6g", span) + " / " +
+            number(std::fabs(largest->value)) + " = <b>L/" +
+            formatted("%.0f", span / std::fabs(largest->value)) + "</b>.</p>";
+  } else {
+    html += "<p>El Total no tiene flecha.</p>";
+  }
+  html +=
+      "<p class=\"aviso\">Es la flecha elástica instantánea de la placa sin fisurar, con el E "
+      "dado: en hormigón armado la fisuración y la fluencia la aumentan varias veces.</p>"
+      "</div>";
+  emit(html);
+  html.clear();
+
+  html +=
+      "<h2 class=\"salto\">7. Mapas del Total</h2><p>Bandas de igual valor sobre la placa a "
+      "escala (x hacia la derecha, y hacia arriba, esquina (0, 0) abajo a la izquierda); "
+      "azules los valores negativos, rojos los positivos.</p><div class=\"mapas\">";
+  const GridValues grid = gridValuesOf(records, 0);
+  {
+    const std::array<std::pair<std::string_view, int>, 4> gridMaps = {
+        {{"Mx", 0}, {"My", 1}, {"Mxy", 2}, {"w", 5}}};
+    for (const auto& [key, q] : gridMaps) {
+      std::vector<float> values;
+      for (const auto& v : grid.values) values.push_back(v[q]);
+      html += contourMap(plate, grid, values, key);
+      emit(html);
+      html.clear();
+      if (pause) pause();
+    }
+    std::array<std::vector<float>, 4> design;
+    for (const auto& v : grid.values) {
+      const DesignMoments m = designMoments(v[0], v[1], v[2]);
+      design[0].push_back(m.MxInf);
+      design[1].push_back(m.MyInf);
+      design[2].push_back(m.MxSup);
+      design[3].push_back(m.MySup);
+    }
+    const std::array<std::string_view, 4> designKeys = {"Mx_inf", "My_inf", "Mx_sup", "My_sup"};
+    for (std::size_t d = 0; d < 4; ++d) {
+      html += contourMap(plate, grid, design[d], designKeys[d]);
+      emit(html);
+      html.clear();
+      if (pause) pause();
+    }
+  }
+  html += "</div>";
+
+  // The balance of the Total.
+  double given = 0;
+  for (int k = 1; k < kCaseCount; ++k)
+    if (loads.intensity[k] != 0) given += appliedLoad(plate, loads, k);
+  const SupportForces& total = forces[0];
+  const double carried = total.edgeLoad - total.cornerLoad;
+  html += "<h2>8. Equilibrio y convergencia</h2><div class=\"bloque\"><table><tbody>";
+  html += "<tr><th>Carga aplicada (suma de los casos)</th><td class=\"n\" data-balance=\"carga\">" +
+          formatted("%.7g", given) + " t</td></tr>";
+  html += "<tr><th>Reacciones en los bordes ∫V ds</th><td class=\"n\">" +
+          formatted("%.7g", total.edgeLoad) + " t</td></tr>";
+  html += "<tr><th>Fuerzas en las esquinas ΣR</th><td class=\"n\">" +
+          formatted("%.7g", total.cornerLoad) + " t</td></tr>";
+  html += "<tr><th>∫V ds − ΣR</th><td class=\"n\" data-balance=\"apoyos\">" +
+          formatted("%.7g", carried) + " t</td></tr>";
+  html += "<tr><th>Diferencia</th><td class=\"n\">" +
+          (given != 0 ? formatted("%.3g", 100 * (carried - given) / given) + " %" : "—") +
+          "</td></tr>";
+  html += "<tr><th>Carga que lleva la serie truncada</th><td class=\"n\">" +
+          formatted("%.7g", total.seriesLoad) + " t</td></tr></tbody></table>";
+  html +=
+      "<p>Cada término de la serie está en equilibrio: los apoyos llevan exactamente la carga "
+      "que recoge la serie truncada, y la diferencia con la carga aplicada es el error de "
+      "truncamiento (o la parte de una carga que cae fuera de la placa).</p>";
+  const double n = plate.terms;
+  if (n >= 1 && std::isfinite(n)) {
+    html += "<p>Con " + number(plate.terms) +
+            " términos: según la tabla de convergencia de la guía (carga repartida, b/a de 1 a "
+            "3), los momentos y la flecha tienen errores por debajo del 1 % desde 10 términos, "
+            "mientras que los cortantes y las reacciones en el centro de los bordes salen "
+            "bajos en torno a un " +
+            formatted("%.2g", 50 / n) + " % a " + formatted("%.2g", 120 / n) +
+            " % (del orden de 50/N % a 120/N %). Para los cortantes use 99 términos o más. Bajo "
+            "una carga puntual el cortante en la fila y la columna de la carga no converge.</p>";
+  }
+  html += "</div>";
+
+  html +=
+      "<h2>9. Convenio de signos</h2><ul class=\"bloque\">"
+      "<li>x según el lado a, y según el lado b, origen en la esquina (0, 0); unidades "
+      "t y m (t es tonelada-fuerza, 1 t = 9.80665 kN).</li>"
+      "<li>Las cargas positivas empujan la placa hacia abajo; la flecha w sale negativa "
+      "bajo carga positiva.</li>"
+      "<li>Mx y My son negativos cuando la placa flecta con tracción en la cara inferior "
+      "(centro del vano bajo carga positiva).</li>"
+      "<li>Mxy = (1 − ν) D ∂²w/∂x∂y con w positiva hacia abajo: positivo en la esquina "
+      "(0, 0) bajo carga repartida positiva.</li>"
+      "<li>Qx y Qy son negativos en los bordes x = 0, y = 0 y positivos en x = a, y = b "
+      "bajo carga positiva.</li>"
+      "<li>V (t/m) es la fuerza por metro que el apoyo da a la placa, positiva cuando "
+      "se opone a una carga positiva; R (t), positiva cuando la esquina se debe sujetar "
+      "hacia abajo. ∫V ds − ΣR es la carga.</li>"
+      "<li>Mθ = Mx cos²θ + My sin²θ + 2 Mxy sinθ cosθ es el momento en la sección cuya "
+      "normal forma el ángulo θ con x; M1 y M2 son su mayor y su menor valor, y el ángulo "
+      "de M1 está en el archivo -diseno.csv.</li>"
+      "<li>Wood–Armer, con m = −M (flexión positiva) y t = |Mxy|: inferior mx* = mx + t, "
+      "my* = my + t; si mx* &lt; 0, mx* = 0 y my* = my + t²/|mx|; si luego my* &lt; 0, "
+      "my* = 0 y mx* = mx + t²/|my|; lo que quede negativo es 0. Superior lo mismo con "
+      "mx − t y my − t y los signos cambiados; Mx_sup = −mx', My_sup = −my'.</li></ul>";
+  html += "</body></html>\n";
+  emit(html);
+}
+
+std::string today() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm parts{};
+#if defined(_WIN32)
+  gmtime_s(&parts, &now);
+#else
+  gmtime_r(&now, &parts);
+#endif
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  return text;
+}
+
+}  // namespace
+
+std::string noteFileName(const PlateData& plate) {
+  return plate.fileName + ".html";
+}
+
+std::string calculationNoteHtml(SharedRecords& records, const std::string& date) {
+  std::string text;
+  produceNote(records, date, [&text](std::string_view piece) { text += piece; }, {});
+  return text;
+}
+
+std::string writeCalculationNote(SharedRecords& records, Host& host,
+                                 const std::filesystem::path& directory,
+                                 const std::function<void()>& whileWriting) {
+  const std::string name = noteFileName(records.plate);
+  const std::string date = today();
+  return host.saveFile(
+      directory / name, name,
+      [&](const std::function<void(std::string_view)>& emit) {
+        produceNote(records, date, emit, whileWriting);
+      },
+      whileWriting);
+}
+
+}  // namespace placas

@@ -1,0 +1,31 @@
+#pragma once
+// The calculation note written beside the report when asked (--nota): one self-contained HTML
+// file in Spanish, to be filed with the calculation and printed on A4. It holds the plate, the
+// loads drawn to scale, every section's extremes (in t and kN), the reactions along the edges and
+// the corner forces, the design moments, the deflection check, filled contour maps of the Total,
+// the balance of the load against the supports and the sign conventions. Its numbers are the
+// data files' numbers, in the same shortest form. No script, no external resource.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/Host.h"
+#include "core/SharedRecords.h"
+
+namespace placas {
+
+// The note's name: the report's name with ".html".
+std::string noteFileName(const PlateData& plate);
+
+// The whole note, dated `date` (as "2026-12-26").
+std::string calculationNoteHtml(SharedRecords& records, const std::string& date);
+
+// Writes the note in `directory` through the host, dated today (UTC). Returns "" or the message
+// of the failure, as the report's.
+std::string writeCalculationNote(
+    SharedRecords& records, Host& host,
+    const std::filesystem::path& directory = std::filesystem::path("."),
+    const std::function<void()>& whileWriting = {});
+
+}  // namespace placas
