@@ -57,8 +57,7 @@ TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
             (std::set<std::string>{"FONT-LICENSE.txt", "LICENSE.txt", "desinstalar.exe", "guia.txt",
                                    "placas.exe"}));
   ASSERT_TRUE(fs::is_directory(menu));
-  EXPECT_EQ(namesIn(menu), (std::set<std::string>{"Calculo de placas.lnk",
-                                                  "Calculo de placas (con archivos CSV).lnk",
+  EXPECT_EQ(namesIn(menu), (std::set<std::string>{"Calculo de placas.lnk", "Con archivos CSV.lnk",
                                                   "Desinstalar.lnk", "Guia del usuario.lnk"}));
   // The guide as Windows' editors show it: the same text, with CR LF line ends.
   std::string guide = testing::contentsOf(PLACAS_GUIDE);
