@@ -502,14 +502,21 @@ void ScreenDevice::drawMacro(std::string_view macro) {
 // --- Keyboard ---
 
 void ScreenDevice::typeKey(std::string key) {
-  if (!key.empty()) keyQueue.push_back(std::move(key));
+  if (!key.empty()) keyQueue.push(key);
+}
+
+void ScreenDevice::typeKeys(KeyQueue keys) {
+  if (keyQueue.empty()) {
+    keyQueue = std::move(keys);
+    return;
+  }
+  while (!keys.empty()) keyQueue.push(keys.pop());
 }
 
 std::string ScreenDevice::readKey() {
   if (keyQueue.empty() && presenter != nullptr) presenter->pumpEvents(*this, false);
   if (keyQueue.empty()) return {};
-  std::string key = std::move(keyQueue.front());
-  keyQueue.pop_front();
+  std::string key = keyQueue.pop();
   if (keyWatcher) keyWatcher(key);
   return key;
 }

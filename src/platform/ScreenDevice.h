@@ -7,13 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/KeyQueue.h"
 #include "platform/Presenter.h"
 
 namespace placas {
@@ -136,6 +136,7 @@ class ScreenDevice {
 
   // --- Keyboard and display plumbing ---
   void typeKey(std::string key);  // appends a key to the queue (key scripts, the window)
+  void typeKeys(KeyQueue keys);   // appends every key of `keys`, in order
   std::size_t pendingKeys() const { return keyQueue.size(); }
   // readKey until a key comes, blocking in the presenter meanwhile.
   std::string waitKey();
@@ -178,7 +179,7 @@ class ScreenDevice {
   void drawGlyph(unsigned char code, int row, int column);
   void newline();
 
-  std::deque<std::string> keyQueue;
+  KeyQueue keyQueue;
   // The flood fill's working space, kept between fills so that none allocates or clears more
   // than its viewport's bits.
   std::vector<std::uint64_t> fillReached;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/Program.h"
+#include "host/keys/KeyScript.h"
 #include "support/ChildProcess.h"
 #include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
@@ -504,6 +506,24 @@ TEST_F(BinaryRunTest, ASessionEndedByAStrayEscComesBackFromItsRecord) {
             0);
   EXPECT_EQ(report, testing::contentsOf(folder / "prueba.txt"));
   EXPECT_NE(report, "");
+}
+
+// The largest script there may be, every byte a key that leaves the screen as it was: the run
+// holds its keys in a few bytes each, not as a string apiece.
+TEST_F(BinaryRunTest, TheLargestKeyScriptIsHeldInAFewBytesAKey) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own memory would count in the figure";
+#else
+  const fs::path keys = file("keys.txt", std::string(kLargestKeyScript, '7'));
+  const RunResult result = run({"--headless", "--keys", keys.string()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  // The program is the only child this test has waited for.
+  struct rusage used {};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &used), 0);
+  const long megabytes = used.ru_maxrss / 1024;
+  EXPECT_LT(megabytes, 200) << "for " << (kLargestKeyScript >> 20) << " MiB of keys";
+  RecordProperty("peak_megabytes", static_cast<int>(megabytes));
+#endif
 }
 
 }  // namespace

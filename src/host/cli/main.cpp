@@ -144,10 +144,12 @@ int main(int argc, char** argv) {
   }
 
   // The whole script is understood before anything runs, so a fault in it costs nothing.
-  KeyScriptResult script;
+  // Kept as the queue keeps them, a byte or two a key.
+  KeyQueue script;
   if (!options.keyFile.empty()) {
-    script = loadKeyScript(options.keyFile);
-    if (!script.error.empty()) return refuse(script.error);
+    if (const KeyScriptResult loaded = loadKeyScript(options.keyFile, script);
+        !loaded.error.empty())
+      return refuse(loaded.error);
   }
 
   // Before the window: its library then leaves these signals to us.
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
         if (const std::string fault = recorder->record(key); !fault.empty()) failures.say(fault);
       });
     }
-    for (std::string& key : script.keys) screen.typeKey(std::move(key));
+    screen.typeKeys(std::move(script));
     try {
       const auto sayFailure = [&failures](const std::string& message) { failures.say(message); };
 #ifdef __EMSCRIPTEN__

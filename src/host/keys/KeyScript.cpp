@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "platform/CodePage437.h"
@@ -80,11 +81,11 @@ std::string quotedName(std::string_view name) {
 
 }  // namespace
 
-KeyScriptResult parseKeyScript(std::string_view utf8) {
+KeyScriptResult parseKeyScript(std::string_view utf8,
+                               const std::function<void(std::string_view)>& emit) {
   // A byte-order mark that some editors put at the start is no key.
   if (utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);
 
-  KeyScriptResult result;
   int line = 1;
   int column = 1;
   std::size_t at = 0;
@@ -99,7 +100,7 @@ KeyScriptResult parseKeyScript(std::string_view utf8) {
     }
     if (byte == '{') {
       if (at + 1 < utf8.size() && utf8[at + 1] == '{') {
-        result.keys.emplace_back("{");
+        emit("{");
         at += 2;
         column += 2;
         continue;
@@ -112,7 +113,7 @@ KeyScriptResult parseKeyScript(std::string_view utf8) {
       if (code == nullptr)
         return failure(line, column, "unknown key name " + quotedName(name),
                        "tecla desconocida " + quotedName(name));
-      result.keys.emplace_back(*code);
+      emit(*code);
       // The column moves by the characters of the name, not its bytes.
       for (std::size_t i = at; i <= close;) {
         const Utf8Step step = decodeUtf8(utf8, i);
@@ -135,14 +136,28 @@ KeyScriptResult parseKeyScript(std::string_view utf8) {
       return failure(line, column, std::string(hex) + " is not a key",
                      std::string(hex) + " no es una tecla");
     }
-    result.keys.emplace_back(1, static_cast<char>(*code));
+    const char character = static_cast<char>(*code);
+    emit(std::string_view(&character, 1));
     at += step.length;
     ++column;
   }
+  return {};
+}
+
+KeyScriptResult parseKeyScript(std::string_view utf8) {
+  std::vector<std::string> keys;
+  KeyScriptResult result =
+      parseKeyScript(utf8, [&keys](std::string_view key) { keys.emplace_back(key); });
+  if (result.error.empty()) result.keys = std::move(keys);
   return result;
 }
 
-KeyScriptResult loadKeyScript(const std::string& path) {
+namespace {
+
+// Reads the script in `path` whole and hands its text to `parse`; a file that cannot be read, or
+// is too large, and a fault that `parse` finds, are errors naming the file.
+KeyScriptResult loadKeyScript(const std::string& path,
+                              const std::function<KeyScriptResult(std::string_view)>& parse) {
   const bool fromInput = path == "-";
   const std::string named = fromInput ? std::string("standard input") : "key file " + path;
   const std::string spanishNamed =
@@ -174,11 +189,25 @@ KeyScriptResult loadKeyScript(const std::string& path) {
     return {{},
             named + " is larger than " + largest + ": not a key script",
             spanishNamed + " ocupa más de " + largest + ": no es una sesión de teclas"};
-  KeyScriptResult result = parseKeyScript(text);
+  KeyScriptResult result = parse(text);
   if (!result.error.empty()) {
     result.error = named + ", " + result.error;
     result.spanishError = spanishNamed + ", " + result.spanishError;
   }
+  return result;
+}
+
+}  // namespace
+
+KeyScriptResult loadKeyScript(const std::string& path) {
+  return loadKeyScript(path, [](std::string_view text) { return parseKeyScript(text); });
+}
+
+KeyScriptResult loadKeyScript(const std::string& path, KeyQueue& keys) {
+  KeyScriptResult result = loadKeyScript(path, [&keys](std::string_view text) {
+    return parseKeyScript(text, [&keys](std::string_view key) { keys.push(key); });
+  });
+  if (!result.error.empty()) keys = KeyQueue();
   return result;
 }
 
