@@ -13,6 +13,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 namespace placas {
 
@@ -481,6 +484,95 @@ template <std::size_t Halves, bool Split>
 #pragma GCC diagnostic pop
 #endif
 
+#if defined(__wasm_simd128__)
+#define PLACAS_WASM_KERNEL 1
+
+// WebAssembly's 128-bit vectors, with the arithmetic of the x86 loops: two doubles or four singles
+// a vector, each conversion rounding to nearest as the bare conversion does. Clang 14 rewrites a
+// vector conversion that meets another one (double to single, then back or on into a shuffle) as
+// conversions lane by lane; an empty asm statement between them keeps each a vector instruction.
+inline v128_t kept(v128_t v) {
+  asm("" : "+r"(v));
+  return v;
+}
+
+// A product of sines rounded to single and back, the conversions' way: any double.
+inline v128_t wasmConverted(v128_t product) {
+  return wasm_f64x2_promote_low_f32x4(kept(wasm_f32x4_demote_f64x2_zero(product)));
+}
+
+// The same by splitting, under splitRoundingHolds (see splitToSingle).
+inline v128_t wasmSplit(v128_t product) {
+  const v128_t scaled = wasm_f64x2_mul(product, wasm_f64x2_splat(kSplitter));
+  return wasm_f64x2_sub(scaled, wasm_f64x2_sub(scaled, product));
+}
+
+// Two pairs of doubles rounded to four singles.
+inline v128_t wasmSingles(v128_t low, v128_t high) {
+  return wasm_i32x4_shuffle(kept(wasm_f32x4_demote_f64x2_zero(low)),
+                            kept(wasm_f32x4_demote_f64x2_zero(high)), 0, 1, 4, 5);
+}
+
+// One quantity's terms at four rows: the factor times each product, rounded to single.
+inline v128_t wasmTerms(double factor, v128_t low, v128_t high) {
+  const v128_t k = wasm_f64x2_splat(factor);
+  return wasmSingles(wasm_f64x2_mul(k, low), wasm_f64x2_mul(k, high));
+}
+
+// Four rows a step, the doubles in two vectors of two, the sums in vectors of four singles; only
+// the steps that hold rows of the grid are taken. `Round` rounds the sine products to single,
+// keeping them in double.
+template <v128_t (*Round)(v128_t)>
+void wasmAddTermsRounding(const SeriesTerms& terms, std::span<const double> sinAlpha,
+                          std::span<const double> cosAlpha, std::size_t firstRow,
+                          std::size_t mFirst, std::size_t mEnd, BlockSums& out) {
+  const std::size_t nCount = terms.n.size();
+  for (std::size_t quarter = 0; quarter < kRowBlock && firstRow + quarter < terms.rows;
+       quarter += 4) {
+    v128_t s[7];
+    for (std::size_t k = 0; k < 7; ++k) s[k] = wasm_v128_load(&out[k][quarter]);
+    for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
+      const v128_t sa = wasm_f64x2_splat(sinAlpha[mi]);
+      const v128_t ca = wasm_f64x2_splat(cosAlpha[mi]);
+      const TermFactors* pair = terms.factors.data() + mi * nCount;
+      const double* sb = blockSines(terms, firstRow, 0) + quarter;
+      for (std::size_t ni = 0; ni < nCount; ++ni, sb += 2 * kRowBlock) {
+        const TermFactors& f = pair[ni];
+        const v128_t sbLo = wasm_v128_load(sb), sbHi = wasm_v128_load(sb + 2);
+        const v128_t cbLo = wasm_v128_load(sb + kRowBlock),
+                     cbHi = wasm_v128_load(sb + kRowBlock + 2);
+        const v128_t SSlo = Round(wasm_f64x2_mul(sa, sbLo)), SShi = Round(wasm_f64x2_mul(sa, sbHi));
+        const v128_t ss = wasmSingles(SSlo, SShi);  // exact
+        s[0] = wasm_f32x4_add(s[0], wasmTerms(f.Mx, SSlo, SShi));
+        s[1] = wasm_f32x4_add(s[1], wasmTerms(f.My, SSlo, SShi));
+        s[5] = wasm_f32x4_add(s[5], wasm_f32x4_mul(wasm_f32x4_splat(f.w), ss));
+        s[6] = wasm_f32x4_add(s[6], wasm_f32x4_mul(wasm_f32x4_splat(f.qf), ss));
+        const v128_t CClo = Round(wasm_f64x2_mul(ca, cbLo)), CChi = Round(wasm_f64x2_mul(ca, cbHi));
+        s[2] = wasm_f32x4_add(s[2], wasmTerms(f.Mxy, CClo, CChi));
+        const v128_t CSlo = Round(wasm_f64x2_mul(ca, sbLo)), CShi = Round(wasm_f64x2_mul(ca, sbHi));
+        s[3] = wasm_f32x4_add(s[3], wasmTerms(f.Qx, CSlo, CShi));
+        const v128_t SClo = Round(wasm_f64x2_mul(sa, cbLo)), SChi = Round(wasm_f64x2_mul(sa, cbHi));
+        s[4] = wasm_f32x4_add(s[4], wasmTerms(f.Qy, SClo, SChi));
+      }
+    }
+    for (std::size_t k = 0; k < 7; ++k) wasm_v128_store(&out[k][quarter], s[k]);
+  }
+}
+
+// Split when every sine allows it, as the x86 loops do.
+void wasmAddTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
+                  std::span<const double> cosAlpha, std::size_t firstRow, std::size_t mFirst,
+                  std::size_t mEnd, BlockSums& out) {
+  const std::size_t mCount = mEnd - mFirst;
+  if (terms.rowSinesSplit && splitRoundingHolds(sinAlpha.subspan(mFirst, mCount)) &&
+      splitRoundingHolds(cosAlpha.subspan(mFirst, mCount))) {
+    wasmAddTermsRounding<wasmSplit>(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, out);
+  } else {
+    wasmAddTermsRounding<wasmConverted>(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, out);
+  }
+}
+#endif
+
 }  // namespace
 
 bool kernelRuns(SeriesKernel kernel) {
@@ -494,12 +586,14 @@ bool kernelRuns(SeriesKernel kernel) {
       return __builtin_cpu_supports("avx2");
     case SeriesKernel::Avx512:
       return __builtin_cpu_supports("avx512f");
-#else
+#endif
+#ifdef PLACAS_WASM_KERNEL
+    case SeriesKernel::Simd128:
+      return true;  // built only for engines that run it
+#endif
     default:
       return false;
-#endif
   }
-  return false;
 }
 
 const char* kernelName(SeriesKernel kernel) {
@@ -512,6 +606,8 @@ const char* kernelName(SeriesKernel kernel) {
       return "avx2";
     case SeriesKernel::Avx512:
       return "avx512";
+    case SeriesKernel::Simd128:
+      return "simd128";
   }
   return "?";
 }
@@ -520,7 +616,8 @@ namespace {
 
 SeriesKernel kernelForThisMachine() {
   constexpr SeriesKernel kWidestFirst[] = {SeriesKernel::Avx512, SeriesKernel::Avx2,
-                                           SeriesKernel::Sse2, SeriesKernel::Scalar};
+                                           SeriesKernel::Simd128, SeriesKernel::Sse2,
+                                           SeriesKernel::Scalar};
   if (const char* asked = std::getenv("PLACAS_SERIES_KERNEL")) {
     for (const SeriesKernel kernel : kWidestFirst) {
       if (std::strcmp(asked, kernelName(kernel)) == 0 && kernelRuns(kernel)) return kernel;
@@ -551,6 +648,10 @@ void addTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
       return avx2AddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
     case SeriesKernel::Sse2:
       return portableAddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
+#endif
+#ifdef PLACAS_WASM_KERNEL
+    case SeriesKernel::Simd128:
+      return wasmAddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);
 #endif
     default:
       return scalarAddTerms(terms, sinAlpha, cosAlpha, firstRow, mFirst, mEnd, sums);

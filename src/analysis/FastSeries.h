@@ -20,15 +20,16 @@ namespace placas {
 inline constexpr std::size_t kRowBlock = 16;
 
 // The inner loops that sum a block of rows, each giving the same bits: the portable one a row at
-// a time, the same compiled to the baseline vectors (SSE2), and vector code for AVX2 and AVX-512.
-enum class SeriesKernel { Scalar, Sse2, Avx2, Avx512 };
+// a time, the same compiled to the baseline vectors (SSE2), vector code for AVX2 and AVX-512, and
+// for WebAssembly's 128-bit vectors in the browser build.
+enum class SeriesKernel { Scalar, Sse2, Avx2, Avx512, Simd128 };
 
 // Whether this machine can run `kernel`.
 bool kernelRuns(SeriesKernel kernel);
 
 // The kernel an evaluation uses: the widest this machine runs, unless the environment variable
-// PLACAS_SERIES_KERNEL (scalar, sse2, avx2 or avx512) names another one it runs, as it is when
-// first asked.
+// PLACAS_SERIES_KERNEL (scalar, sse2, avx2, avx512 or simd128) names another one it runs, as it is
+// when first asked.
 SeriesKernel chosenSeriesKernel();
 
 // Its name, as the environment variable spells it.

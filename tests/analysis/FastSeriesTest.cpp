@@ -173,7 +173,8 @@ const Plate kPlates[] = {
 // Thread counts to run the fast evaluation with; 0 stands for solveActiveCase itself.
 constexpr unsigned kThreadCounts[] = {0, 1, 2, 3, 7, 16};
 
-constexpr SeriesKernel kKernels[] = {SeriesKernel::Scalar, SeriesKernel::Sse2, SeriesKernel::Avx2,
+constexpr SeriesKernel kKernels[] = {SeriesKernel::Scalar, SeriesKernel::Sse2,
+                                     SeriesKernel::Simd128, SeriesKernel::Avx2,
                                      SeriesKernel::Avx512};
 
 // The records of a plate, with every layer of the grids holding values of its own so that the

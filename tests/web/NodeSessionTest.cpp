@@ -1,7 +1,8 @@
 // The random key sessions through the browser build (run by node on this machine's files) and
-// through the native program: every file each leaves, the reports byte for byte, and the last
-// screen pixel for pixel and colour for colour, must be the same. The two builds have different
-// C libraries (number formatting, sine and cosine): this is where a difference would show.
+// through the native program: every file each leaves, the reports and their data files (--csv)
+// byte for byte, and the last screen pixel for pixel and colour for colour, must be the same. The
+// two builds have different C libraries (number formatting, sine and cosine): this is where a
+// difference would show.
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,8 @@ BuildRun runBuild(const std::vector<std::string>& program, const fs::path& root,
   const fs::path working = makeSessionFolder(root);
   ChildStart start;
   start.command = program;
-  start.command.insert(start.command.end(), {"--headless", "--keys", keyFile.string(),
+  // With the data files, whose values show every bit of the sums (a report or a plot may not).
+  start.command.insert(start.command.end(), {"--headless", "--csv", "--keys", keyFile.string(),
                                              "--screenshot", (root / "shot.png").string()});
   start.folder = working;
   start.errors = root / "errors.log";
