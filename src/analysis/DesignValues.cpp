@@ -18,7 +18,7 @@ constexpr std::size_t kLongestIndexList = std::size_t{1} << 22;
 std::vector<float> gridCoordinates(float divisions, float side) {
   std::vector<float> places;
   for (CountedLoop i{0, divisions}; i.running(); i.advance())
-    places.push_back(toSingle((static_cast<double>(i.counter) * side) / divisions));
+    places.push_back(gridCoordinate(i.counter, side, divisions));
   return places;
 }
 

@@ -20,17 +20,6 @@ namespace placas {
 
 namespace {
 
-// Counted loops run a single-precision counter. Their bound and step are taken once, when the loop
-// is entered, and the counter goes up to the bound for a step of 0 or more, down to it for a
-// negative step. A NaN bound fails either test, so such a loop makes no pass.
-bool continues(float counter, float bound, float step) {
-  return step >= 0 ? counter <= bound : counter >= bound;
-}
-
-float advance(float counter, float step) {
-  return toSingle(static_cast<double>(counter) + step);
-}
-
 bool isLoadCase(float activeCase) {
   for (int k = 1; k <= 6; ++k) {
     if (activeCase == static_cast<float>(k)) return true;
@@ -119,19 +108,24 @@ void rebuildTotalLiteral(SharedRecords& records) {
   const std::array<ResultGrid*, 7> grids = records.grids.inOrder();
 
   const float iBound = records.plate.divisions;
-  for (float i = 0; continues(i, iBound, 1); i = advance(i, 1)) {
+  for (CountedLoop iLoop{0, iBound}; iLoop.running(); iLoop.advance()) {
+    const float i = iLoop.counter;
     const float jBound = records.plate.divisions;
-    for (float j = 0; continues(j, jBound, 1); j = advance(j, 1)) {
+    for (CountedLoop jLoop{0, jBound}; jLoop.running(); jLoop.advance()) {
+      const float j = jLoop.counter;
       for (ResultGrid* grid : grids) {
         if (float* total = element(*grid, i, j, 0)) *total = 0;
       }
     }
   }
 
-  for (float i = 0; continues(i, iBound, 1); i = advance(i, 1)) {
+  for (CountedLoop iLoop{0, iBound}; iLoop.running(); iLoop.advance()) {
+    const float i = iLoop.counter;
     const float jBound = records.plate.divisions;
-    for (float j = 0; continues(j, jBound, 1); j = advance(j, 1)) {
-      for (float k = 1; continues(k, 6, 1); k = advance(k, 1)) {
+    for (CountedLoop jLoop{0, jBound}; jLoop.running(); jLoop.advance()) {
+      const float j = jLoop.counter;
+      for (CountedLoop kLoop{1, 6}; kLoop.running(); kLoop.advance()) {
+        const float k = kLoop.counter;
         for (ResultGrid* grid : grids) {
           float* total = element(*grid, i, j, 0);
           const float* layer = element(*grid, i, j, wholeNumber(k));
@@ -158,21 +152,25 @@ void solveActiveCaseLiteral(SharedRecords& records, EvaluationProgress& progress
 
   float q = 0;  // stays 0 for a key that is not a load case
   const float iBound = plate.divisions;
-  for (float i = 0; continues(i, iBound, 1); i = advance(i, 1)) {
+  for (CountedLoop iLoop{0, iBound}; iLoop.running(); iLoop.advance()) {
+    const float i = iLoop.counter;
     progress.reached(i, plate.divisions);
-    records.gridX = toSingle((static_cast<double>(i) * plate.sideA) / plate.divisions);
+    records.gridX = gridCoordinate(i, plate.sideA, plate.divisions);
 
     const float jBound = plate.divisions;
-    for (float j = 0; continues(j, jBound, 1); j = advance(j, 1)) {
-      records.gridY = toSingle((static_cast<double>(j) * plate.sideB) / plate.divisions);
+    for (CountedLoop jLoop{0, jBound}; jLoop.running(); jLoop.advance()) {
+      const float j = jLoop.counter;
+      records.gridY = gridCoordinate(j, plate.sideB, plate.divisions);
       PointSums sum{};
 
       const float mBound = plate.terms;
       const float mStep = loads.stepM;
-      for (float m = 1; continues(m, mBound, mStep); m = advance(m, mStep)) {
+      for (CountedLoop mLoop{1, mBound, mStep}; mLoop.running(); mLoop.advance()) {
+        const float m = mLoop.counter;
         const float nBound = plate.terms;
         const float nStep = loads.stepN;
-        for (float n = 1; continues(n, nBound, nStep); n = advance(n, nStep)) {
+        for (CountedLoop nLoop{1, nBound, nStep}; nLoop.running(); nLoop.advance()) {
+          const float n = nLoop.counter;
           if (isLoadCase(records.activeCase)) q = loadCoefficient(records, m, n);
           addTerm(records, m, n, q, sum);
         }
@@ -324,10 +322,10 @@ bool planTables(const SharedRecords& records, ColumnWork& work, WorkerPool& pool
   }
 
   for (const float i : work.columns) {
-    work.gridX.push_back(toSingle((static_cast<double>(i) * plate.sideA) / plate.divisions));
+    work.gridX.push_back(gridCoordinate(i, plate.sideA, plate.divisions));
   }
   for (const float j : work.rows) {
-    work.gridY.push_back(toSingle((static_cast<double>(j) * plate.sideB) / plate.divisions));
+    work.gridY.push_back(gridCoordinate(j, plate.sideB, plate.divisions));
   }
   work.workers =
       chooseWorkers(work.columns.size(), work.rows.size(), m.size(), n.size(), threads, sizeToWork);

@@ -9,6 +9,7 @@
 
 #include "analysis/SeriesEvaluation.h"
 #include "core/MainScreenLayout.h"
+#include "platform/CodePage437.h"
 #include "platform/KeyCodes.h"
 #include "platform/NumberText.h"
 #include "plot/IsometricPen.h"
@@ -72,10 +73,6 @@ void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
     drawText(screen, kCaseNotEnteredColour, kCaseShortName[k], TextEnd::Newline);
   }
 
-  LoadTable& loads = records.loads;
-  loads.intensity.fill(0);
-  loads.caseName = LoadTable{}.caseName;
-
   drawPanel(screen, kPlatePanel, Colour::Black);
   locate(screen, kPlateHeading);
   drawText(screen, Colour::Yellow, "   DATOS PLACA", TextEnd::Newline);
@@ -96,29 +93,21 @@ void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
   }
 }
 
+// The start values are the records' own defaults (SharedRecords.h), given here whatever the
+// records held: the plate whole, and of the load table the steps, the intensities and the names.
 void startUp(ScreenDevice& screen, SharedRecords& records) {
-  PlateData& plate = records.plate;
-  plate.divisions = 8;
-  plate.terms = 10;
+  const LoadTable startLoads;
+  records.plate = PlateData{};
   createResultGrids(records);
   screen.openScreen();
   screen.setPalette(kScreenPalette);
-  plate.poisson = 0.2f;
-  plate.sideA = 9;
-  plate.sideB = 5;
-  plate.fileName = "prueba";
-  plate.young = 2000000;
-  plate.thickness = 0.15f;
-  computeRigidity(plate);
-  records.loads.stepM = 1;
-  records.loads.stepN = 1;
+  computeRigidity(records.plate);
+  LoadTable& loads = records.loads;
+  loads.stepM = startLoads.stepM;
+  loads.stepN = startLoads.stepN;
+  loads.intensity = startLoads.intensity;
+  loads.caseName = startLoads.caseName;
   drawMainScreen(screen, records);
-}
-
-std::string upperCased(std::string key) {
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return key;
 }
 
 // The G command: the report's name edited in place, then, unless the edit ends with Esc, the

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Single.h"
+
 namespace placas {
 
 struct PlateData {
@@ -71,6 +73,13 @@ struct SharedRecords {
   float gridX = 0;       // working coordinates of the current point
   float gridY = 0;
 };
+
+// The coordinate of grid index `index` along a side of length `side` cut into `divisions`, as the
+// evaluation, the plots and the report place a point: single(index * side / divisions). With
+// divisions 0 this is 0 / 0, a NaN.
+inline float gridCoordinate(float index, float side, float divisions) {
+  return toSingle(static_cast<double>(index) * side / divisions);
+}
 
 // rigidity = young / ((1 - poisson^2) * 12) * thickness^3, in that order, stored in single.
 void computeRigidity(PlateData& plate);

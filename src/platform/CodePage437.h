@@ -27,6 +27,17 @@ struct Utf8Step {
 };
 Utf8Step decodeUtf8(std::string_view text, std::size_t at);
 
+// Upper case as the machine knows it: only a..z change, so code-page-437 letters such as the
+// n with tilde keep their code.
+constexpr char upperCased(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline std::string upperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = upperCased(c);
+  return upper;
+}
+
 // `character` appended to `out` in UTF-8.
 void appendUtf8(std::string& out, char32_t character);
 

@@ -1,7 +1,5 @@
 #include "platform/ScreenDevice.h"
 
-#include "platform/PaletteValue.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,9 +10,11 @@
 #include <numbers>
 #include <optional>
 
+#include "platform/CodePage437.h"
 #include "platform/FarClip.h"
 #include "platform/FreshMemory.h"
 #include "platform/KeyCodes.h"
+#include "platform/PaletteValue.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -431,7 +431,7 @@ void ScreenDevice::drawMacro(std::string_view macro) {
   bool blind = false;  // B: the next move draws nothing
   while (at < macro.size()) {
     const char raw = macro[at++];
-    const char command = (raw >= 'a' && raw <= 'z') ? static_cast<char>(raw - 'a' + 'A') : raw;
+    const char command = upperCased(raw);
     double fromX, fromY;
     toPhysical(state.lastPoint, fromX, fromY);
     int stepX = 0, stepY = 0;

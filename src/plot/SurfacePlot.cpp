@@ -49,12 +49,6 @@ std::int64_t gridIndex(float counter) {
   return wholeNumber(counter, -1);
 }
 
-// Grid coordinate of index `index` along a side. With divisions 0 this is 0 / 0, a NaN that the
-// screen does not draw, so only the outline shows.
-float gridCoordinate(float index, float side, float divisions) {
-  return toSingle(static_cast<double>(index) * side / divisions);
-}
-
 // The plate's outline on the base plane, sent to pen(command, x, y, z).
 template <class Pen>
 void traceOutline(const PlateData& plate, Pen&& pen) {

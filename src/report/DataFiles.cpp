@@ -15,7 +15,6 @@ namespace placas {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kPointsHeader = "caso,x,y,Mx,My,Mxy,Qx,Qy,w,qf";
 constexpr std::string_view kSummaryHeader =
     "caso,magnitud,minimo,x_minimo,y_minimo,maximo,x_maximo,y_maximo,centro";

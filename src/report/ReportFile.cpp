@@ -17,7 +17,6 @@ namespace placas {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kColumnBar = "|";
 constexpr std::string_view kDashes =
     "------------------------------------------------------------------";
@@ -176,8 +175,8 @@ void forEachTableRow(SharedRecords& records, int k,
   const auto inOrder = grids.inOrder();
   for (CountedLoop i{0, divisions}; i.running(); i.advance()) {
     for (CountedLoop j{0, divisions}; j.running(); j.advance()) {
-      records.gridX = toSingle((static_cast<double>(i.counter) * plate.sideA) / divisions);
-      records.gridY = toSingle((static_cast<double>(j.counter) * plate.sideB) / divisions);
+      records.gridX = gridCoordinate(i.counter, plate.sideA, divisions);
+      records.gridY = gridCoordinate(j.counter, plate.sideB, divisions);
       row.i = i.counter;
       row.j = j.counter;
       row.x = records.gridX;

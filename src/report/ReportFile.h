@@ -13,6 +13,9 @@
 
 namespace placas {
 
+// How every line of the report and of the data files ends, whatever system writes them.
+inline constexpr std::string_view kLineEnd = "\r\n";
+
 // The whole report, byte for byte as the file holds it, every line ended by CR LF. Leaves gridX
 // and gridY at the last row's coordinates.
 std::string reportText(SharedRecords& records);

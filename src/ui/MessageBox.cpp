@@ -12,21 +12,20 @@ namespace placas {
 namespace {
 
 constexpr std::string_view kPrompt = "Pulse una tecla para continuar.";
-constexpr std::size_t kTextWidth = 72;        // columns 5 to 76, inside the panel's bevel
 constexpr std::size_t kMostLines = 20;        // with the prompt and margins, well within 30 rows
 constexpr Colour kPanelColour = Colour::Red;  // something went wrong
 constexpr Colour kMessageColour = Colour::White;
 constexpr Colour kPromptColour = Colour::Yellow;
 
-// The message cut into lines of at most kTextWidth characters, at a blank where there is one.
+// The message cut into lines of at most kMessageWidth characters, at a blank where there is one.
 std::vector<std::string> wrapped(std::string_view message) {
   std::vector<std::string> lines;
   while (!message.empty() && lines.size() < kMostLines) {
     std::size_t cut = message.size();
     std::size_t next = cut;
-    if (message.size() > kTextWidth) {
-      const std::size_t blank = message.substr(0, kTextWidth + 1).find_last_of(' ');
-      cut = (blank == std::string_view::npos || blank == 0) ? kTextWidth : blank;
+    if (message.size() > kMessageWidth) {
+      const std::size_t blank = message.substr(0, kMessageWidth + 1).find_last_of(' ');
+      cut = (blank == std::string_view::npos || blank == 0) ? kMessageWidth : blank;
       next = cut;
       while (next < message.size() && message[next] == ' ') ++next;
     }

@@ -1,11 +1,15 @@
 #pragma once
 // A message over whatever the screen shows, for failures the user must hear about.
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/ScreenDevice.h"
 
 namespace placas {
+
+// The characters of a message line: columns 5 to 76, inside the panel's bevel.
+inline constexpr std::size_t kMessageWidth = 72;
 
 // Shows `message` (code-page-437 text, wrapped at blanks to fit the screen) with the line
 // "Pulse una tecla para continuar." in a panel across the middle of the screen, waits for one

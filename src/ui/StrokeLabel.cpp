@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/ScreenPalette.h"
+#include "platform/CodePage437.h"
 #include "platform/NumberText.h"
 #include "platform/Single.h"
 
@@ -12,15 +13,6 @@ namespace placas {
 namespace {
 
 constexpr std::string_view kEmptyCell = "BR7";
-
-// Only a..z change: code-page-437 letters such as ñ keep their code.
-std::string upperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 // One pass of the box: outline clockwise from one unit up and left of the pen, back to the pen,
 // then flood the inside with the pass colour, stopped by that same colour.

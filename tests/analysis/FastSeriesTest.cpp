@@ -119,6 +119,9 @@ const Plate kPlates[] = {
     {"uniform with steps 1", 1, 3, 1, 1},
     {"rectangle with steps 2", 2, 3, 2, 2},
     {"rising along x with steps 2 and 1", 5, 3, 2, 1},
+    // A step that no longer moves its counter ends the series after one term, in both forms.
+    {"m step 0", 1, 3, 0, 2},
+    {"n step 0", 2, 3, 2, 0},
     {"divisions 8.5", 2, 3, kNaN, kNaN, 8.5f},
     {"terms 0.5", 2, 3, kNaN, kNaN, 8, 0.5f},
     {"terms 0", 4, 3, kNaN, kNaN, 8, 0},

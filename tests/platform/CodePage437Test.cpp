@@ -90,5 +90,19 @@ TEST(CodePage437, TextBetweenTheScreenAndUtf8) {
   EXPECT_EQ(utf8FromCodePage437("\x01\x7F"), "\xE2\x98\xBA\xE2\x8C\x82");
 }
 
+// The command loop, the stroke labels and the macros all upper-case so: a..z only, so that the
+// letters of code page 437 above 127 (n with tilde 0xA4, its capital 0xA5) and the signs next to
+// the alphabet keep their codes.
+TEST(CodePage437, UpperCasingChangesOnlyAToZ) {
+  EXPECT_EQ(upperCased("abc xyz"), "ABC XYZ");
+  EXPECT_EQ(upperCased("`{@[AZ09"), "`{@[AZ09");
+  EXPECT_EQ(upperCased("a\xA4\x82\xE6"
+                       "b"),
+            "A\xA4\x82\xE6"
+            "B");
+  EXPECT_EQ(upperCased(std::string("\0k", 2)), std::string("\0K", 2));
+  EXPECT_EQ(upperCased(""), "");
+}
+
 }  // namespace
 }  // namespace placas

@@ -12,6 +12,7 @@
 #include "host/files/win32/WindowsNames.h"
 #endif
 #include "platform/CodePage437.h"
+#include "ui/MessageBox.h"
 
 namespace placas {
 
@@ -63,7 +64,7 @@ std::string causeOf(const SaveFault& fault) {
 
 // Three lines of the message box: a deep folder is shown by its last part, so that the cause
 // after it is never cut off.
-constexpr std::size_t kLongestMessage = 3 * 72;
+constexpr std::size_t kLongestMessage = 3 * kMessageWidth;
 constexpr std::string_view kCutMark = "...";
 
 // A path's text in UTF-8 (on POSIX systems its own bytes), and back.
