@@ -96,8 +96,8 @@ std::string prepareWine(const fs::path& prefix) {
     start.folder = probe.path();
     ChildProcess wine(start);
     if (!wine.startFailure().empty() || !wine.waitFor(30s) || wine.exitStatus() != 0)
-      return "wine cannot be run (scripts/windows installs it): " + wine.startFailure() +
-             wine.howItEnded();
+      return "wine cannot be run (scripts/windows installs it): " +
+             (wine.startFailure().empty() ? wine.howItEnded() : wine.startFailure());
   }
   fs::create_directories(prefix.parent_path());
   // One test makes the prefix while the others wait for it.
