@@ -1,6 +1,7 @@
 // placas.exe under Wine against the native program, whole headless runs timed from outside,
-// process start included: the empty key script (start-up to the first frame, and the end), and a
-// Rectangular load at 200 divisions and 200 terms. Both run on the same machine, one after the
+// process start included: the empty key script (start-up to the first frame, and the end), a
+// Rectangular load at 200 divisions and 200 terms, and the same keys without the load (the
+// difference is the load's evaluation and plots). Both run on the same machine, one after the
 // other in each round, so that its load falls on both alike.
 //
 // Needs the Windows build (scripts/windows) and the Wine tests' prefix (build/wine/prefix, made by
@@ -26,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kRectangular = "D200{Enter}I200{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}";
+// The same run but for the load: the difference is the Rectangular load's evaluation and plots.
+const char* const kGridOnly = "D200{Enter}I200{Enter}";
 
 // The environment of a Wine run: the tests' prefix, no debugging output, no display.
 std::vector<std::string> wineEnvironment() {
@@ -80,7 +83,9 @@ void BM_HeadlessRun(benchmark::State& state, const char* keys, bool underWine) {
       underWine ? std::vector<std::string>{"wine", PLACAS_WINDOWS_PROGRAM, "--headless", "--keys",
                                            "keys.txt"}
                 : std::vector<std::string>{PLACAS_BINARY, "--headless", "--keys", "keys.txt"};
-  // The first run under Wine starts its server; it is not timed.
+  // A server that stays between the runs (one started for each run would be timed with it), and
+  // a first run that is not timed.
+  if (underWine) run({"wineserver", "-p60"}, folder, true);
   run(command, folder, underWine);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -103,6 +108,14 @@ BENCHMARK_CAPTURE(BM_HeadlessRun, empty_wine, "", true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+BENCHMARK_CAPTURE(BM_HeadlessRun, grid_200_200_native, kGridOnly, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_HeadlessRun, grid_200_200_wine, kGridOnly, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 BENCHMARK_CAPTURE(BM_HeadlessRun, rectangular_200_200_native, kRectangular, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
