@@ -95,6 +95,7 @@
   let unsaved = false;     // keys read since the last file was handed over
   let failureShown = false;
   let replayed = -1;       // keys of a continued session still to be replayed (-1: none)
+  let given = { text: '', keys: 0 };  // the script the program was started with
   let frame = null;
 
   function say(text) { notice.textContent = text; }
@@ -228,10 +229,14 @@
     return count;
   }
 
-  // The keys read so far and those typed and not yet read, as one key script.
+  // The keys read so far and those typed and not yet read, as one key script. While the program
+  // still reads a script it was started with (a continued or loaded session), that whole script
+  // stands for the keys read: a reload meanwhile keeps all of it.
   function keepSession() {
     if (kept === null || !page.started) return;
-    const text = recordText() + keys.map(scriptForm).join('');
+    const record = recordText();
+    const read = keysIn(record) < given.keys ? given.text : record;
+    const text = read + keys.map(scriptForm).join('');
     try {
       kept.setItem(KEPT, text);
     } catch (error) {
@@ -493,6 +498,8 @@
     if (script !== null) {
       Module.FS.writeFile(script.path, script.bytes);
       args.push('--keys', script.path);
+      const text = new TextDecoder().decode(script.bytes);
+      given = { text: text, keys: keysIn(text) };
     }
     canvas.focus({ preventScroll: true });
     Module.callMain(args);

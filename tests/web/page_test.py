@@ -659,6 +659,28 @@ def reload_and_keyboard(page, native, work):
     _, shot = native.run(name + " before Esc", before + after[:-len("{Esc}")])
     faults += [f"{name} after Esc: {f}" for f in compare(name, page, ({}, shot), esc_downloads)]
 
+    # A reload while a continued session is still being replayed keeps the whole session.
+    name = "reload during a replay"
+    long_session = rectangular(200) + "A8{Enter}"  # keys after the long command
+    page.open(os.path.join(work, "replay-downloads"))
+    page.type(script_keys(long_session))
+    page.wait(f"{name}: the evaluation never ended", lambda: page.waiting() and page.record()
+              .replace("\n", "") == long_session, 300)
+    kept = page.js("return localStorage.getItem('placas-sesion-en-curso')")
+    page.leave(page.driver.refresh)
+    page.loaded()
+    page.wait(f"{name}: no offer", lambda: page.js(
+        "return !document.getElementById('oferta').hidden"), 30)
+    page.js("document.getElementById('continuar').click()")
+    time.sleep(1)
+    if page.waiting():
+        faults.append(f"{name}: the replay was over within a second")
+    page.leave(page.driver.refresh)
+    page.loaded()
+    again = page.js("return localStorage.getItem('placas-sesion-en-curso')")
+    if again != kept:
+        faults.append(f"{name}: the session kept was {kept!r}, after the reload {again!r}")
+
     # After each button the next key reaches the program.
     name = "focus after buttons"
     page.open(os.path.join(work, "buttons-downloads"))
