@@ -13,7 +13,7 @@ namespace placas::convergence {
 // The six values compared, in the order of the table: w, Mx, My at the centre, Qx at the middle
 // of the side x = 0, Qy at the middle of the side y = 0, Mxy at the corner (0, 0).
 inline constexpr std::array<std::string_view, 6> kQuantities = {"w", "Mx", "My", "Qx", "Qy", "Mxy"};
-inline constexpr std::array<double, 3> kRatios = {1, 1.5, 2};  // b / a
+inline constexpr std::array<double, 4> kRatios = {1, 1.5, 2, 3};  // b / a
 inline constexpr std::array<int, 4> kTerms = {9, 19, 49, 99};
 inline constexpr double kSideA = 4;      // m
 inline constexpr double kPoisson = 0.3;  //

@@ -714,11 +714,11 @@ void produceNote(SharedRecords& records, const std::string& date,
   if (n >= 1 && std::isfinite(n)) {
     html += "<p>Con " + number(plate.terms) +
             " términos: según la tabla de convergencia de la guía (carga repartida, b/a de 1 a "
-            "3), los momentos y la flecha tienen errores por debajo del 1 % desde 10 términos, "
+            "3), los momentos y la flecha tienen errores por debajo del 1.5 % desde 9 términos, "
             "mientras que los cortantes y las reacciones en el centro de los bordes salen "
             "bajos en torno a un " +
-            formatted("%.2g", 50 / n) + " % a " + formatted("%.2g", 120 / n) +
-            " % (del orden de 50/N % a 120/N %). Para los cortantes use 99 términos o más. Bajo "
+            formatted("%.2g", 40 / n) + " % a " + formatted("%.2g", 160 / n) +
+            " % (del orden de 40/N % a 160/N %). Para los cortantes use 99 términos o más. Bajo "
             "una carga puntual el cortante en la fila y la columna de la carga no converge.</p>";
   }
   html += "</div>";

@@ -214,6 +214,56 @@ TEST(UserGuide, TrapTheReportGoesWhereTheNameSays) {
                                  "No se pudo crear el archivo sub/losa.csv en", 15));
 }
 
+TEST(UserGuide, TrapOvertypingALongerValue) {
+  // " .15" overtyped with " .2" leaves " .25"; Delete first clears it.
+  EXPECT_EQ(runProgramWithKeys("H .2{Enter}").records.plate.thickness, 0.25f);
+  EXPECT_EQ(runProgramWithKeys("H{Del}{Del}{Del}{Del} .2{Enter}").records.plate.thickness, 0.2f);
+  // The three-cell fields: 100 or more is shown cut, and Enter alone keeps what is shown.
+  const auto hundred = runProgramWithKeys("D{Del}{Del}{Del}100{Enter}");
+  EXPECT_EQ(hundred.records.plate.divisions, 100);
+  EXPECT_EQ(runProgramWithKeys("D{Del}{Del}{Del}100{Enter}D{Enter}").records.plate.divisions, 10);
+  // No exponent: "2.1e7" loses its e; a slash ends the number.
+  EXPECT_EQ(runProgramWithKeys("E{Del}{Del}{Del}{Del}{Del}{Del}{Del}{Del}21000000{Enter}")
+                .records.plate.young,
+            21000000);
+  EXPECT_EQ(runProgramWithKeys("A{Del}{Del}9/2{Enter}").records.plate.sideA, 9);
+}
+
+TEST(UserGuide, TrapEnterOnAnUnchangedPlateValueClearsTheLoads) {
+  const auto run = runProgramWithKeys("1{Enter}A{Enter}");
+  EXPECT_EQ(run.records.plate.sideA, 9);
+  EXPECT_EQ(run.records.loads.intensity[1], 0);
+}
+
+TEST(UserGuide, TheTotalLeavesTheReportWhenTheLoadsAddUpToNothing) {
+  const auto run = runProgramWithKeys("12{Enter}5-2{Enter}G{Enter}");
+  EXPECT_EQ(run.records.loads.intensity[0], 0);
+  const std::string report = run.files.at("prueba.txt");
+  EXPECT_EQ(report.find("Carga Total"), std::string::npos);
+  EXPECT_NE(report.find("Carga Repartida"), std::string::npos);
+}
+
+TEST(UserGuide, TheReportsOverflowMarkComesFromMinusTen) {
+  // A uniform 20 t/m2 on the start-up plate: My at the centre about -46.
+  const std::string report = runProgramWithKeys("1{Del}20{Enter}G{Enter}").files.at("prueba.txt");
+  EXPECT_NE(report.find("%-"), std::string::npos);
+}
+
+// Section 8: under a point load the shear on the row through the load does not settle.
+TEST(UserGuide, UnderAPointLoadTheShearOnItsRowNeverSettles) {
+  const struct {
+    const char* terms;
+    float Qx;
+  } rows[] = {{"99", -0.250f}, {"101", -0.163f}, {"999", -0.073f}};
+  for (const auto& row : rows) {
+    const auto run =
+        runProgramWithKeys(std::string("M .3{Enter}A 4{Enter}B 4{Enter}I{Del}{Del}{Del}") +
+                           row.terms + "{Enter}4{Del}1{Enter}{Del}2{Enter}{Del}2{Enter}");
+    // (x, y) = (1, 2): grid point (2, 4) of the 8 divisions.
+    EXPECT_NEAR(run.records.grids.Qx.at(2, 4, 0), row.Qx, 0.0005) << row.terms << " terms";
+  }
+}
+
 TEST(UserGuide, TrapTheNameIsTypedOverToo) {
   EXPECT_EQ(runProgramWithKeys("Glosa{Enter}").files.count("losaba.txt"), 1u);
   EXPECT_EQ(runProgramWithKeys("Glosa{Del}{Del}{Enter}").files.count("losa.txt"), 1u);
