@@ -751,14 +751,9 @@ void produceNote(SharedRecords& records, const std::string& date,
 
 std::string today() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm parts{};
-#if defined(_WIN32)
-  gmtime_s(&parts, &now);
-#else
-  gmtime_r(&now, &parts);
-#endif
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &parts);
+  const std::tm* parts = std::gmtime(&now);  // read at once, before any other call
+  char text[16] = "";
+  if (parts != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d", parts);
   return text;
 }
 
