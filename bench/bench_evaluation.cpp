@@ -100,7 +100,8 @@ void registerAll() {
   struct Size {
     int divisions, terms;
   };
-  const Size sizes[] = {{8, 10}, {50, 50}, {100, 100}, {200, 200}, {200, 999}, {999, 999}};
+  const Size sizes[] = {{8, 10},    {50, 50},   {100, 60}, {100, 100},
+                        {200, 200}, {200, 999}, {999, 999}};
   const struct {
     const char* name;
     int loadCase;

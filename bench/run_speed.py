@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Wall time of whole headless runs, process start included: the empty key script and the run
-D100{Enter}I60 {Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}, timed from Python around each
-process, medians of many runs. Several programs are timed side by side, their runs interleaved,
-so that the machine's load falls on all of them alike.
+"""Wall time of whole headless runs, process start included: the empty key script, the run
+D100{Enter}I60 {Enter}2{Enter}{Enter}{Enter}{Enter}{Enter} and the same at 200 divisions and 200
+terms, timed from Python around each process, medians of many runs. Several programs are timed
+side by side, their runs interleaved, so that the machine's load falls on all of them alike.
 
     bench/run_speed.py [--runs N] [--reference /bin/true] build/placas [other/placas ...]
 """
@@ -17,6 +17,7 @@ import time
 SESSIONS = {
     "empty key script": "",
     "D100 I60 Rectangular": "D100{Enter}I60 {Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}",
+    "D200 I200 Rectangular": "D200{Enter}I200{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}",
 }
 
 
