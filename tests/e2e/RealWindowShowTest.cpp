@@ -73,7 +73,8 @@ class RealWindowShowTest : public ::testing::Test {
   // The program in its window, in the window folder, until its window is shown and focused.
   // The leak checker of a sanitizer build is off in it, as in the other real-window tests: SDL
   // and the X libraries keep allocations until exit.
-  void startInWindow(const std::vector<std::string>& arguments) {
+  void startInWindow(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& moreEnvironment = {}) {
     ChildStart start;
     start.command = {PLACAS_BINARY};
     start.command.insert(start.command.end(), arguments.begin(), arguments.end());
@@ -88,6 +89,7 @@ class RealWindowShowTest : public ::testing::Test {
       break;
     }
     environment.push_back(sanitizer);
+    environment.insert(environment.end(), moreEnvironment.begin(), moreEnvironment.end());
     start.environment = environment;
     program = std::make_unique<ChildProcess>(start);
     ASSERT_EQ(program->startFailure(), "");
@@ -346,7 +348,7 @@ TEST_F(RealWindowShowTest, F12SavesTheScreenUnderTheFirstFreeNumber) {
   ASSERT_NO_FATAL_FAILURE(expectShown(typed, 640, 480, 1, 0, 0));
 
   ASSERT_NO_FATAL_FAILURE(press("F12"));
-  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - guardado placas-2.png"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - saved placas-2.png"));
   const IndexedPngRead saved = readIndexedPng((windowFolder() / "placas-2.png").string());
   ASSERT_EQ(saved.error, "");
   EXPECT_TRUE(sameImage(saved.image, typed)) << "F12 saved another screen than --screenshot";
@@ -354,7 +356,7 @@ TEST_F(RealWindowShowTest, F12SavesTheScreenUnderTheFirstFreeNumber) {
   // The usual title comes back after a few seconds.
   ASSERT_NO_FATAL_FAILURE(expectTitle(kTitle));
   ASSERT_NO_FATAL_FAILURE(press("F12"));
-  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - guardado placas-3.png"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - saved placas-3.png"));
 
   // The report written under its preset name: the F12s did not come between these keys.
   ASSERT_NO_FATAL_FAILURE(type("G"));
@@ -381,7 +383,7 @@ TEST_F(RealWindowShowTest, F12SaysInTheTitleWhyNoPictureWasSaved) {
   fs::remove_all(windowFolder());
   ASSERT_NO_FATAL_FAILURE(press("F12"));
   const std::string why = "cannot create placas-1.png: No such file or directory";
-  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - no guardado: " + why));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - not saved: " + why));
   // The picture that could not be saved fails the run, as a report that could not be.
   ASSERT_NO_FATAL_FAILURE(endWithEsc(1));
   EXPECT_EQ(programErrors(), "placas: " + why + "\n");
@@ -409,11 +411,11 @@ TEST_F(RealWindowShowTest, TheWindowCarriesTheProgramsIcon) {
 }
 
 // After each report the title says where it went, for a user started from a menu; a failure says
-// why, as standard error does.
+// why, as standard error does. In the user's language: here a Spanish-speaking one's.
 TEST_F(RealWindowShowTest, TheTitleTellsWhereEachReportWent) {
   ASSERT_NO_FATAL_FAILURE(startDisplay({1280, 1024}));
   if (IsSkipped()) return;
-  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1"}));
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1"}, {"LANGUAGE=es"}));
   ASSERT_NO_FATAL_FAILURE(type("1"));
   ASSERT_NO_FATAL_FAILURE(press("Return"));
   ASSERT_NO_FATAL_FAILURE(type("G"));
@@ -451,10 +453,10 @@ TEST_F(RealWindowShowTest, ClosingTheWindowDuringALargeReportLetsItFinish) {
   ASSERT_NO_FATAL_FAILURE(press("Return"));
   ASSERT_NO_FATAL_FAILURE(type("G"));
   ASSERT_NO_FATAL_FAILURE(press("Return"));
-  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - guardando prueba.txt"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - saving prueba.txt"));
   ASSERT_EQ(display->askToClose(window), "");
-  ASSERT_NO_FATAL_FAILURE(
-      expectTitle(std::string(kTitle) + " - guardando prueba.txt; se cierra al terminar"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(
+      std::string(kTitle) + " - saving prueba.txt; the window closes once it is written"));
   if (!program->waitFor(kRunLimit)) {
     program->stop(1s);
     FAIL() << "the program did not end after the report";

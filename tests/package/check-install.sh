@@ -47,6 +47,9 @@ case $mode in
     headless_run "$scratch/root/usr/bin/placas" "$scratch/unpacked"
     headless_run "$build/placas" "$scratch/built"
     cmp "$scratch/unpacked/prueba.txt" "$scratch/built/prueba.txt" || fail "the reports differ"
+    # The unpacked program finds its Spanish messages where the package puts them.
+    LANG=C.UTF-8 LANGUAGE=es "$scratch/root/usr/bin/placas" --help | grep -q '^Uso: placas' ||
+      fail "the packaged program does not answer --help in Spanish"
     cmp "$scratch/unpacked/screen.png" "$scratch/built/screen.png" || fail "the screens differ"
     [[ $(wc -c <"$scratch/built/prueba.txt") -gt 10000 ]] || fail "the report is too short"
 
@@ -58,12 +61,14 @@ case $mode in
                   ./usr/share/doc/placas/guia.md ./usr/share/doc/placas/usage.md \
                   ./usr/share/doc/placas/font.md \
                   ./usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/placas.png \
-                  ./usr/share/doc/placas/LICENSE ./usr/share/doc/placas/FONT-LICENSE.txt; do
+                  ./usr/share/doc/placas/LICENSE ./usr/share/doc/placas/FONT-LICENSE.txt \
+                  ./usr/share/locale/es/LC_MESSAGES/placas.mo; do
       grep -qxF "$wanted" <<<"$files" || fail "the package lacks $wanted"
     done
     # Nothing else but the icons.
     extra=$(grep -vxF -e ./usr/bin/placas -e ./usr/share/applications/placas.desktop \
               -e ./usr/share/metainfo/org.placas.placas.metainfo.xml \
+              -e ./usr/share/locale/es/LC_MESSAGES/placas.mo \
               -e ./usr/share/man/man1/placas.1.gz <<<"$files" |
             grep -v -e '^\./usr/share/doc/placas/[A-Za-z.-]*$' \
               -e '^\./usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/placas\.png$' || true)

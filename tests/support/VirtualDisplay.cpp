@@ -188,9 +188,12 @@ VirtualDisplay::~VirtualDisplay() {
 }
 
 std::vector<std::string> VirtualDisplay::environment() const {
+  // The window's notices in English, whatever language the tests are run in.
   std::vector<std::string> entries =
-      environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"});
+      environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY", "LANG",
+                          "LANGUAGE", "LC_ALL", "LC_MESSAGES"});
   entries.push_back("DISPLAY=" + display);
+  entries.push_back("LANG=C.UTF-8");
   return entries;
 }
 

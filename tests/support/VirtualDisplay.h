@@ -50,7 +50,7 @@ class VirtualDisplay {
   const std::string& name() const { return display; }
 
   // The test's environment, with DISPLAY naming this server and no other display or SDL video
-  // driver named.
+  // driver named, and the messages in English (LANG=C.UTF-8).
   std::vector<std::string> environment() const;
 
   // Runs `xdotool words...` against this server, killing it after `limit`.

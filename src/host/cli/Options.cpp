@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include "host/cli/Translation.h"
 
 namespace placas {
 
@@ -47,7 +48,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
     const OptionDescription* known = describedOption(word);
     const bool takesValue = known != nullptr && !known->value.empty();
     if (!takesValue && attached) {
-      result.error = "option " + std::string(word) + " takes no value";
+      result.error = translated("option %s takes no value", {word});
       return result;
     }
     std::string value;
@@ -57,11 +58,11 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
-        result.error = "option " + std::string(word) + " needs a value";
+        result.error = translated("option %s needs a value", {word});
         return result;
       }
       if (value.empty()) {
-        result.error = "option " + std::string(word) + " needs a value";
+        result.error = translated("option %s needs a value", {word});
         return result;
       }
     }
@@ -69,7 +70,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
     if (word.starts_with("--") || word == "-h") {
       const std::string_view spelled = word == "-h" ? "--help" : word;
       if (!given.emplace(spelled).second) {
-        result.error = "option " + std::string(spelled) + " given twice";
+        result.error = translated("option %s given twice", {spelled});
         return result;
       }
     }
@@ -78,7 +79,7 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       options.keyFile = value;
     } else if (word == "--screenshot") {
       if (!endsInPng(value)) {
-        result.error = "--screenshot wants a file name ending in .png, not " + value;
+        result.error = translated("--screenshot wants a file name ending in .png, not %s", {value});
         return result;
       }
       options.screenshot = value;
@@ -87,8 +88,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
     } else if (word == "--scale") {
       const std::optional<int> scale = scaleFrom(value);
       if (!scale) {
-        result.error = "--scale wants a whole number from 1 to " + std::to_string(kLargestScale) +
-                       ", not " + value;
+        result.error = translated("--scale wants a whole number from 1 to %s, not %s",
+                                  {std::to_string(kLargestScale), value});
         return result;
       }
       options.scale = *scale;
@@ -105,10 +106,10 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
     } else if (word == "--version") {
       options.version = true;
     } else if (word.starts_with("-") && word != "-") {
-      result.error = "unknown option " + std::string(word);
+      result.error = translated("unknown option %s", {word});
       return result;
     } else {
-      result.error = "unexpected argument " + std::string(word);
+      result.error = translated("unexpected argument %s", {word});
       return result;
     }
   }
@@ -207,7 +208,7 @@ std::string spelled(const OptionDescription& option) {
 
 std::string usageText() {
   // The synopsis: every option but --help and --version, wrapped at 80 columns.
-  const std::string lead = "Usage: placas";
+  const std::string lead = translated("Usage:") + " placas";
   std::string text = lead;
   std::size_t lineStart = 0;
   for (const OptionDescription& option : optionTable()) {
@@ -220,23 +221,25 @@ std::string usageText() {
     }
     text += " " + item;
   }
-  text +=
-      "\n\n"
-      "Elastic analysis of a thin rectangular plate simply supported on its contour.\n"
-      "With no options the program opens its window and is driven from the keyboard.\n"
-      "\n";
+  text += "\n\n" +
+          translated(
+              "Elastic analysis of a thin rectangular plate simply supported on its contour.\n"
+              "With no options the program opens its window and is driven from the keyboard.\n") +
+          "\n";
   for (const OptionDescription& option : optionTable())
-    appendEntry(text, spelled(option), option.help);
-  text += "\nKeys of the window, which the program never sees:\n";
-  for (const KeyDescription& key : windowKeyTable()) appendEntry(text, key.keys, key.help);
-  text += "\nKeys of the program (lower-case letters act as upper-case ones):\n";
-  for (const KeyDescription& key : commandKeyTable()) appendEntry(text, key.keys, key.help);
-  text +=
-      "\n"
-      "Exit status: 0 when all went well; 1 when a report (or a data file), the\n"
-      "screenshot, an F12 picture or the key record could not be written (the run goes\n"
-      "on, and says so on standard error); 2 for a bad option, key script or screenshot\n"
-      "name, or no display for the window.\n";
+    appendEntry(text, spelled(option), translated(option.help));
+  text += "\n" + translated("Keys of the window, which the program never sees:\n");
+  for (const KeyDescription& key : windowKeyTable())
+    appendEntry(text, key.keys, translated(key.help));
+  text += "\n" + translated("Keys of the program (lower-case letters act as upper-case ones):\n");
+  for (const KeyDescription& key : commandKeyTable())
+    appendEntry(text, key.keys, translated(key.help));
+  text += "\n" +
+          translated(
+              "Exit status: 0 when all went well; 1 when a report (or a data file), the\n"
+              "screenshot, an F12 picture or the key record could not be written (the run goes\n"
+              "on, and says so on standard error); 2 for a bad option, key script or screenshot\n"
+              "name, or no display for the window.\n");
   return text;
 }
 

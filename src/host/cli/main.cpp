@@ -17,6 +17,7 @@
 #include "core/SharedRecords.h"
 #include "core/WorkerPool.h"
 #include "host/cli/Options.h"
+#include "host/cli/Translation.h"
 #include "host/files/FileWriting.h"
 #include "host/files/IndexedPng.h"
 #include "host/files/InterruptCleanup.h"
@@ -114,11 +115,13 @@ int finishRun(std::unique_ptr<WindowPresenter>& window,
 
 int main(int argc, char** argv) {
   using namespace placas;
+  setUpTranslation();
 #if defined(_WIN32) && !defined(__EMSCRIPTEN__)
   prepareConsole();
 #endif
   const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.error.empty()) return refuse(parsed.error + " (placas --help lists the options)");
+  if (!parsed.error.empty())
+    return refuse(parsed.error + translated(" (placas --help lists the options)"));
   const Options& options = parsed.options;
   if (options.help) {
     write(stdout, usageText());
@@ -138,9 +141,11 @@ int main(int argc, char** argv) {
   // A picture that could not be kept would be found missing only at the end of the run.
   if (!options.screenshot.empty()) {
     if (const int error = checkSaveTarget(options.screenshot); error != 0)
-      return refuse("cannot write " + options.screenshot + ": " + describeSaveError(error));
+      return refuse(
+          translated("cannot write %s: %s", {options.screenshot, describeSaveError(error)}));
     if (!options.recordFile.empty() && sameFile(options.screenshot, options.recordFile))
-      return refuse("--record and --screenshot name the same file, " + options.recordFile);
+      return refuse(
+          translated("--record and --screenshot name the same file, %s", {options.recordFile}));
   }
 
   // The whole script is understood before anything runs, so a fault in it costs nothing.

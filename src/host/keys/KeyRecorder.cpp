@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/cli/Translation.h"
 #include "host/files/OpenFlags.h"
 #include "host/keys/KeyScript.h"
 #include "platform/KeyCodes.h"
@@ -22,11 +23,12 @@ std::unique_ptr<KeyRecorder> KeyRecorder::open(const std::string& path, std::str
 #ifdef _WIN32
     ::_setmode(STDOUT_FILENO, O_BINARY);  // a script's line ends as they are
 #endif
-    return std::unique_ptr<KeyRecorder>(new KeyRecorder(STDOUT_FILENO, "standard output"));
+    return std::unique_ptr<KeyRecorder>(
+        new KeyRecorder(STDOUT_FILENO, translated("standard output")));
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | kOwnFileFlags, 0666);
   if (fd < 0) {
-    error = "cannot record the keys in " + path + ": " + std::strerror(errno);
+    error = translated("cannot record the keys in %s: %s", {path, std::strerror(errno)});
     return nullptr;
   }
   return std::unique_ptr<KeyRecorder>(new KeyRecorder(fd, path));
@@ -38,7 +40,7 @@ KeyRecorder::~KeyRecorder() {
 
 std::string KeyRecorder::failure(int cause) {
   failed = true;
-  return "cannot record the keys in " + path + ": " + std::strerror(cause);
+  return translated("cannot record the keys in %s: %s", {path, std::strerror(cause)});
 }
 
 std::string KeyRecorder::record(std::string_view key) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "host/cli/Translation.h"
 #include "host/window/NumberedScreenshot.h"
 #include "host/window/SdlLibrary.h"
 #include "host/window/WindowIcon.h"
@@ -146,7 +147,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
   // or, the invisible stand-ins, succeed and leave the program waiting for keys nobody can type.
   // So only the display the environment names is tried: X, Wayland (then X), or without a
   // desktop the console's own. A driver named in SDL_VIDEODRIVER is taken as asked.
-  const char* const refusal = "; --headless runs without a display";
+  const std::string refusal = translated("; --headless runs without a display");
   auto library = std::make_unique<SdlLibrary>();
   if (!loadSdlLibrary(*library, error)) {
     error += refusal;
@@ -164,7 +165,7 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
   }
   if (sdl->Init(SDL_INIT_VIDEO) != 0) {
     if (!driverChosen && !isSet("WAYLAND_DISPLAY") && !isSet("DISPLAY")) {
-      error = std::string("cannot open a window: DISPLAY is not set") + refusal;
+      error = translated("cannot open a window: DISPLAY is not set") + refusal;
     } else {
       const std::string on =
           isSet("DISPLAY") ? std::string(" on display ") + std::getenv("DISPLAY") : "";
@@ -228,9 +229,11 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
     }
   }
   if (request.scale > scale)
-    notice = "--scale " + std::to_string(request.scale) + " does not fit the screen (" +
-             std::to_string(usable.w) + " x " + std::to_string(usable.h) +
-             " usable): the window opens at scale " + std::to_string(scale);
+    notice = translated(
+        "--scale %s does not fit the screen (%s x %s usable): the window opens at "
+        "scale %s",
+        {std::to_string(request.scale), std::to_string(usable.w), std::to_string(usable.h),
+         std::to_string(scale)});
 
   // Pointer motion is of no use to a keyboard program and would only wake it up.
   sdl->EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -367,9 +370,9 @@ void SdlPresenter::showNotice(const std::string& notice, bool forAWhile) {
 void SdlPresenter::savePicture(const ScreenDevice& screen) {
   const NumberedScreenshot shot = saveNumberedScreenshot({}, screen);
   if (shot.error.empty()) {
-    showNotice("guardado " + shot.name, true);
+    showNotice(translated("saved %s", {shot.name}), true);
   } else {
-    showNotice("no guardado: " + shot.error, true);
+    showNotice(translated("not saved: %s", {shot.error}), true);
     const std::string line = "placas: " + shot.error + '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     ++failedPictures;
@@ -386,13 +389,14 @@ void SdlPresenter::closeAsked() {
   // A file half written would be lost, and an older one of the same name left looking current:
   // the window closes once it is complete.
   if (beingSaved.empty()) throw ProgramClosed();
-  if (!closeWaiting) showNotice("guardando " + beingSaved + "; se cierra al terminar", false);
+  if (!closeWaiting)
+    showNotice(translated("saving %s; the window closes once it is written", {beingSaved}), false);
   closeWaiting = true;
 }
 
 void SdlPresenter::saveStarted(const std::string& name) {
   beingSaved = utf8FromCodePage437(name);
-  if (!closeWaiting) showNotice("guardando " + beingSaved, false);
+  if (!closeWaiting) showNotice(translated("saving %s", {beingSaved}), false);
 }
 
 void SdlPresenter::saveEnded() {
@@ -400,11 +404,11 @@ void SdlPresenter::saveEnded() {
 }
 
 void SdlPresenter::saved(const std::string& name, const std::string& folder) {
-  showNotice("guardado " + utf8FromCodePage437(name) + " en " + folder, true);
+  showNotice(translated("saved %s in %s", {utf8FromCodePage437(name), folder}), true);
 }
 
 void SdlPresenter::saveFailed(const std::string& message) {
-  showNotice("no guardado: " + message, true);
+  showNotice(translated("not saved: %s", {message}), true);
 }
 
 void SdlPresenter::pumpEvents(ScreenDevice& screen, bool wait) {
