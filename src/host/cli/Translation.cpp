@@ -12,11 +12,13 @@
 
 namespace placas {
 
+#if defined(__GLIBC__)
 namespace {
 
 constexpr char kDomain[] = "placas";
 
 }  // namespace
+#endif
 
 void setUpTranslation() {
 #if defined(__GLIBC__)
