@@ -3,6 +3,7 @@
 find_program(GZIP gzip REQUIRED)
 file(GLOB_RECURSE plain_files
      ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man1/placas.1
+     ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/es/man1/placas.1
      ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/doc/placas/changelog)
 foreach(plain IN LISTS plain_files)
   execute_process(COMMAND ${GZIP} -9nf ${plain} RESULT_VARIABLE failed)

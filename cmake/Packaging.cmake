@@ -34,6 +34,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/placas.desktop
 install(FILES ${PLACAS_DIST_DIR}/org.placas.placas.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PLACAS_DIST_DIR}/placas.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Spanish manual page, which man -L es finds.
+configure_file(${CMAKE_SOURCE_DIR}/data/placas.es.1 ${PLACAS_DIST_DIR}/placas.es.1 @ONLY)
+install(FILES ${PLACAS_DIST_DIR}/placas.es.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man1
+        RENAME placas.1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guia.md
               ${CMAKE_SOURCE_DIR}/docs/usage.md ${CMAKE_SOURCE_DIR}/docs/font.md
               ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/FONT-LICENSE.txt ${CMAKE_SOURCE_DIR}/data/changelog

@@ -62,14 +62,14 @@ case $mode in
                   ./usr/share/doc/placas/font.md \
                   ./usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/placas.png \
                   ./usr/share/doc/placas/LICENSE ./usr/share/doc/placas/FONT-LICENSE.txt \
-                  ./usr/share/locale/es/LC_MESSAGES/placas.mo; do
+                  ./usr/share/locale/es/LC_MESSAGES/placas.mo ./usr/share/man/es/man1/placas.1.gz; do
       grep -qxF "$wanted" <<<"$files" || fail "the package lacks $wanted"
     done
     # Nothing else but the icons.
     extra=$(grep -vxF -e ./usr/bin/placas -e ./usr/share/applications/placas.desktop \
               -e ./usr/share/metainfo/org.placas.placas.metainfo.xml \
               -e ./usr/share/locale/es/LC_MESSAGES/placas.mo \
-              -e ./usr/share/man/man1/placas.1.gz <<<"$files" |
+              -e ./usr/share/man/man1/placas.1.gz -e ./usr/share/man/es/man1/placas.1.gz <<<"$files" |
             grep -v -e '^\./usr/share/doc/placas/[A-Za-z.-]*$' \
               -e '^\./usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/placas\.png$' || true)
     [[ -z $extra ]] || fail "the package holds unexpected files: $extra"
@@ -141,17 +141,42 @@ case $mode in
     ;;
   manual)
     install_prefix
-    page="$prefix/share/man/man1/placas.1"
-    if command -v mandoc >/dev/null; then
-      mandoc -Tlint -W style "$page" || fail "mandoc -Tlint finds faults"
-    else
-      needs groff
-      out=$(groff -ww -z -man "$page" 2>&1) && [[ -z $out ]] || fail "groff -ww: $out"
-    fi
-    for section in OPTIONS KEYS FILES 'EXIT STATUS'; do
-      grep -qx ".SH $section" "$page" || fail "the manual page has no $section section"
+    # Every option --help names, each manual page names too (English and Spanish), and each page
+    # renders as man shows it.
+    options=$("$prefix/bin/placas" --help | grep -oE '^  --[a-z]+' | sed 's/^ *//' | sort -u)
+    [[ -n $options ]] || fail "--help names no option"
+    for page in "$prefix/share/man/man1/placas.1" "$prefix/share/man/es/man1/placas.1"; do
+      [[ -f $page ]] || fail "no manual page $page"
+      if command -v mandoc >/dev/null; then
+        mandoc -Tlint -W style "$page" || fail "mandoc -Tlint finds faults in $page"
+      else
+        needs groff
+        out=$(groff -ww -z -man "$page" 2>&1) && [[ -z $out ]] || fail "groff -ww: $out"
+      fi
+      for option in $options; do
+        grep -qF -- "${option//-/\\-}" "$page" || fail "$page does not name $option"
+      done
+      for key in F11 F12 'placas\-N.png'; do
+        grep -qF -- "$key" "$page" || fail "$page does not name $key"
+      done
+      if command -v man >/dev/null; then
+        shown=$(MANWIDTH=80 man -l "$page" 2>&1) || fail "man -l $page: $shown"
+        grep -q -- '--record' <<<"$shown" || fail "man -l $page does not show --record"
+      fi
     done
-    grep -qF -- '\-\-record' "$page" || fail "the manual page does not show --record"
+    for section in OPTIONS KEYS FILES 'EXIT STATUS'; do
+      grep -qx ".SH $section" "$prefix/share/man/man1/placas.1" ||
+        fail "the manual page has no $section section"
+    done
+    for section in OPCIONES TECLAS ARCHIVOS 'ESTADO DE SALIDA'; do
+      grep -qx ".SH $section" "$prefix/share/man/es/man1/placas.1" ||
+        fail "the Spanish manual page has no $section section"
+    done
+    # man -L es finds the Spanish page among the installed ones.
+    if command -v man >/dev/null; then
+      spanish=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -L es placas 2>/dev/null | head -3)
+      grep -q 'NOMBRE' <<<"$spanish" || fail "man -L es placas does not show the Spanish page"
+    fi
     ;;
   *)
     fail "unknown check $mode"
