@@ -2,6 +2,8 @@
 // Lines are clipped in double precision to a far box before their ends become whole pixels, so a
 // far-off end point keeps the direction of the line and no conversion can overflow.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +20,22 @@ inline int pixelWithinFarBox(double v) {
   std::uint64_t bits = 0;  // (the browser build's library has no std::bit_cast)
   std::memcpy(&bits, &shifted, sizeof bits);
   return static_cast<int>(static_cast<std::uint32_t>(bits));
+}
+
+// Whether both coordinates are finite: a point with an infinity or a NaN is never drawn.
+inline bool isFinitePoint(double x, double y) {
+  return std::isfinite(x) && std::isfinite(y);
+}
+
+// Whether a point is drawn as a pixel: finite and strictly inside the far box.
+inline bool roundsToPixel(double x, double y) {
+  return isFinitePoint(x, y) && std::abs(x) < kFarLimit && std::abs(y) < kFarLimit;
+}
+
+// The pixel coordinate of a finite value, pinned to the far box first: a line's end clipped to
+// the box may lie a rounding beyond its edge.
+inline int pinnedPixel(double v) {
+  return pixelWithinFarBox(std::clamp(v, -kFarLimit, kFarLimit));
 }
 
 // Whether (x, y) lies in the far box, its edges included; never for NaN.

@@ -162,6 +162,7 @@ class ScreenDevice {
 
  private:
   friend class LineTrail;
+  friend class MacroInterpreter;
 
   void toPhysical(Point logical, double& px, double& py) const {
     WindowMapping(state).toPhysical(logical, px, py);

@@ -1,6 +1,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,30 @@ std::vector<std::string> wrapped(std::string_view message) {
   return lines;
 }
 
+// What a message covers, put back as it was when the message goes, however it goes: the pixels and
+// the whole drawing state. The key queue is not part of it, so the key that dismisses the message
+// stays read.
+class CoveredScreen {
+ public:
+  explicit CoveredScreen(ScreenDevice& screen)
+      : screen(screen), pixels(screen.pixels), state(screen.state) {}
+  ~CoveredScreen() {
+    screen.pixels = pixels;  // into the screen's own buffer, which stays where it is
+    screen.state = state;
+  }
+  CoveredScreen(const CoveredScreen&) = delete;
+  CoveredScreen& operator=(const CoveredScreen&) = delete;
+
+ private:
+  ScreenDevice& screen;
+  std::vector<std::uint8_t> pixels;
+  ScreenState state;
+};
+
 }  // namespace
 
 void showFailure(ScreenDevice& screen, std::string_view message) {
-  // What the message covers comes back as it was: the pixels and the drawing state. The key
-  // queue is not part of it, so the key that dismisses the message stays read.
-  const std::vector<std::uint8_t> savedPixels = screen.pixels;
-  const ScreenState savedState = screen.state;
+  const CoveredScreen covered(screen);
   const std::vector<std::string> lines = wrapped(message);
 
   // Message lines, a blank row and the prompt, centred on the screen with a row of margin.
@@ -68,8 +86,6 @@ void showFailure(ScreenDevice& screen, std::string_view message) {
   screen.printText(kPrompt, TextEnd::Stay);
 
   screen.waitKey();
-  screen.pixels = savedPixels;
-  screen.state = savedState;
 }
 
 }  // namespace placas
