@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,19 @@ std::vector<std::string> wrapped(std::string_view message) {
   return lines;
 }
 
-// What a message covers, put back as it was when the message goes, however it goes: the pixels and
-// the whole drawing state. The key queue is not part of it, so the key that dismisses the message
-// stays read.
+// What a message covers, put back as it was when the message is dismissed: the pixels and the
+// whole drawing state. The key queue is not part of it, so the key that dismisses the message
+// stays read. A run that ends during the wait (the window closed) ends with the message as its
+// last frame, as the user saw it, so nothing is put back then.
 class CoveredScreen {
  public:
   explicit CoveredScreen(ScreenDevice& screen)
-      : screen(screen), pixels(screen.pixels), state(screen.state) {}
+      : screen(screen),
+        pixels(screen.pixels),
+        state(screen.state),
+        exceptionsBefore(std::uncaught_exceptions()) {}
   ~CoveredScreen() {
+    if (std::uncaught_exceptions() > exceptionsBefore) return;
     screen.pixels = pixels;  // into the screen's own buffer, which stays where it is
     screen.state = state;
   }
@@ -59,6 +65,7 @@ class CoveredScreen {
   ScreenDevice& screen;
   std::vector<std::uint8_t> pixels;
   ScreenState state;
+  int exceptionsBefore;
 };
 
 }  // namespace
