@@ -3,9 +3,10 @@
 //
 //   icongen <out.cpp> <folder> <size>...
 //
-// Writes <folder>/placas-<size>.png (RGBA) for each size, <folder>/placas.ico with the same
-// pictures (for the Windows program's resources), and <out.cpp>, the window's icon at
-// kWindowIconSize pixels, compiled into the program. It prints nothing unless something fails.
+// Writes <folder>/placas-<size>.png (RGBA) for each size, <folder>/placas.ico with those of at
+// most 256 pixels (for the Windows program's resources), <folder>/placas.svg, the same drawing
+// as shapes that scale to any size, and <out.cpp>, the window's icon at kWindowIconSize pixels,
+// compiled into the program. It prints nothing unless something fails.
 
 #include <png.h>
 
@@ -40,7 +41,23 @@ struct Point {
   double x, y;  // in icon widths, from the top left corner
 };
 
-// A picture of palette colours, or none (transparent), drawn in painter's order.
+// An SVG colour of the start-up palette, as the screen shows it.
+std::string svgColour(Colour colour) {
+  const auto rgb = placas::paletteRgb(placas::kScreenPalette[static_cast<int>(colour)]);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+  return text;
+}
+
+// A coordinate of the SVG drawing, whose side is 256 units.
+std::string svgNumber(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", fraction * 256);
+  return text;
+}
+
+// A picture of palette colours, or none (transparent), drawn in painter's order; each shape is
+// also kept as an SVG element, in the same order.
 class Canvas {
  public:
   explicit Canvas(int size) : side(size * kSamples), samples(std::size_t(side) * side, -1) {}
@@ -63,6 +80,10 @@ class Canvas {
   }
 
   void polygon(const std::vector<Point>& corners, Colour colour) {
+    shapes += "  <polygon fill=\"" + svgColour(colour) + "\" points=\"";
+    for (const Point& p : corners) shapes += svgNumber(p.x) + "," + svgNumber(p.y) + " ";
+    shapes.back() = '"';
+    shapes += "/>\n";
     Point low{1, 1}, high{0, 0};
     for (const Point& p : corners) {
       low = {std::min(low.x, p.x), std::min(low.y, p.y)};
@@ -80,6 +101,9 @@ class Canvas {
   }
 
   void line(Point a, Point b, double width, Colour colour) {
+    shapes += "  <line stroke=\"" + svgColour(colour) + "\" stroke-width=\"" + svgNumber(width) +
+              "\" stroke-linecap=\"round\" x1=\"" + svgNumber(a.x) + "\" y1=\"" + svgNumber(a.y) +
+              "\" x2=\"" + svgNumber(b.x) + "\" y2=\"" + svgNumber(b.y) + "\"/>\n";
     const double r = width / 2;
     paint({std::min(a.x, b.x) - r, std::min(a.y, b.y) - r},
           {std::max(a.x, b.x) + r, std::max(a.y, b.y) + r}, colour, [=](Point p) {
@@ -95,6 +119,9 @@ class Canvas {
   }
 
   void roundedSquare(double margin, double radius, Colour colour) {
+    shapes += "  <rect fill=\"" + svgColour(colour) + "\" x=\"" + svgNumber(margin) + "\" y=\"" +
+              svgNumber(margin) + "\" width=\"" + svgNumber(1 - 2 * margin) + "\" height=\"" +
+              svgNumber(1 - 2 * margin) + "\" rx=\"" + svgNumber(radius) + "\"/>\n";
     paint({margin, margin}, {1 - margin, 1 - margin}, colour, [=](Point p) {
       const double cx = std::clamp(p.x, margin + radius, 1 - margin - radius);
       const double cy = std::clamp(p.y, margin + radius, 1 - margin - radius);
@@ -137,7 +164,14 @@ class Canvas {
     return out;
   }
 
+  std::string svg() const {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+           "viewBox=\"0 0 256 256\">\n" +
+           shapes + "</svg>\n";
+  }
+
  private:
+  std::string shapes;
   int side;
   std::vector<int> samples;  // index into `palette`, -1 where nothing is drawn
   std::vector<Colour> palette;
@@ -160,14 +194,14 @@ Point project(double u, double v) {
   return {0.5 + (across - (left + right) / 2) * scale, 0.30 + (down + w) * scale};
 }
 
-std::vector<std::uint8_t> drawIcon(int size) {
+Canvas drawIcon(int size) {
   Canvas canvas(size);
   const double pixel = 1.0 / size;
   canvas.roundedSquare(0.03, 0.16, Colour::LightBlue);
   canvas.roundedSquare(0.03 + std::max(pixel, 0.025), 0.14, Colour::Black);
 
   // Small icons get fewer grid lines, so that the wire-frame still reads as one.
-  const int divisions = size >= 128 ? 8 : size >= 64 ? 6 : 4;
+  const int divisions = size >= 128 ? 8 : size >= 64 ? 6 : size >= 32 ? 4 : 2;
   const double wire = std::max(pixel, 0.012);
   const double outline = std::max(1.5 * pixel, 0.022);
   // Back to front: the cells nearer the viewer (larger u + v) are drawn later and hide the rest.
@@ -200,7 +234,7 @@ std::vector<std::uint8_t> drawIcon(int size) {
                      Colour::Yellow);
     }
   }
-  return canvas.rgba();
+  return canvas;
 }
 
 bool writePng(const std::filesystem::path& path, int size, const std::vector<std::uint8_t>& rgba) {
@@ -310,10 +344,22 @@ int main(int argc, char** argv) {
       return 2;
     }
     const auto name = "placas-" + std::to_string(size) + ".png";
-    if (!writePng(folder / name, size, drawIcon(size))) return 1;
+    if (!writePng(folder / name, size, drawIcon(size).rgba())) return 1;
+    // An icon file holds pictures of at most 256 pixels.
+    if (size > 256) continue;
     sizes.push_back(size);
     pngs.push_back(folder / name);
   }
   if (!writeIco(folder / "placas.ico", sizes, pngs)) return 1;
-  return writeSource(argv[1], drawIcon(placas::kWindowIconSize)) ? 0 : 1;
+  // Drawn as at 256 pixels, with every grid line and the load.
+  {
+    std::ofstream out(folder / "placas.svg", std::ios::binary | std::ios::trunc);
+    out << drawIcon(256).svg();
+    out.close();
+    if (!out) {
+      std::cerr << "icongen: " << (folder / "placas.svg").string() << ": cannot write\n";
+      return 1;
+    }
+  }
+  return writeSource(argv[1], drawIcon(placas::kWindowIconSize).rgba()) ? 0 : 1;
 }

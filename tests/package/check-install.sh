@@ -60,7 +60,8 @@ case $mode in
                   ./usr/share/doc/placas/changelog.gz ./usr/share/doc/placas/README.md \
                   ./usr/share/doc/placas/guia.md ./usr/share/doc/placas/usage.md \
                   ./usr/share/doc/placas/font.md \
-                  ./usr/share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/placas.png \
+                  ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256,512x512}/apps/placas.png \
+                  ./usr/share/icons/hicolor/scalable/apps/placas.svg \
                   ./usr/share/doc/placas/LICENSE ./usr/share/doc/placas/FONT-LICENSE.txt \
                   ./usr/share/locale/es/LC_MESSAGES/placas.mo ./usr/share/man/es/man1/placas.1.gz; do
       grep -qxF "$wanted" <<<"$files" || fail "the package lacks $wanted"
@@ -71,7 +72,8 @@ case $mode in
               -e ./usr/share/locale/es/LC_MESSAGES/placas.mo \
               -e ./usr/share/man/man1/placas.1.gz -e ./usr/share/man/es/man1/placas.1.gz <<<"$files" |
             grep -v -e '^\./usr/share/doc/placas/[A-Za-z.-]*$' \
-              -e '^\./usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/placas\.png$' || true)
+              -e '^\./usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/placas\.png$' \
+              -e '^\./usr/share/icons/hicolor/scalable/apps/placas\.svg$' || true)
     [[ -z $extra ]] || fail "the package holds unexpected files: $extra"
 
     depends=$(dpkg-deb -f "$deb" Depends)

@@ -7,6 +7,9 @@
 #include <png.h>
 
 #include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,7 +49,7 @@ TEST(WindowIcon, EachSizeIsTheSameDrawingInTheScreensColours) {
   std::set<std::array<std::uint8_t, 3>> palette;
   for (int colour = 0; colour < 16; ++colour) palette.insert(screen.rgbOf(colour));
 
-  for (const int size : {32, 64, 128, 256}) {
+  for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
     SCOPED_TRACE(size);
     const RgbaPng icon =
         readRgbaPng(std::string(PLACAS_ICON_DIR) + "/placas-" + std::to_string(size) + ".png");
@@ -76,7 +79,8 @@ TEST(WindowIcon, EachSizeIsTheSameDrawingInTheScreensColours) {
         used.insert(rgb);
       }
     }
-    EXPECT_GT(flat, size * size / 4);
+    // The smallest icons are mostly edges, blended as they must be.
+    EXPECT_GT(flat, size >= 32 ? size * size / 4 : size / 4);
     EXPECT_GE(used.size(), size >= 128 ? 3u : 1u);
     if (size == kWindowIconSize) {
       EXPECT_TRUE(icon.rgba ==
@@ -84,6 +88,35 @@ TEST(WindowIcon, EachSizeIsTheSameDrawingInTheScreensColours) {
           << "the window's icon is not the installed one";
     }
   }
+}
+
+// The scalable icon is the same drawing as shapes: the rounded square, every cell of the plate
+// as a polygon with its four grid lines, the contour and the load, in the screen's colours only.
+TEST(WindowIcon, TheScalableIconIsTheSameDrawingAsShapes) {
+  std::ifstream in(std::string(PLACAS_ICON_DIR) + "/placas.svg", std::ios::binary);
+  const std::string svg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u) << svg.substr(0, 80);
+  EXPECT_TRUE(svg.ends_with("</svg>\n"));
+  const auto count = [&svg](const std::string& what) {
+    std::size_t found = 0;
+    for (std::size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1))
+      ++found;
+    return found;
+  };
+  EXPECT_EQ(count("<rect "), 2u);
+  EXPECT_EQ(count("<polygon "), 8u * 8 + 3) << "64 cells and three arrow heads";
+  EXPECT_EQ(count("<line "), 8u * 8 * 4 + 2 + 3);
+  ScreenDevice screen;
+  screen.setPalette(kScreenPalette);
+  std::set<std::string> palette;
+  for (int colour = 0; colour < 16; ++colour) {
+    const auto rgb = screen.rgbOf(colour);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+    palette.insert(hex);
+  }
+  for (std::size_t at = svg.find('#'); at != std::string::npos; at = svg.find('#', at + 1))
+    EXPECT_EQ(palette.count(svg.substr(at, 7)), 1u) << svg.substr(at, 7);
 }
 
 }  // namespace
