@@ -5,7 +5,8 @@
 
 Prints the page's start-up to its first frame, and the time one Rectangular evaluation at 100
 divisions and 100 terms takes in the page from its last Enter until the program waits again (the
-evaluation, its plots and the results). The native figure on one thread is bench_evaluation's.
+evaluation, its plots and the results), as the page's own clock tells it: from the key that
+woke the program to its next wait, without the browser driver's polling. The native figure on one thread is bench_evaluation's.
 """
 
 import argparse
@@ -13,7 +14,6 @@ import os
 import statistics
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import page_test  # noqa: E402
@@ -42,11 +42,11 @@ def main():
             page.type(page_test.script_keys(FIELDS))
             page.wait("no wait in the last field", lambda: page.js(
                 "return document.getElementById('pantalla').dataset.waiting") == "1")
-            started = time.perf_counter()
             page.type(page_test.script_keys("{Enter}"))
             page.wait("the evaluation did not end", lambda: page.js(
                 "return document.getElementById('pantalla').dataset.waiting") == "1", 300)
-            page_runs.append(time.perf_counter() - started)
+            page_runs.append(page.js(
+                "return Module.placasPage.waitedAt - Module.placasPage.wokeAt") / 1000)
     finally:
         page.close()
         site.close()

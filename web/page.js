@@ -258,6 +258,7 @@
       const wake = wakeProgram;
       wakeProgram = null;
       canvas.dataset.waiting = '0';
+      page.wokeAt = performance.now();
       wake();
     } else {
       keepSession();  // typed during a long command: kept before it is read
@@ -266,6 +267,8 @@
 
   const page = {
     firstFrameMs: null,  // from the start of the page to the first frame shown
+    wokeAt: null,        // when a key last woke the waiting program (performance.now())
+    waitedAt: null,      // when the program last began to wait for a key
     started: false,      // whether the program's files can be reached
     offered: [],         // {path, name, url} of every file handed over, in order
     remade: [],          // paths of the files a continued session wrote again, not handed over
@@ -291,6 +294,7 @@
     keyQueued() {
       keepSession();
       if (keys.length > 0) return Promise.resolve();
+      page.waitedAt = performance.now();
       canvas.dataset.waiting = '1';
       return new Promise((resolve) => { wakeProgram = resolve; });
     },
