@@ -183,7 +183,10 @@
   function handOver(path, what) {
     const name = downloadName(path);
     const bytes = Module.FS.readFile(path);
-    const url = download(new Blob([bytes], { type: 'text/plain' }), name);
+    // The note opens as a page where a browser shows a download; the rest is text.
+    const type = path.endsWith('.html') ? 'text/html'
+      : path.endsWith('.csv') ? 'text/csv' : 'text/plain';
+    const url = download(new Blob([bytes], { type: type }), name);
     page.offered.push({ path: path, name: name, url: url });
     const base = path.split('/').pop();
     listed(what + name + (name === base ? '' : ' (el navegador no admite el nombre "' + base +
