@@ -11,3 +11,14 @@ foreach(plain IN LISTS plain_files)
     message(FATAL_ERROR "cannot compress ${plain}")
   endif()
 endforeach()
+
+# The compilers' names and versions that the start-up files leave in the program are of no use
+# to it (lintian: binary-has-unneeded-section), as Debian's own packaging removes them.
+find_program(OBJCOPY objcopy REQUIRED)
+file(GLOB_RECURSE programs ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/placas)
+foreach(program IN LISTS programs)
+  execute_process(COMMAND ${OBJCOPY} --remove-section=.comment ${program} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot remove the .comment section of ${program}")
+  endif()
+endforeach()

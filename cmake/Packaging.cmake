@@ -40,9 +40,11 @@ install(FILES ${PLACAS_DIST_DIR}/placas.es.1 DESTINATION ${CMAKE_INSTALL_MANDIR}
         RENAME placas.1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guia.md
               ${CMAKE_SOURCE_DIR}/docs/usage.md ${CMAKE_SOURCE_DIR}/docs/font.md
-              ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/FONT-LICENSE.txt ${CMAKE_SOURCE_DIR}/data/changelog
+              ${CMAKE_SOURCE_DIR}/data/changelog
               ${PLACAS_DIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Both licences are in the copyright file, where Debian looks for them; a copy beside it would
+# be a second one (lintian's extra-license-file).
 
 set(CPACK_PACKAGE_NAME placas)
 set(CPACK_PACKAGE_VENDOR "placas developers")
@@ -75,12 +77,13 @@ set(CPACK_GENERATOR DEB)
 include(CPack)
 
 if(BUILD_TESTING)
-  foreach(check deb lintian desktop metainfo manual)
+  foreach(check deb dpkg lintian desktop metainfo manual)
     add_test(NAME install.${check}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-install.sh ${check}
                      ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
     set_tests_properties(install.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
   # cpack first brings the build folder up to date: two at once would build it side by side.
-  set_tests_properties(install.deb install.lintian PROPERTIES RESOURCE_LOCK placas_build_folder)
+  set_tests_properties(install.deb install.dpkg install.lintian
+                       PROPERTIES RESOURCE_LOCK placas_build_folder)
 endif()

@@ -83,7 +83,9 @@ class ThrowawayUser {
     made = std::system(command.c_str()) == 0;
   }
   ~ThrowawayUser() {
-    if (made) std::system(("userdel " + name + " >/dev/null 2>&1").c_str());
+    // A user left behind would only be a name in /etc/passwd; nothing to report to the test.
+    if (made && std::system(("userdel " + name + " >/dev/null 2>&1").c_str()) != 0) {
+    }
   }
   ThrowawayUser(const ThrowawayUser&) = delete;
   ThrowawayUser& operator=(const ThrowawayUser&) = delete;

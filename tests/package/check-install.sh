@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks of what the program installs, run by ctest:
-#   check-install.sh deb|lintian|desktop|metainfo|manual BUILD_DIR VERSION
+#   check-install.sh deb|dpkg|lintian|desktop|metainfo|manual BUILD_DIR VERSION
 # deb:      makes the Debian package, unpacks it, compares a headless run of the unpacked binary
 #           with the build tree's, checks its file list and its dependencies;
-# lintian:  the package has no lintian errors or warnings;
+# dpkg:     installs the package with dpkg in a root of its own, starts it from its desktop
+#           entry's command without a display, purges it and finds nothing left;
+# lintian:  lintian --pedantic finds nothing but two spelling notes it cannot avoid;
 # desktop, metainfo, manual: `cmake --install` into a scratch prefix, then the desktop entry,
 #           the AppStream metadata and the manual page pass their validators; the entry's
 #           action "Con archivos CSV", run headless with a key script, writes the data files.
@@ -62,7 +64,6 @@ case $mode in
                   ./usr/share/doc/placas/font.md \
                   ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256,512x512}/apps/placas.png \
                   ./usr/share/icons/hicolor/scalable/apps/placas.svg \
-                  ./usr/share/doc/placas/LICENSE ./usr/share/doc/placas/FONT-LICENSE.txt \
                   ./usr/share/locale/es/LC_MESSAGES/placas.mo ./usr/share/man/es/man1/placas.1.gz; do
       grep -qxF "$wanted" <<<"$files" || fail "the package lacks $wanted"
     done
@@ -76,6 +77,17 @@ case $mode in
               -e '^\./usr/share/icons/hicolor/scalable/apps/placas\.svg$' || true)
     [[ -z $extra ]] || fail "the package holds unexpected files: $extra"
 
+    # Built with the distribution's hardening: read-only relocations bound at start-up, a stack
+    # protector and fortified calls.
+    program="$scratch/root/usr/bin/placas"
+    if command -v readelf >/dev/null; then
+      readelf -d "$program" | grep -q 'BIND_NOW' || fail "the program is not bound at start-up"
+      readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "the program has no read-only relocations"
+      symbols=$(readelf --dyn-syms -W "$program")
+      grep -q '__stack_chk_fail' <<<"$symbols" || fail "the program has no stack protector"
+      grep -qE '__[a-z]+_chk' <<<"$symbols" || fail "the program has no fortified calls"
+    fi
+
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
     for library in libc6 libsdl2-2.0-0 libpng16-16 libstdc++6; do
@@ -85,13 +97,52 @@ case $mode in
     [[ $(dpkg-deb -f "$deb" Package) == placas && $(dpkg-deb -f "$deb" Version) == "$version" &&
        $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fail "wrong package name, version or architecture"
     ;;
+  dpkg)
+    # Installed for real by dpkg, in a root of its own (so the machine's own packages are not
+    # touched and the dependencies are not asked for), started from its desktop entry without a
+    # display, and purged: nothing of it may stay.
+    needs dpkg
+    make_package
+    root="$scratch/system"
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/tmp"
+    : >"$root/var/lib/dpkg/status"
+    : >"$root/var/lib/dpkg/available"
+    before=$(cd "$root" && find . | sort)
+    dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >"$scratch/dpkg.log" 2>&1 ||
+      { cat "$scratch/dpkg.log"; fail "dpkg -i failed"; }
+    dpkg --root="$root" -s placas 2>/dev/null | grep -qx 'Status: install ok installed' ||
+      fail "dpkg does not list placas as installed"
+    entry="$root/usr/share/applications/placas.desktop"
+    exec_line=$(sed -n '/^\[Desktop Entry\]$/,/^\[Desktop Action/s/^Exec=//p' "$entry" | head -1)
+    [[ $exec_line == placas ]] || fail "the entry runs '$exec_line'"
+    mkdir -p "$scratch/started"
+    printf '1{Enter}G{Enter}' >"$scratch/started/keys.txt"
+    (cd "$scratch/started" && "$root/usr/bin/$exec_line" --headless --keys keys.txt) ||
+      fail "the installed program ended with status $?"
+    [[ -s $scratch/started/prueba.txt ]] || fail "the installed program wrote no report"
+    LANG=C.UTF-8 LANGUAGE=es "$root/usr/bin/placas" --help | grep -q '^Uso: placas' ||
+      fail "the installed program does not answer --help in Spanish"
+    dpkg --root="$root" --force-not-root --log=/dev/null --purge placas >>"$scratch/dpkg.log" 2>&1 ||
+      { cat "$scratch/dpkg.log"; fail "dpkg --purge failed"; }
+    # What dpkg keeps of its own (its database, as before) aside, the root is as it was.
+    after=$(cd "$root" && find . | sort)
+    left=$(comm -13 <(echo "$before") <(echo "$after") | grep -v '^\./var/lib/dpkg/' || true)
+    [[ -z $left ]] || fail "the purge left: $left"
+    ! dpkg --root="$root" -s placas >/dev/null 2>&1 || fail "dpkg still knows placas after the purge"
+    ;;
   lintian)
     needs lintian
     make_package
     # Root is warned against; the checks are the same.
-    report=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+    report=$(lintian --pedantic --tag-display-limit 0 -I "$deb" 2>&1 |
+             grep -v 'running with root privileges' || true)
     echo "$report"
-    ! grep -qE '^[EW]: ' <<<"$report" || fail "lintian reports errors or warnings"
+    # All that may remain: the Spanish word "serie" of the screen's texts, and "wTH", bytes of
+    # the compiled-in font, which the spelling check takes for English.
+    unexpected=$(grep -vxF -e 'I: placas: spelling-error-in-binary serie series [usr/bin/placas]' \
+                   -e 'I: placas: spelling-error-in-binary wTH with [usr/bin/placas]' <<<"$report" |
+                 grep -E '^[A-Z]: ' || true)
+    [[ -z $unexpected ]] || fail "lintian --pedantic reports: $unexpected"
     ;;
   desktop)
     needs desktop-file-validate
