@@ -3,6 +3,7 @@
 // holds the palette in use, so a picture can be compared number for number. The tests read them
 // back with tests/support/IndexedPngReading.h.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/IndexedImage.h"
@@ -16,6 +17,18 @@ std::string pictureFailure(const char* what, const std::string& path, const std:
 
 // Saves the encoded picture whole, as every file the program writes is saved; "" on success.
 std::string savePicture(const std::string& path, const std::string& bytes);
+
+// The PNG of `image` whose image data is `zlibRows`, the zlib stream of its filtered rows:
+// signature, IHDR (8-bit indexed, no interlace), PLTE, IDAT and IEND, each with its CRC. For the
+// encoders that make the stream themselves (stored blocks in the page, zlib on Windows).
+std::string indexedPngBytes(const IndexedImage& image, const std::string& zlibRows);
+
+// The rows of `image` as the image data holds them before compression: each row a filter byte
+// (none) and its palette numbers.
+std::string filteredRows(const IndexedImage& image);
+
+// `value` appended as four bytes, most significant first, as PNG and zlib write their numbers.
+void appendBigEndian(std::string& out, std::uint32_t value);
 
 // Writes (creating or replacing) `path`; returns an empty text on success, else what failed,
 // naming the file.

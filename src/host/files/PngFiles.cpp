@@ -1,10 +1,75 @@
 // The parts of the PNG files that do not depend on how a PNG is encoded.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "host/files/IndexedPng.h"
 #include "host/files/SafeSave.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {
+
+namespace {
+
+// The CRC-32 of PNG chunks (the polynomial of ISO 3309), over bytes[from..].
+std::uint32_t crc32Of(const std::string& bytes, std::size_t from) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+      std::uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = from; i < bytes.size(); ++i)
+    crc = table[(crc ^ static_cast<std::uint8_t>(bytes[i])) & 0xFFu] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// One chunk: length, type, data, and the CRC of type and data.
+void putChunk(std::string& out, const char* type, const std::string& data) {
+  appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  const std::size_t typeAt = out.size();
+  out.append(type, 4);
+  out += data;
+  appendBigEndian(out, crc32Of(out, typeAt));
+}
+
+}  // namespace
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+std::string filteredRows(const IndexedImage& image) {
+  std::string rows;
+  const auto width = static_cast<std::size_t>(image.width);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
+    rows.push_back('\0');  // no filter
+    rows.append(reinterpret_cast<const char*>(image.indices.data()) + y * width, width);
+  }
+  return rows;
+}
+
+std::string indexedPngBytes(const IndexedImage& image, const std::string& zlibRows) {
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  appendBigEndian(header, static_cast<std::uint32_t>(image.width));
+  appendBigEndian(header, static_cast<std::uint32_t>(image.height));
+  header += std::string("\x08\x03\x00\x00\x00", 5);  // 8 bits, indexed, no interlace
+  putChunk(out, "IHDR", header);
+  std::string colours;
+  for (const auto& rgb : image.palette)
+    for (const std::uint8_t component : rgb) colours.push_back(static_cast<char>(component));
+  putChunk(out, "PLTE", colours);
+  putChunk(out, "IDAT", zlibRows);
+  putChunk(out, "IEND", "");
+  return out;
+}
 
 std::string writeIndexedPng(const std::string& path, const ScreenDevice& screen) {
   return writeIndexedPng(path, screenImage(screen));

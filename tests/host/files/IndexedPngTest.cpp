@@ -1,7 +1,9 @@
 #include "host/files/IndexedPng.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,6 +107,34 @@ TEST_F(IndexedPngTest, WrittenImageOfAnySizeReadsBack) {
   ASSERT_EQ(read.error, "");
   EXPECT_EQ(read.image.width, 5);
   EXPECT_EQ(read.image.height, 3);
+  EXPECT_EQ(read.image.indices, image.indices);
+  EXPECT_EQ(read.image.palette, image.palette);
+}
+
+// The chunks that the page's and the Windows build's encoders wrap around their own zlib
+// streams, read back by libpng, which checks every CRC, the header and the stream.
+TEST_F(IndexedPngTest, ChunksAroundAnyZlibStreamReadBack) {
+  IndexedImage image;
+  image.width = 7;
+  image.height = 4;
+  for (int k = 0; k < 28; ++k) image.indices.push_back(static_cast<std::uint8_t>(k * 5 % 3));
+  image.palette = {{1, 2, 3}, {200, 100, 50}, {255, 255, 255}};
+  const std::string rows = filteredRows(image);
+  ASSERT_EQ(rows.size(), 4u * (1 + 7));
+  uLongf size = ::compressBound(static_cast<uLong>(rows.size()));
+  std::string stream(size, '\0');
+  ASSERT_EQ(::compress2(reinterpret_cast<Bytef*>(stream.data()), &size,
+                        reinterpret_cast<const Bytef*>(rows.data()),
+                        static_cast<uLong>(rows.size()), Z_BEST_COMPRESSION),
+            Z_OK);
+  stream.resize(size);
+  const std::string bytes = indexedPngBytes(image, stream);
+  const std::string path = pathOf("chunks.png");
+  writeBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+  const IndexedPngRead read = readIndexedPng(path);
+  ASSERT_EQ(read.error, "");
+  EXPECT_EQ(read.image.width, 7);
+  EXPECT_EQ(read.image.height, 4);
   EXPECT_EQ(read.image.indices, image.indices);
   EXPECT_EQ(read.image.palette, image.palette);
 }
