@@ -80,7 +80,7 @@ if(BUILD_TESTING)
   foreach(check deb dpkg lintian desktop metainfo manual)
     add_test(NAME install.${check}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-install.sh ${check}
-                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+                     ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${PLACAS_HARDENED})
     set_tests_properties(install.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
   # cpack first brings the build folder up to date: two at once would build it side by side.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks of what the program installs, run by ctest:
-#   check-install.sh deb|dpkg|lintian|desktop|metainfo|manual BUILD_DIR VERSION
+#   check-install.sh deb|dpkg|lintian|desktop|metainfo|manual BUILD_DIR VERSION [HARDENED]
+# HARDENED (ON, the default) when the build has the distribution's hardening flags; a sanitizer
+# build has not, and its package is not checked for them.
 # deb:      makes the Debian package, unpacks it, compares a headless run of the unpacked binary
 #           with the build tree's, checks its file list and its dependencies;
 # dpkg:     installs the package with dpkg in a root of its own, starts it from its desktop
@@ -11,7 +13,7 @@
 #           action "Con archivos CSV", run headless with a key script, writes the data files.
 # Exit status 77 (a skip for ctest) when the validating tool is not installed.
 set -euo pipefail
-mode=$1 build=$2 version=$3
+mode=$1 build=$2 version=$3 hardened=${4:-ON}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -80,7 +82,7 @@ case $mode in
     # Built with the distribution's hardening: read-only relocations bound at start-up, a stack
     # protector and fortified calls.
     program="$scratch/root/usr/bin/placas"
-    if command -v readelf >/dev/null; then
+    if [[ $hardened == ON ]] && command -v readelf >/dev/null; then
       readelf -d "$program" | grep -q 'BIND_NOW' || fail "the program is not bound at start-up"
       readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "the program has no read-only relocations"
       symbols=$(readelf --dyn-syms -W "$program")
@@ -142,6 +144,7 @@ case $mode in
     unexpected=$(grep -vxF -e 'I: placas: spelling-error-in-binary serie series [usr/bin/placas]' \
                    -e 'I: placas: spelling-error-in-binary wTH with [usr/bin/placas]' <<<"$report" |
                  grep -E '^[A-Z]: ' || true)
+    [[ $hardened == ON ]] || unexpected=$(grep -v 'I: placas: hardening-' <<<"$unexpected" || true)
     [[ -z $unexpected ]] || fail "lintian --pedantic reports: $unexpected"
     ;;
   desktop)
