@@ -1,13 +1,13 @@
 #include "platform/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,46 +86,6 @@ Decimal exactDecimal(float magnitude) {
   return exactDecimal(static_cast<std::uint64_t>(std::ldexp(fraction, 24)), binaryExponent - 24);
 }
 
-// Compares two decimals by value; either may end in zeros.
-int compareDecimals(const Decimal& a, const Decimal& b) {
-  const auto significant = [](const Decimal& d) {
-    return d.digits.find_last_not_of('0') + 1;  // 0 for zero
-  };
-  const std::size_t aLength = significant(a), bLength = significant(b);
-  if (aLength == 0 || bLength == 0) return (aLength != 0) - (bLength != 0);
-  if (a.exponent != b.exponent) return a.exponent < b.exponent ? -1 : 1;
-  const int order = a.digits.compare(0, aLength, b.digits, 0, bLength);
-  return order < 0 ? -1 : order > 0 ? 1 : 0;
-}
-
-// The decimals that read back to a finite positive float: those between the half-way points to
-// its neighbours, the half-way points themselves when its mantissa is even (reading rounds a
-// tie to the even one). Beyond the largest float the neighbour is the infinity.
-struct ReadBackRange {
-  Decimal lowest, highest;
-  bool withEnds = false;
-
-  explicit ReadBackRange(float magnitude) {
-    std::uint32_t bits = 0;  // (the browser build's library has no std::bit_cast)
-    static_assert(sizeof bits == sizeof magnitude);
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    const std::uint32_t biased = bits >> 23;
-    const std::uint64_t mantissa =
-        biased == 0 ? (bits & 0x7fffffu) : (bits & 0x7fffffu) | 0x800000u;
-    const int power = biased == 0 ? -149 : static_cast<int>(biased) - 150;
-    withEnds = mantissa % 2 == 0;
-    highest = exactDecimal(2 * mantissa + 1, power - 1);
-    // Below a power of two the floats are twice as close.
-    lowest = mantissa == 0x800000u && biased > 1 ? exactDecimal(4 * mantissa - 1, power - 2)
-                                                 : exactDecimal(2 * mantissa - 1, power - 1);
-  }
-  bool holds(const Decimal& value) const {
-    const int fromLowest = compareDecimals(value, lowest);
-    const int toHighest = compareDecimals(value, highest);
-    return withEnds ? fromLowest >= 0 && toHighest <= 0 : fromLowest > 0 && toHighest < 0;
-  }
-};
-
 // Adds one in the last digit kept, carrying into a new leading digit past the nines.
 void addUnitInLastDigit(Decimal& value) {
   auto i = static_cast<int>(value.digits.size()) - 1;
@@ -160,18 +120,6 @@ std::string exponentText(int exponent) {
   const std::string digits = std::to_string(std::abs(exponent));
   if (digits.size() < 2) text.push_back('0');
   return text + digits;
-}
-
-// The decimal written in full ("0.00125", "1250", "1.25") or in exponent form ("1.25e-03").
-std::string fixedForm(const Decimal& value) {
-  const auto count = static_cast<int>(value.digits.size());
-  if (value.exponent < 0)
-    return "0." + std::string(static_cast<std::size_t>(-value.exponent - 1), '0') + value.digits;
-  if (count <= value.exponent + 1)
-    return value.digits + std::string(static_cast<std::size_t>(value.exponent + 1 - count), '0');
-  std::string text = value.digits;
-  text.insert(static_cast<std::size_t>(value.exponent + 1), 1, '.');
-  return text;
 }
 
 // d.ddd followed by the exponent, whose letter is `letter`.
@@ -237,51 +185,309 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// --- The shortest decimal that reads back to a float ---
+//
+// The decimals that read back to a positive float v = M x 2^E (M below 2^26 once scaled by 4)
+// form an interval around it: from the half-way point to the float below to the half-way point
+// to the float above. Scaled by 10^-k, with k chosen so that v x 10^-k has 10 or 11 digits,
+// every end of it is a number below 2^40 whose whole part and fraction against one half are
+// found exactly with 32-bit word products, from tables of powers of five made when compiling.
+// The fewest digits are then those of the largest power of ten with a multiple inside.
+
+// An unsigned 128-bit number, for the tables and their making.
+struct Wide {
+  std::uint64_t high = 0, low = 0;
+
+  constexpr bool operator>=(const Wide& other) const {
+    return high != other.high ? high > other.high : low >= other.low;
+  }
+  constexpr Wide operator-(const Wide& other) const {
+    return {high - other.high - (low < other.low ? 1u : 0u), low - other.low};
+  }
+  constexpr Wide doubled() const { return {(high << 1) | (low >> 63), low << 1}; }
+  constexpr int bitLength() const {
+    int length = 0;
+    for (Wide rest = *this; rest.high != 0 || rest.low != 0; ++length)
+      rest = {rest.high >> 1, (rest.low >> 1) | (rest.high << 63)};
+    return length;
+  }
+};
+
+// A stand-in for a failed check while making the tables: not a constant, so compiling stops.
+inline void tableDoesNotFit() {}
+
+// 5^n, exactly, for the scales k <= 0 (v x 10^-k = v x 5^-k x 2^-k): up to 5^55, below 2^128,
+// enough for the smallest float (k = -54).
+constexpr int kMostFivesUp = 55;
+constexpr std::array<Wide, kMostFivesUp + 1> kFives = [] {
+  std::array<Wide, kMostFivesUp + 1> fives{};
+  fives[0] = {0, 1};
+  for (std::size_t n = 1; n < fives.size(); ++n) {
+    const Wide& before = fives[n - 1];
+    const std::uint64_t lowHalf = (before.low & 0xffffffffu) * 5;
+    const std::uint64_t highHalf = (before.low >> 32) * 5 + (lowHalf >> 32);
+    if (before.high > (~std::uint64_t{0} - (highHalf >> 32)) / 5) tableDoesNotFit();
+    fives[n] = {before.high * 5 + (highHalf >> 32), (highHalf << 32) | (lowHalf & 0xffffffffu)};
+  }
+  return fives;
+}();
+
+// For the scales k > 0: ceil(2^s / 5^k), with s = 126 + the bit length of 5^k, so that every
+// entry lies in [2^126, 2^127]. A whole number below 2^40 divided by 5^k has either no fraction
+// or one of at least 5^-k from every whole number and from one half (k <= 31, so at least
+// 2^-72), while the entry's excess over the true quotient makes the product too large by less
+// than 2^40 / 2^126: the product's whole part and its fraction against one half are the true
+// ones, and whether there is a fraction is told by divisibility by 5^k.
+constexpr int kMostFivesDown = 31;
+struct Reciprocal {
+  Wide scaled;
+  int shift = 0;
+};
+constexpr std::array<Reciprocal, kMostFivesDown + 1> kReciprocalFives = [] {
+  std::array<Reciprocal, kMostFivesDown + 1> reciprocals{};
+  for (std::size_t k = 1; k < reciprocals.size(); ++k) {
+    const Wide divisor = kFives[k];
+    const int shift = 126 + divisor.bitLength();
+    // Long division of 2^shift, one bit at a time; the quotient's bits lie below 2^127.
+    Wide quotient, remainder;
+    for (int bit = shift; bit >= 0; --bit) {
+      remainder = remainder.doubled();
+      if (bit == shift) remainder.low |= 1;
+      if (remainder >= divisor) {
+        remainder = remainder - divisor;
+        if (bit >= 127) tableDoesNotFit();
+        if (bit >= 64)
+          quotient.high |= std::uint64_t{1} << (bit - 64);
+        else
+          quotient.low |= std::uint64_t{1} << bit;
+      }
+    }
+    if (remainder.high != 0 || remainder.low != 0) {
+      if (++quotient.low == 0) ++quotient.high;
+    }
+    reciprocals[k] = {quotient, shift};
+  }
+  return reciprocals;
+}();
+
+// A number's fraction against one half, which is all the choice of digits needs of it.
+enum class Fraction { None, BelowHalf, Half, AboveHalf };
+
+struct Scaled {
+  std::uint64_t whole = 0;
+  Fraction fraction = Fraction::None;
+};
+
+// M x T for M below 2^27 and a 128-bit T, as 32-bit words (least significant first; the last
+// two are padding for reading past the top).
+using Product = std::array<std::uint32_t, 7>;
+
+Product multiply(std::uint32_t mantissa, const Wide& factor) {
+  const std::uint32_t words[4] = {
+      static_cast<std::uint32_t>(factor.low), static_cast<std::uint32_t>(factor.low >> 32),
+      static_cast<std::uint32_t>(factor.high), static_cast<std::uint32_t>(factor.high >> 32)};
+  Product product{};
+  std::uint64_t carry = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::uint64_t part = std::uint64_t{words[i]} * mantissa + carry;
+    product[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(part);
+    carry = part >> 32;
+  }
+  product[4] = static_cast<std::uint32_t>(carry);
+  return product;
+}
+
+bool bitAt(const Product& product, int bit) {
+  return (product[static_cast<std::size_t>(bit / 32)] >> (bit % 32)) & 1u;
+}
+
+// The product's bits from `shift` up (at most 160, the whole part below 2^64).
+std::uint64_t bitsFrom(const Product& product, int shift) {
+  const auto word = static_cast<std::size_t>(shift / 32);
+  const int offset = shift % 32;
+  const std::uint64_t lower = product[word] | (std::uint64_t{product[word + 1]} << 32);
+  if (offset == 0) return lower;
+  return (lower >> offset) | (std::uint64_t{product[word + 2]} << (64 - offset));
+}
+
+// Whether any of the product's bits below `bit` is set.
+bool anyBitBelow(const Product& product, int bit) {
+  const auto fullWords = static_cast<std::size_t>(bit / 32);
+  for (std::size_t i = 0; i < fullWords; ++i)
+    if (product[i] != 0) return true;
+  const int rest = bit % 32;
+  return rest != 0 && (product[fullWords] & ((std::uint32_t{1} << rest) - 1)) != 0;
+}
+
+// M x 2^E x 10^-k. The scales are such that E - k >= 0 whenever k > 0 (a float whose tenth
+// digit stands above the units is a whole number with at least eight factors of two to spare).
+Scaled scaledByTens(std::uint32_t mantissa, int power, int k) {
+  Scaled scaled;
+  if (k <= 0) {
+    const Wide& five = kFives[static_cast<std::size_t>(-k)];
+    const int shift = power - k;
+    if (shift >= 0) {  // then 5^-k is a few digits, the product below 2^40
+      scaled.whole = (std::uint64_t{mantissa} * five.low) << shift;
+      return scaled;
+    }
+    const Product product = multiply(mantissa, five);
+    scaled.whole = bitsFrom(product, -shift);
+    const bool half = bitAt(product, -shift - 1);
+    const bool below = anyBitBelow(product, -shift - 1);
+    scaled.fraction = half ? (below ? Fraction::AboveHalf : Fraction::Half)
+                           : (below ? Fraction::BelowHalf : Fraction::None);
+    return scaled;
+  }
+  const Reciprocal& reciprocal = kReciprocalFives[static_cast<std::size_t>(k)];
+  const Product product = multiply(mantissa, reciprocal.scaled);
+  const int shift = reciprocal.shift - (power - k);
+  scaled.whole = bitsFrom(product, shift);
+  // 5^k divides M x 2^(E-k) only when it divides M, which is below 5^12.
+  bool exact = false;
+  if (k < 12)
+    exact = mantissa % static_cast<std::uint32_t>(kFives[static_cast<std::size_t>(k)].low) == 0;
+  if (!exact)
+    scaled.fraction = bitAt(product, shift - 1) ? Fraction::AboveHalf : Fraction::BelowHalf;
+  return scaled;
+}
+
+int decimalLength(std::uint64_t value) {
+  int length = 1;
+  for (; value >= 10; value /= 10) ++length;
+  return length;
+}
+
+// Writes the `count` last decimal digits of `value` (leading zeros included) at `at`; returns
+// the end.
+char* writeDigits(char* at, std::uint64_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return at + count;
+}
+
 }  // namespace
 
 std::string shortestText(float x) {
-  const std::string sign = std::signbit(x) ? "-" : "";
-  if (x == 0.0f) return sign + "0";
-  const float magnitude = std::fabs(x);
-  const Decimal exact = exactDecimal(magnitude);
-  const ReadBackRange readsBack(magnitude);
-  // The decimals with `keep` digits nearest the value are the one just below it and the one just
-  // above; the values that read back to it form one interval around it (wider above a power of
-  // two than below), so when neither of them reads back, no decimal of `keep` digits does. The
-  // nearer of those that do; at exactly half way, the one whose last digit is even.
-  const auto nearestReadingBack = [&exact, &readsBack](int keep) -> std::optional<Decimal> {
-    if (keep >= static_cast<int>(exact.digits.size())) return exact;
-    Decimal below = exact;
-    below.digits.resize(static_cast<std::size_t>(keep));
-    Decimal above = below;
-    addUnitInLastDigit(above);
-    const bool belowReads = readsBack.holds(below);
-    const bool aboveReads = readsBack.holds(above);
-    if (!belowReads && !aboveReads) return std::nullopt;
-    const std::string_view rest =
-        std::string_view(exact.digits).substr(static_cast<std::size_t>(keep));
-    const bool aboveNearer = rest[0] > '5' || (rest[0] == '5' && rest.size() > 1) ||
-                             (rest == "5" && (below.digits.back() - '0') % 2 == 1);
-    Decimal chosen = belowReads && (!aboveReads || !aboveNearer) ? below : above;
-    dropTrailingZeros(chosen.digits);
-    return chosen;
-  };
-  // A decimal that reads back with k digits also does with k + 1 (a trailing zero), and nine
-  // digits always do: the fewest are found by halving [1, 9].
-  int fewest = 1, enough = 9;
-  while (fewest < enough) {
-    const int middle = (fewest + enough) / 2;
-    if (nearestReadingBack(middle))
-      enough = middle;
-    else
-      fewest = middle + 1;
+  if (std::isnan(x)) return "NaN";
+  std::uint32_t bits = 0;  // (the browser build's library has no std::bit_cast)
+  static_assert(sizeof bits == sizeof x);
+  std::memcpy(&bits, &x, sizeof bits);
+  const bool negative = bits >> 31 != 0;
+  bits &= 0x7fffffffu;
+  if (bits == 0) return negative ? "-0" : "0";
+  if (bits == 0x7f800000u) return negative ? "-Inf" : "Inf";
+
+  // v = mantissa x 2^power; 2^twos <= v < 2^(twos + 1).
+  const std::uint32_t biased = bits >> 23;
+  const std::uint32_t mantissa = biased == 0 ? bits : (bits & 0x7fffffu) | 0x800000u;
+  const int power = biased == 0 ? -149 : static_cast<int>(biased) - 150;
+  int mantissaBits = 24;
+  if (biased == 0) {
+    mantissaBits = 0;
+    for (std::uint32_t rest = mantissa; rest != 0; rest >>= 1) ++mantissaBits;
   }
-  const Decimal chosen = *nearestReadingBack(fewest);
-  // A whole number written in full keeps every digit it has, not only the ones it needs.
-  const bool whole = static_cast<int>(exact.digits.size()) <= exact.exponent + 1;
-  const std::string fixed = fixedForm(whole && chosen.exponent == exact.exponent ? exact : chosen);
-  const std::string exponent = exponentForm(chosen, 'e');
-  return sign + (fixed.size() <= exponent.size() ? fixed : exponent);
+  const int twos = power + mantissaBits - 1;
+  // floor(twos x log10 2) within one, less 9: v x 10^-k has 10 or 11 digits (9 to 12 at worst),
+  // so the nine digits that always suffice stand at 10^k or above.
+  const int k = ((twos * 1233) >> 12) - 9;
+
+  // The interval's ends, scaled by 4 to be whole multiples of 2^(power - 2); below a power of
+  // two the float under it is twice as close. They belong to it when the mantissa is even
+  // (reading rounds a tie to the even one).
+  const bool withEnds = mantissa % 2 == 0;
+  const std::uint32_t lowerGap = mantissa == 0x800000u && biased > 1 ? 1 : 2;
+  const Scaled low = scaledByTens(4 * mantissa - lowerGap, power - 2, k);
+  const Scaled value = scaledByTens(4 * mantissa, power - 2, k);
+  const Scaled high = scaledByTens(4 * mantissa + 2, power - 2, k);
+  const std::uint64_t lowest =
+      low.fraction == Fraction::None && withEnds ? low.whole : low.whole + 1;
+  const std::uint64_t highest =
+      high.fraction == Fraction::None && !withEnds ? high.whole - 1 : high.whole;
+
+  // The largest power of ten with a multiple in [lowest, highest]: the one at which the two ends
+  // still differ once the digits below it are dropped (division by constants only).
+  std::uint64_t unit = 1, upper = highest, underLowest = lowest - 1, valueUnits = value.whole;
+  while (upper / 10 > underLowest / 10) {
+    upper /= 10;
+    underLowest /= 10;
+    valueUnits /= 10;
+    unit *= 10;
+  }
+  // Of its multiples that read back, the nearest to v: one of the two around it; at exactly
+  // half way the one whose last digit is even.
+  const std::uint64_t below = valueUnits * unit;
+  const std::uint64_t rest = value.whole - below;
+  bool up = false, tie = false;
+  if (unit == 1) {
+    up = value.fraction == Fraction::AboveHalf;
+    tie = value.fraction == Fraction::Half;
+  } else {
+    up = rest > unit / 2 || (rest == unit / 2 && value.fraction != Fraction::None);
+    tie = rest == unit / 2 && value.fraction == Fraction::None;
+  }
+  if (tie) up = valueUnits % 2 == 1;
+  if (up && below + unit > highest) up = false;
+  if (!up && below < lowest) up = true;
+
+  std::uint64_t digits = up ? below + unit : below;
+  int exponent = k;  // digits x 10^exponent
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++exponent;
+  }
+  const int count = decimalLength(digits);
+  const int leading = exponent + count - 1;  // of the chosen decimal
+  const int exactLeading = k + decimalLength(value.whole) - 1;
+
+  const int fixedLength = leading < 0            ? 1 - leading + count
+                          : count <= leading + 1 ? leading + 1
+                                                 : count + 1;
+  const int exponentDigits =
+      std::max(2, decimalLength(static_cast<std::uint64_t>(std::abs(leading))));
+  const int exponentLength = (count > 1 ? count + 1 : 1) + 2 + exponentDigits;
+  // At most 15 characters and the sign.
+  char out[24];
+  char* end = out;
+  if (negative) *end++ = '-';
+  if (fixedLength <= exponentLength) {
+    // A whole number written in full keeps every digit it has, not only the ones it needs;
+    // it is below 10^14 here.
+    const bool whole =
+        power >= 0 || (power > -24 && (mantissa & ((std::uint32_t{1} << -power) - 1)) == 0);
+    if (whole && leading == exactLeading) {
+      const std::uint64_t number =
+          power >= 0 ? std::uint64_t{mantissa} << power : mantissa >> -power;
+      end = writeDigits(end, number, leading + 1);
+    } else if (leading < 0) {
+      *end++ = '0';
+      *end++ = '.';
+      for (int zeros = -leading - 1; zeros > 0; --zeros) *end++ = '0';
+      end = writeDigits(end, digits, count);
+    } else if (count <= leading + 1) {
+      end = writeDigits(end, digits, count);
+      for (int zeros = leading + 1 - count; zeros > 0; --zeros) *end++ = '0';
+    } else {
+      writeDigits(end + 1, digits, count);
+      for (int i = 0; i <= leading; ++i) end[i] = end[i + 1];
+      end[leading + 1] = '.';
+      end += count + 1;
+    }
+    return std::string(out, end);
+  }
+  writeDigits(end + 1, digits, count);
+  end[0] = end[1];
+  if (count > 1) {
+    end[1] = '.';
+    end += count + 1;
+  } else {
+    end += 1;
+  }
+  *end++ = 'e';
+  *end++ = leading < 0 ? '-' : '+';
+  end = writeDigits(end, static_cast<std::uint64_t>(std::abs(leading)), exponentDigits);
+  return std::string(out, end);
 }
 
 std::string numberToText(float x) {

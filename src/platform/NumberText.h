@@ -15,10 +15,11 @@ namespace placas {
 // and " NaN".
 std::string numberToText(float x);
 
-// The fewest significant digits that read back to exactly the finite `x` (the nearest such
+// The fewest significant digits that read back to exactly a finite `x` (the nearest such
 // decimal to x, the even one at half way), in full ("0.625", "1250", "-0") or in exponent form
 // ("1e-05", "3.4028235e+38", two exponent digits at least), whichever is shorter, in full when
-// they are as long. The same text in every build, with no help from the library's conversions.
+// they are as long; "Inf", "-Inf" and "NaN" otherwise. The same text in every build, with no
+// help from the library's conversions.
 std::string shortestText(float x);
 
 // The blanks that take a line of `charactersOnLine` characters to the start of the next 14-column

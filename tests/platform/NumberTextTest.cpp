@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/PrintNumber.h"
@@ -80,6 +81,37 @@ TEST(ShortestTextTest, AgreesWithTheLibraryOnRandomFloats) {
     ++compared;
   }
   EXPECT_GT(compared, 1900000);
+}
+
+// Every float of stretches chosen where the scaling is closest to its limits: 2^34 to 2^35 (the
+// first binade divided by a power of ten, with the fewest factors of two to spare, and whole
+// multiples of powers of five), the top half of the largest binade (the largest power of ten
+// divided out, the infinity as the upper neighbour), the start of 2^21 to 2^22 (the first whose
+// scaled ends have a fraction) and the smallest subnormals (the largest power of five).
+TEST(ShortestTextTest, AgreesWithTheLibraryOnWholeStretches) {
+  const struct {
+    std::uint32_t first, count;
+  } stretches[] = {{0x50800000u, 0x800000u},
+                   {0x7f400000u, 0x400000u},
+                   {0x4a000000u, 0x200000u},
+                   {0x00000001u, 0x100000u}};
+  for (const auto& stretch : stretches) {
+    for (std::uint32_t bits = stretch.first; bits - stretch.first < stretch.count; ++bits) {
+      const float value = std::bit_cast<float>(bits);
+      char text[64];
+      const auto result = std::to_chars(text, text + sizeof text, value);
+      if (shortestText(value) != std::string_view(text, result.ptr)) {
+        ASSERT_EQ(shortestText(value), libraryShortest(value)) << bits;
+      }
+    }
+  }
+}
+
+TEST(ShortestTextTest, NamesTheInfinitiesAndNaN) {
+  EXPECT_EQ(shortestText(kInf), "Inf");
+  EXPECT_EQ(shortestText(-kInf), "-Inf");
+  EXPECT_EQ(shortestText(kNaN), "NaN");
+  EXPECT_EQ(shortestText(-kNaN), "NaN");
 }
 
 // --- numberToText ---
