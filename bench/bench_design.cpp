@@ -11,10 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "analysis/DesignValues.h"
 #include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
+#include "platform/NumberText.h"
 #include "report/CalculationNote.h"
 #include "report/DataFiles.h"
 #include "ui/ProgressBar.h"
@@ -97,6 +99,25 @@ void summaryFile(benchmark::State& s, int d, int t) {
   oneFile(s, d, t, summaryCsv);
 }
 
+// One shortest round-trip number, the data files' unit of work, over the nonzero values the
+// evaluation leaves in Mx, w and Qx (every magnitude the files hold); the time is per number.
+void shortestNumber(benchmark::State& state, int divisions, int terms) {
+  WorkerPool pool(WorkerPool::machineThreads());
+  SharedRecords records = evaluatedRectangle(divisions, terms, pool);
+  std::vector<float> values;
+  for (const ResultGrid* grid : {&records.grids.Mx, &records.grids.w, &records.grids.Qx})
+    for (const float value : grid->values)
+      if (value != 0) values.push_back(value);
+  std::size_t characters = 0;
+  for (auto _ : state) {
+    for (const float value : values) characters += shortestText(value).size();
+    benchmark::DoNotOptimize(characters);
+  }
+  state.counters["per_number"] = benchmark::Counter(
+      static_cast<double>(values.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void supportForcesAlone(benchmark::State& state, int divisions, int terms) {
   WorkerPool pool(WorkerPool::machineThreads());
   SharedRecords records = evaluatedRectangle(divisions, terms, pool);
@@ -129,7 +150,8 @@ void registerAll() {
                   {"reactionsFile", reactionsFile},
                   {"designFile", designFile},
                   {"summaryFile", summaryFile},
-                  {"note", note}};
+                  {"note", note},
+                  {"shortestText", shortestNumber}};
   const struct { int divisions, terms; } sizes[] = {{100, 100}, {200, 200}};
   for (const auto& m : measures) {
     for (const auto& size : sizes) {
