@@ -31,11 +31,7 @@ namespace fs = std::filesystem;
 using testing::IndexedPngRead;
 using testing::readIndexedPng;
 
-struct RunResult {
-  int status = -1;  // exit status; -1 when the program did not exit by itself
-  std::string out;
-  std::string err;
-};
+using RunResult = testing::FinishedRun;
 
 class BinaryRunTest : public ::testing::Test {
  protected:
@@ -75,20 +71,8 @@ class BinaryRunTest : public ::testing::Test {
     start.output = folder / "stdout.txt";
     start.errors = folder / "stderr.txt";
     if (how.environment != nullptr) start.environment = *how.environment;
-    testing::ChildProcess child(start);
-    RunResult result;
-    if (!child.startFailure().empty()) {
-      ADD_FAILURE() << child.startFailure();
-      return result;
-    }
-    // A safety net only: a run that never ends is ended, and fails the test.
-    if (!child.waitFor(std::chrono::minutes(2))) {
-      child.stop(std::chrono::seconds(1));
-      ADD_FAILURE() << "the program did not end by itself";
-    }
-    result.status = child.exitStatus();
-    result.out = testing::contentsOf(start.output);
-    result.err = testing::contentsOf(start.errors);
+    RunResult result = testing::runToEnd(start);
+    if (!result.failure.empty()) ADD_FAILURE() << result.failure;
     return result;
   }
 

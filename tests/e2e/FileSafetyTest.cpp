@@ -22,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Ran {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Ran = testing::FinishedRun;
 
 class FileSafetyTest : public ::testing::Test {
  protected:
@@ -52,19 +48,8 @@ class FileSafetyTest : public ::testing::Test {
       environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
       start.environment = environment;
     }
-    testing::ChildProcess child(start);
-    Ran ran;
-    if (!child.startFailure().empty()) {
-      ADD_FAILURE() << child.startFailure();
-      return ran;
-    }
-    if (!child.waitFor(std::chrono::minutes(2))) {
-      child.stop(std::chrono::seconds(1));
-      ADD_FAILURE() << "the program did not end by itself";
-    }
-    ran.status = child.exitStatus();
-    ran.out = testing::contentsOf(start.output);
-    ran.err = testing::contentsOf(start.errors);
+    Ran ran = testing::runToEnd(start);
+    if (!ran.failure.empty()) ADD_FAILURE() << ran.failure;
     return ran;
   }
 

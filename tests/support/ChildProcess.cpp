@@ -141,4 +141,21 @@ std::vector<std::string> environmentWithout(const std::vector<std::string>& drop
   return kept;
 }
 
+FinishedRun runToEnd(const ChildStart& start, std::chrono::milliseconds limit) {
+  ChildProcess child(start);
+  FinishedRun run;
+  if (!child.startFailure().empty()) {
+    run.failure = child.startFailure();
+    return run;
+  }
+  if (!child.waitFor(limit)) {
+    child.stop(std::chrono::seconds(1));
+    run.failure = "the program did not end by itself";
+  }
+  run.status = child.exitStatus();
+  run.out = contentsOf(start.output);
+  run.err = contentsOf(start.errors);
+  return run;
+}
+
 }  // namespace placas::testing

@@ -59,6 +59,19 @@ class ChildProcess {
   std::string failure;
 };
 
+// What a program run to its end left.
+struct FinishedRun {
+  int status = -1;  // exit status; -1 when the program did not exit by itself
+  std::string out;  // what it wrote on standard output and error, from the files `start` named
+  std::string err;
+  std::string failure;  // "" when it started and ended by itself, else what went wrong
+};
+
+// Runs `start` and waits for it to end; a run still going after `limit` is stopped (a safety net
+// only: it is reported in `failure`). `start.output` and `start.errors` must name files.
+FinishedRun runToEnd(const ChildStart& start,
+                     std::chrono::milliseconds limit = std::chrono::minutes(2));
+
 // The test's environment as NAME=value entries, without the variables named in `dropped`.
 std::vector<std::string> environmentWithout(const std::vector<std::string>& dropped);
 
