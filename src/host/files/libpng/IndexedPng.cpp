@@ -7,23 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "host/files/libpng/PngFailure.h"
+
 namespace placas {
 
 namespace {
-
-// libpng reports failures through a callback that must not return; it keeps the message here and
-// jumps back to the set-up point of the call.
-struct PngFailure {
-  char message[256] = "";
-};
-
-[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-  std::snprintf(failure->message, sizeof failure->message, "%s", message);
-  png_longjmp(png, 1);
-}
-
-void onPngWarning(png_structp, png_const_charp) {}
 
 struct PngWriteJob {
   std::string* bytes;
