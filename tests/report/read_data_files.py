@@ -223,15 +223,24 @@ def read_csv(checker, path):
     return list(csv.reader(io.StringIO(text, newline=""), strict=True))
 
 
-def check_points(checker, grids, path):
+def data_rows(checker, path, header, count):
+    """The rows after the header of one data file, or None when its header is not `header`; a
+    count of rows other than `count` is a fault."""
     rows = read_csv(checker, path)
-    if not rows or rows[0] != POINTS_HEADER:
+    if not rows or rows[0] != header:
         checker.fault(f"{path.name}: header {rows[:1]}")
-        return
+        return None
+    if len(rows) - 1 != count:
+        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {count}")
+    return rows[1:]
+
+
+def check_points(checker, grids, path):
     expected = [(k, row) for k in grids.reported_cases() for row in grids.rows(k)]
-    if len(rows) - 1 != len(expected):
-        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {len(expected)}")
-    for number, (cells, (k, (x, y, _, _, values))) in enumerate(zip(rows[1:], expected), 2):
+    rows = data_rows(checker, path, POINTS_HEADER, len(expected))
+    if rows is None:
+        return
+    for number, (cells, (k, (x, y, _, _, values))) in enumerate(zip(rows, expected), 2):
         where = f"{path.name} line {number}"
         if len(cells) != len(POINTS_HEADER):
             checker.fault(f"{where}: {len(cells)} fields")
@@ -255,17 +264,14 @@ def scan(rows, q, better):
 
 
 def check_summary(checker, grids, path, reactions, design):
-    rows = read_csv(checker, path)
-    if not rows or rows[0] != SUMMARY_HEADER:
-        checker.fault(f"{path.name}: header {rows[:1]}")
-        return
     cases = grids.reported_cases()
     per_case = len(KEYS) + 2 + len(DESIGN_KEYS)
-    if len(rows) - 1 != per_case * len(cases):
-        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {per_case * len(cases)}")
+    rows = data_rows(checker, path, SUMMARY_HEADER, per_case * len(cases))
+    if rows is None:
+        return
     d = grids.divisions
     centre = int(d // 2) if d > 0 and d == math.floor(d) and d % 2 == 0 else None
-    lines = iter(enumerate(rows[1:], 2))
+    lines = iter(enumerate(rows, 2))
     for k in cases:
         table = grids.rows(k)
         plan = [(key, table, q, centre) for q, key in enumerate(KEYS)]
@@ -340,15 +346,12 @@ def read_number(checker, where, text):
 
 def check_reactions(checker, grids, path):
     """Returns, for each case, the (bits, x, y) of its V and of its R, as the file gives them."""
-    rows = read_csv(checker, path)
     found = {}
-    if not rows or rows[0] != REACTIONS_HEADER:
-        checker.fault(f"{path.name}: header {rows[:1]}")
-        return found
     expected = [(k, row) for k in grids.reported_cases() for row in grids.reactions(k)]
-    if len(rows) - 1 != len(expected):
-        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {len(expected)}")
-    for number, (cells, (k, (edge, x, y, V, R))) in enumerate(zip(rows[1:], expected), 2):
+    rows = data_rows(checker, path, REACTIONS_HEADER, len(expected))
+    if rows is None:
+        return found
+    for number, (cells, (k, (edge, x, y, V, R))) in enumerate(zip(rows, expected), 2):
         where = f"{path.name} line {number}"
         if len(cells) != len(REACTIONS_HEADER):
             checker.fault(f"{where}: {len(cells)} fields")
@@ -368,15 +371,12 @@ def check_reactions(checker, grids, path):
 
 def check_design(checker, grids, path):
     """Returns, for each case, its rows as (x, y, i, j, [bits of the file's design columns])."""
-    rows = read_csv(checker, path)
     found = {}
-    if not rows or rows[0] != DESIGN_HEADER:
-        checker.fault(f"{path.name}: header {rows[:1]}")
-        return found
     expected = [(k, row) for k in grids.reported_cases() for row in grids.rows(k)]
-    if len(rows) - 1 != len(expected):
-        checker.fault(f"{path.name}: {len(rows) - 1} rows instead of {len(expected)}")
-    for number, (cells, (k, (x, y, i, j, values))) in enumerate(zip(rows[1:], expected), 2):
+    rows = data_rows(checker, path, DESIGN_HEADER, len(expected))
+    if rows is None:
+        return found
+    for number, (cells, (k, (x, y, i, j, values))) in enumerate(zip(rows, expected), 2):
         where = f"{path.name} line {number}"
         if len(cells) != len(DESIGN_HEADER):
             checker.fault(f"{where}: {len(cells)} fields")
