@@ -277,6 +277,7 @@
     remade: [],          // paths of the files a continued session wrote again, not handed over
     failures: [],        // every failure the program showed, in order
     status: null,        // the program's exit status once it has ended
+    threads: 1,          // the threads the evaluation may use
 
     show(rgba, width, height) {
       if (frame === null) frame = context.createImageData(width, height);
@@ -551,10 +552,21 @@
     }
   }
 
-  const PROGRAM_MISSING = 'No se pudo cargar el programa (placas_page.wasm): compruebe que el ' +
-    'sitio está completo (scripts/web --build lo construye) y vuelva a cargar la página.';
+  // Threads share the program's memory, which a browser allows only to a page that is
+  // cross-origin isolated (served with the headers Cross-Origin-Opener-Policy: same-origin and
+  // Cross-Origin-Embedder-Policy: require-corp). There the program on threads is loaded, with a
+  // worker for each core but the page's own, which follows the evaluation; anywhere else (the
+  // page in one file, a host that sends neither header) the program on one thread.
+  const cores = navigator.hardwareConcurrency || 1;
+  const threaded = !window.placasSingleFile && window.crossOriginIsolated === true &&
+    typeof SharedArrayBuffer === 'function' && cores > 1;
+  page.threads = threaded ? Math.min(Math.max(cores - 1, 2), 16) : 1;
+  const programName = threaded ? 'placas_page_threads' : 'placas_page';
+  const PROGRAM_MISSING = 'No se pudo cargar el programa (' + programName + '.wasm): compruebe ' +
+    'que el sitio está completo (scripts/web --build lo construye) y vuelva a cargar la página.';
   window.Module = {
     placasPage: page,
+    placasThreads: threaded ? page.threads : 0,  // the workers started before the program runs
     noInitialRun: true,
     onRuntimeInitialized: ready,
     print: (text) => console.log(text),
@@ -579,7 +591,7 @@
   }
   if (!window.placasSingleFile) {
     const program = document.createElement('script');
-    program.src = 'placas_page.js';
+    program.src = programName + '.js';
     program.onerror = () => cannotRun(PROGRAM_MISSING);
     document.body.appendChild(program);
     // Served, the site installs as an app and works offline after the first visit; opened as a

@@ -126,10 +126,12 @@ def read_png(path):
 
 
 class Site:
-    """The site served on 127.0.0.1 at a free port, for the length of the test."""
+    """The site served on 127.0.0.1 at a free port, for the length of the test; cross-origin
+    isolated, as scripts/web serves it, unless `isolated` is false (a host that sends neither
+    header)."""
 
-    def __init__(self, folder):
-        handler = functools.partial(Quiet, directory=folder)
+    def __init__(self, folder, isolated=True):
+        handler = functools.partial(Isolating if isolated else Quiet, directory=folder)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
@@ -145,6 +147,13 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+class Isolating(Quiet):
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        super().end_headers()
 
 
 class Native:
@@ -182,6 +191,7 @@ class Page:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.url, self.downloads = site_url, downloads
+        self.site_url = site_url
         self.download_files = {}  # the blob address of each download: the file it went to
         self.profile = tempfile.mkdtemp(prefix="placas-chromium-")
         options = webdriver.ChromeOptions()
@@ -366,13 +376,47 @@ def compare(name, page, native, downloads, canvas=True):
     return faults
 
 
-def run_session(page, native, work, name, script):
+def threads_fault(name, page, threaded):
+    """A fault when the page runs on threads where it should not, or on one where it should."""
+    isolated, threads = page.js("return [crossOriginIsolated, Module.placasPage.threads]")
+    if threaded and not (isolated and threads > 1):
+        return [f"{name}: the page is {'' if isolated else 'not '}isolated and runs on "
+                f"{threads} thread(s), not on several"]
+    if not threaded and threads != 1:
+        return [f"{name}: the page runs on {threads} threads, not on one"]
+    return []
+
+
+def run_session(page, native, work, name, script, threaded=True):
     keys = script_keys(script)
     downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-downloads")
     page.open(downloads)
+    faults = threads_fault(name, page, threaded)
     page.type(keys)
     page.wait(f"{name}: the program did not end", page.ended, 300)
-    return compare(name, page, native.run(name, script), downloads)
+    return faults + compare(name, page, native.run(name, script), downloads)
+
+
+def one_thread(page, native, work, program_folder):
+    """Served with neither isolating header, the page runs the program on one thread, with the
+    same screens and files; its service worker then adds the headers, so that the next visit
+    runs on threads."""
+    plain = Site(program_folder, isolated=False)
+    faults = []
+    try:
+        page.url = plain.url
+        faults += run_session(page, native, work, "one thread, divisions 100, terms 60",
+                              "D100{Enter}I60{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+                              "Gfina{Enter}{Esc}", threaded=False)
+        page.wait("the service worker never took the page", lambda: page.js(
+            "return navigator.serviceWorker.controller !== null"), 30)
+        name = "isolated by the service worker, load 2"
+        faults += run_session(page, native, work, name,
+                              "2{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}G{Enter}{Esc}")
+    finally:
+        page.url = page.site_url
+        plain.close()
+    return faults
 
 
 def long_evaluation(page, native, work):
@@ -661,7 +705,8 @@ def reload_and_keyboard(page, native, work):
 
     # A reload while a continued session is still being replayed keeps the whole session.
     name = "reload during a replay"
-    long_session = rectangular(200) + "A8{Enter}"  # keys after the long command
+    # Three long evaluations, so that the replay outlasts a second even on many threads.
+    long_session = rectangular(200) + rectangular(199) + rectangular(201) + "A8{Enter}"
     page.open(os.path.join(work, "replay-downloads"))
     page.type(script_keys(long_session))
     page.wait(f"{name}: the evaluation never ended", lambda: page.waiting() and page.record()
@@ -672,9 +717,9 @@ def reload_and_keyboard(page, native, work):
     page.wait(f"{name}: no offer", lambda: page.js(
         "return !document.getElementById('oferta').hidden"), 30)
     page.js("document.getElementById('continuar').click()")
-    time.sleep(1)
+    time.sleep(0.3)
     if page.waiting():
-        faults.append(f"{name}: the replay was over within a second")
+        faults.append(f"{name}: the replay was over within 0.3 s")
     page.leave(page.driver.refresh)
     page.loaded()
     again = page.js("return localStorage.getItem('placas-sesion-en-curso')")
@@ -813,19 +858,21 @@ def cannot_run(page, site, work):
     finally:
         page.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=blocked["identifier"])
 
-    partial = os.path.join(work, "no-wasm-site")
-    shutil.copytree(site, partial)
-    os.remove(os.path.join(partial, "placas_page.wasm"))
-    served = Site(partial)
-    try:
-        page.driver.get(served.url)
-        page.wait("no wasm: the page never said so", lambda: sentence() != "", 30)
-        said, under = sentence(), page.notice()
-        if "No se pudo cargar el programa" not in said or under != "":
-            faults.append(f"no wasm: the page says {said!r} and {under!r}")
-        page.console_errors()  # the missing file's own errors are expected here
-    finally:
-        served.close()
+    # The program the page loads, on threads where it is isolated, else on one, is missing.
+    for isolated, program in [(True, "placas_page_threads.wasm"), (False, "placas_page.wasm")]:
+        partial = os.path.join(work, "no-wasm-site-" + program)
+        shutil.copytree(site, partial)
+        os.remove(os.path.join(partial, program))
+        served = Site(partial, isolated)
+        try:
+            page.driver.get(served.url)
+            page.wait(f"no {program}: the page never said so", lambda: sentence() != "", 30)
+            said, under = sentence(), page.notice()
+            if f"No se pudo cargar el programa ({program})" not in said or under != "":
+                faults.append(f"no {program}: the page says {said!r} and {under!r}")
+            page.console_errors()  # the missing file's own errors are expected here
+        finally:
+            served.close()
 
     page.cdp("Emulation.setScriptExecutionDisabled", value=True)
     try:
@@ -995,6 +1042,8 @@ def main():
                           ("single file",
                            lambda: single_file(page, Native(args.native, work), work, single)),
                           ("cannot run", lambda: cannot_run(page, args.site, work)),
+                          ("one thread",
+                           lambda: one_thread(page, Native(args.native, work), work, args.site)),
                           ("accessibility", lambda: accessibility(page, work, axe)),
                           ("offline", lambda: offline(page, args.site, work))]:
             if args.part and part not in args.part:
