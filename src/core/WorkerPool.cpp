@@ -9,12 +9,9 @@ namespace placas {
 WorkerPool::WorkerPool(unsigned threads) : capacity_(threads) {}
 
 unsigned WorkerPool::machineThreads() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  return 0;
+#ifdef __EMSCRIPTEN__
+  return 0;  // a page's workers are the page's to give (host/page/WebPresenter.h)
 #else
-  // In a page with threads, the browser's count of cores: the page started as many workers as
-  // it wanted to give, and a thread asked beyond them is refused, so the pool keeps the ones it
-  // got.
   return std::thread::hardware_concurrency();
 #endif
 }

@@ -21,7 +21,7 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // One thread per core; none in a web page without threads (not cross-origin isolated).
+  // One thread per core; none in a web page, whose workers the page gives.
   static unsigned machineThreads();
 
   // The number of worker threads the pool may use; 0 means the caller works alone.

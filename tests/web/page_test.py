@@ -442,6 +442,7 @@ def long_evaluation(page, native, work):
     if page.ended() or page.js("return Module.placasPage.offered.length") != 0:
         faults.append(f"{name}: the evaluation was over before the keys were typed")
     slowest, slowest_at, calls, started = 0.0, 0.0, 0, time.monotonic()
+    busiest = 0  # the most of the page's workers seen running a thread of the program
     while True:
         # One script call through the browser's protocol (chromedriver's own script calls take
         # more round trips; even this one it wraps in a check of the page before and after, so
@@ -449,10 +450,12 @@ def long_evaluation(page, native, work):
         # and writes; the call that meets the hand-over of the finished report (the browser
         # saving a download of some megabytes) is not the evaluation's and is left out.
         before = time.monotonic()
-        offered, over = page.driver.execute_cdp_cmd("Runtime.evaluate", {
+        offered, over, running = page.driver.execute_cdp_cmd("Runtime.evaluate", {
             "expression": "[Module.placasPage.offered.length, "
-                          "!document.getElementById('de-nuevo').hidden]",
+                          "!document.getElementById('de-nuevo').hidden, "
+                          "Module.PThread ? Module.PThread.runningWorkers.length : 0]",
             "returnByValue": True})["result"]["value"]
+        busiest = max(busiest, running)
         if offered == 0 and time.monotonic() - before > slowest:
             slowest, slowest_at = time.monotonic() - before, before - started
         if over:
@@ -463,6 +466,11 @@ def long_evaluation(page, native, work):
         time.sleep(0.02)
     print(f"{name}: {calls} script calls in {time.monotonic() - started:.1f} s, "
           f"slowest {slowest * 1000:.0f} ms, {slowest_at:.1f} s after the keys")
+    # Every worker the page started runs one of the evaluation's threads (none is left idle, and
+    # none is asked beyond them).
+    threads = page.js("return Module.placasPage.threads")
+    if busiest != threads and not (threads == 1 and busiest == 0):
+        faults.append(f"{name}: {busiest} of the page's {threads} workers ran the evaluation")
     if slowest > ANSWER_LIMIT:
         faults.append(f"{name}: a script call took {slowest * 1000:.0f} ms, {slowest_at:.1f} s "
                       "after the keys")

@@ -183,7 +183,11 @@ int main(int argc, char** argv) {
   try {
     ScreenDevice screen;
     SharedRecords records;
+#ifdef __EMSCRIPTEN__
+    WorkerPool pool(window != nullptr ? WebPresenter::workersStarted() : 0);
+#else
     WorkerPool pool(WorkerPool::machineThreads());
+#endif
     HeadlessPresenter headless;
     screen.attach(window != nullptr ? static_cast<Presenter*>(window.get()) : &headless);
     if (recorder != nullptr) {

@@ -30,6 +30,8 @@ EM_ASYNC_JS(void, untilPageKey, (), { await Module.placasPage.keyQueued(); });
 
 EM_JS(void, sayEnded, (int status), { Module.placasPage.ended(status); });
 
+EM_JS(int, pageWorkers, (), { return Module.placasThreads || 0; });
+
 // clang-format on
 
 }  // namespace
@@ -40,6 +42,14 @@ std::unique_ptr<WebPresenter> WebPresenter::open(std::string& error) {
     return nullptr;
   }
   return std::unique_ptr<WebPresenter>(new WebPresenter());
+}
+
+unsigned WebPresenter::workersStarted() {
+#ifdef __EMSCRIPTEN_PTHREADS__
+  return static_cast<unsigned>(pageWorkers());
+#else
+  return 0;  // a program on one thread, whatever the page says
+#endif
 }
 
 WebPresenter::~WebPresenter() {

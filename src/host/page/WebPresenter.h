@@ -34,6 +34,11 @@ class WebPresenter final : public Presenter {
   int picturesFailed() const { return 0; }
   // The program's exit status, for the page to show when it ends.
   void endWith(int exitStatus) { status = exitStatus; }
+  // The worker threads the page started for the program before it ran (none where the page is
+  // not cross-origin isolated). A thread asked beyond them could start only once the page's
+  // thread is idle, which a waiting evaluation never is, so it is refused: the program asks for
+  // these and no more.
+  static unsigned workersStarted();
 
   // A script talking to the page often needs several exchanges in a row (a driver checks the
   // page before and after each call), and a give-back is short enough that one exchange, two
