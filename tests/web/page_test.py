@@ -385,7 +385,9 @@ def compare(name, page, native, downloads, canvas=True):
 
 def threads_fault(name, page, threaded):
     """A fault when the page runs on threads where it should not, or on one where it should."""
-    isolated, threads = page.js("return [crossOriginIsolated, Module.placasPage.threads]")
+    isolated, threads, cores = page.js("return [crossOriginIsolated, Module.placasPage.threads, "
+                                       "navigator.hardwareConcurrency || 1]")
+    threaded = threaded and cores > 1  # a machine of one core has no worker to give
     if threaded and not (isolated and threads > 1):
         return [f"{name}: the page is {'' if isolated else 'not '}isolated and runs on "
                 f"{threads} thread(s), not on several"]
