@@ -15,7 +15,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/Program.h"
@@ -411,20 +410,8 @@ TEST_F(BinaryRunTest, ASignalDuringAWriteLeavesNoTemporaryFile) {
     };
     // Once the file being written (named or not: it is among the process's open files) has grown
     // a little, the report is being written.
-    const fs::path openFiles = "/proc/" + std::to_string(child.pid()) + "/fd";
-    bool writing = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!writing && child.running() && std::chrono::steady_clock::now() < giveUp) {
-      std::error_code gone;
-      for (const auto& entry : fs::directory_iterator(openFiles, gone)) {
-        const std::string target = fs::read_symlink(entry.path(), gone).string();
-        if (target.rfind(folder.string() + "/", 0) == 0 &&
-            fs::file_size(entry.path(), gone) > (1u << 20))
-          writing = !gone;
-      }
-      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(writing) << "the report was never seen being written: " << child.howItEnded();
+    ASSERT_TRUE(testing::waitUntilWriting(child, folder, 1u << 20, std::chrono::minutes(2)))
+        << "the report was never seen being written: " << child.howItEnded();
     ASSERT_EQ(::kill(child.pid(), signalNumber), 0);
     ASSERT_TRUE(child.waitFor(std::chrono::seconds(30)));
     EXPECT_EQ(child.howItEnded(), "killed by signal " + std::to_string(signalNumber));

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -292,20 +291,8 @@ TEST_F(FileSafetyTest, AKilledRunLeavesNothingHalfWritten) {
   testing::ChildProcess child(start);
   ASSERT_EQ(child.startFailure(), "");
   // The file being written is found among the process's open files.
-  const fs::path openFiles = "/proc/" + std::to_string(child.pid()) + "/fd";
-  bool writing = false;
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!writing && child.running() && std::chrono::steady_clock::now() < giveUp) {
-    std::error_code gone;
-    for (const auto& entry : fs::directory_iterator(openFiles, gone)) {
-      const std::string target = fs::read_symlink(entry.path(), gone).string();
-      if (target.rfind(work.string() + "/", 0) == 0 &&
-          fs::file_size(entry.path(), gone) > (1u << 20))
-        writing = !gone;
-    }
-    if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(writing) << "the report was never seen being written: " << child.howItEnded();
+  ASSERT_TRUE(testing::waitUntilWriting(child, work, 1u << 20, std::chrono::minutes(2)))
+      << "the report was never seen being written: " << child.howItEnded();
   EXPECT_EQ(testing::namesIn(work), std::vector<std::string>{}) << "it has no name yet";
   ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
   ASSERT_TRUE(child.waitFor(std::chrono::seconds(30)));

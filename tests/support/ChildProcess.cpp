@@ -130,6 +130,23 @@ double ChildProcess::processorSeconds() const {
   return static_cast<double>(userTicks + systemTicks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+bool waitUntilWriting(ChildProcess& child, const fs::path& folder, std::uintmax_t bytes,
+                      std::chrono::milliseconds limit) {
+  const fs::path openFiles = "/proc/" + std::to_string(child.pid()) + "/fd";
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  while (child.running() && std::chrono::steady_clock::now() < giveUp) {
+    std::error_code gone;
+    for (const auto& entry : fs::directory_iterator(openFiles, gone)) {
+      const std::string target = fs::read_symlink(entry.path(), gone).string();
+      if (target.rfind(folder.string() + "/", 0) == 0 &&
+          fs::file_size(entry.path(), gone) > bytes && !gone)
+        return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 std::vector<std::string> environmentWithout(const std::vector<std::string>& dropped) {
   std::vector<std::string> kept;
   for (char** variable = environ; *variable != nullptr; ++variable) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -71,6 +72,11 @@ struct FinishedRun {
 // only: it is reported in `failure`). `start.output` and `start.errors` must name files.
 FinishedRun runToEnd(const ChildStart& start,
                      std::chrono::milliseconds limit = std::chrono::minutes(2));
+
+// Waits up to `limit` until the child holds open a file inside `folder` (named or not yet) that
+// has grown past `bytes`: it is then writing it. False when it never did, or ended first.
+bool waitUntilWriting(ChildProcess& child, const std::filesystem::path& folder,
+                      std::uintmax_t bytes, std::chrono::milliseconds limit);
 
 // The test's environment as NAME=value entries, without the variables named in `dropped`.
 std::vector<std::string> environmentWithout(const std::vector<std::string>& dropped);
