@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "LoadedPlate.h"
 #include "analysis/DesignValues.h"
-#include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
 #include "platform/NumberText.h"
 #include "report/CalculationNote.h"
@@ -26,16 +26,8 @@ namespace {
 
 // The start-up plate with a rectangle of 3 t/m2, 1 by 1 at (3, 3), evaluated.
 SharedRecords evaluatedRectangle(int divisions, int terms, WorkerPool& pool) {
-  SharedRecords records;
-  records.plate.divisions = static_cast<float>(divisions);
-  records.plate.terms = static_cast<float>(terms);
-  computeRigidity(records.plate);
-  createResultGrids(records);
-  records.loads.intensity[2] = records.loads.intensity[0] = 3;
-  records.loads.rectU = records.loads.rectV = 3;
-  records.loads.rectC = records.loads.rectD = 1;
-  records.loads.stepM = records.loads.stepN = 1;
-  records.activeCase = 2;
+  SharedRecords records = plateWithLoad(divisions, terms, 2);
+  records.loads.intensity[0] = 3;  // the sum of the cases, as load case entry leaves it
   ScreenDevice screen;
   screen.openScreen();
   solveActiveCase(screen, records, pool);

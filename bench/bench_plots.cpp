@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "analysis/LoadCoefficients.h"
+#include "LoadedPlate.h"
 #include "analysis/SeriesEvaluation.h"
 #include "plot/ResultsPanel.h"
 #include "ui/ProgressBar.h"
@@ -14,15 +14,7 @@ namespace placas {
 namespace {
 
 void sixPlots(benchmark::State& state) {
-  SharedRecords records;
-  records.plate.divisions = static_cast<float>(state.range(0));
-  records.plate.terms = 10;
-  computeRigidity(records.plate);
-  createResultGrids(records);
-  records.activeCase = 1;
-  records.loads.intensity[1] = 3;
-  records.loads.stepM = seriesSteps(1).stepM;
-  records.loads.stepN = seriesSteps(1).stepN;
+  SharedRecords records = plateWithLoad(static_cast<int>(state.range(0)), 10, 1);
   ScreenDevice screen;
   screen.openScreen();
   WorkerPool pool(0);
