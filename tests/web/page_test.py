@@ -482,31 +482,23 @@ def long_evaluation(page, native, work):
 def options(page, native, work):
     """The page's options against the command line's, as a list of faults."""
     faults = []
-    # The box on (from the address): the report and its four data files, byte for byte.
-    name, script = "csv files", "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Guniforme{Enter}{Esc}"
-    downloads = os.path.join(work, "csv-downloads")
-    page.open(downloads, "?csv=1")
-    if not page.js("return document.getElementById('con-csv').checked"):
-        faults.append(f"{name}: ?csv=1 left the box off")
-    page.type(script_keys(script))
-    page.wait(f"{name}: the program did not end", page.ended, 300)
-    expected = native.run(name, script, ["--csv"])
-    if len(expected[0]) != 5:
-        faults.append(f"{name}: native --csv wrote {sorted(expected[0])}")
-    faults += compare(name, page, expected, downloads)
-
-    # "Nota de cálculo" on (from the address): the report and its note, byte for byte.
-    name, script = "note", "1{Enter}Gnota{Enter}{Esc}"
-    downloads = os.path.join(work, "note-downloads")
-    page.open(downloads, "?nota=1")
-    if not page.js("return document.getElementById('con-nota').checked"):
-        faults.append(f"{name}: ?nota=1 left the box off")
-    page.type(script_keys(script))
-    page.wait(f"{name}: the program did not end", page.ended, 300)
-    expected = native.run(name, script, ["--nota"])
-    if len(expected[0]) != 2:
-        faults.append(f"{name}: native --nota wrote {sorted(expected[0])}")
-    faults += compare(name, page, expected, downloads)
+    # Each box on (from the address) does what its option does, byte for byte: "Guardar también
+    # los archivos CSV" hands over the report and its four data files, "Nota de cálculo" the
+    # report and its note.
+    for name, script, query, box, option, files in [
+            ("csv files", "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Guniforme{Enter}{Esc}",
+             "?csv=1", "con-csv", "--csv", 5),
+            ("note", "1{Enter}Gnota{Enter}{Esc}", "?nota=1", "con-nota", "--nota", 2)]:
+        downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-downloads")
+        page.open(downloads, query)
+        if not page.js(f"return document.getElementById('{box}').checked"):
+            faults.append(f"{name}: {query} left the box off")
+        page.type(script_keys(script))
+        page.wait(f"{name}: the program did not end", page.ended, 300)
+        expected = native.run(name, script, [option])
+        if len(expected[0]) != files:
+            faults.append(f"{name}: native {option} wrote {sorted(expected[0])}")
+        faults += compare(name, page, expected, downloads)
 
     # A typed session, then its key script: replayed natively it writes the page's report.
     name, typed = "saved session", ("A8{Enter}B5{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}"
