@@ -4,7 +4,7 @@
 // 1 by 1 at (3, 3)).
 
 #include "analysis/LoadCoefficients.h"
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 namespace placas {
 

@@ -30,7 +30,7 @@ SharedRecords evaluatedRectangle(int divisions, int terms, WorkerPool& pool) {
   records.loads.intensity[0] = 3;  // the sum of the cases, as load case entry leaves it
   ScreenDevice screen;
   screen.openScreen();
-  solveActiveCase(screen, records, pool);
+  evaluateWithProgress(screen, records, pool);
   return records;
 }
 
@@ -40,7 +40,7 @@ void evaluation(benchmark::State& state, int divisions, int terms) {
   ScreenDevice screen;
   screen.openScreen();
   for (auto _ : state) {
-    solveActiveCase(screen, records, pool);
+    evaluateWithProgress(screen, records, pool);
     benchmark::DoNotOptimize(records.grids.w.values.data());
   }
 }
@@ -51,7 +51,7 @@ void evaluationOneThread(benchmark::State& state, int divisions, int terms) {
   ScreenDevice screen;
   screen.openScreen();
   for (auto _ : state) {
-    solveActiveCaseFast(screen, records, pool, 1);
+    evaluateFastWithProgress(screen, records, pool, 1);
     benchmark::DoNotOptimize(records.grids.w.values.data());
   }
 }

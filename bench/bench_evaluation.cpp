@@ -51,13 +51,13 @@ void evaluation(benchmark::State& state, Evaluation how, unsigned threads, int l
   for (auto _ : state) {
     switch (how) {
       case Evaluation::Literal:
-        solveActiveCaseLiteral(screen, records);
+        evaluateLiteralWithProgress(screen, records);
         break;
       case Evaluation::Fast:
-        solveActiveCaseFast(screen, records, pool, threads);
+        evaluateFastWithProgress(screen, records, pool, threads);
         break;
       case Evaluation::Program:
-        solveActiveCase(screen, records, pool);
+        evaluateWithProgress(screen, records, pool);
         break;
     }
     benchmark::DoNotOptimize(records.grids.w.values.data());

@@ -18,7 +18,7 @@ void sixPlots(benchmark::State& state) {
   ScreenDevice screen;
   screen.openScreen();
   WorkerPool pool(0);
-  solveActiveCase(screen, records, pool);
+  evaluateWithProgress(screen, records, pool);
   IsoProjection projection;
   for (auto _ : state) {
     showResults(screen, records, projection);

@@ -23,8 +23,8 @@
 
 #include "analysis/FastSeries.h"
 #include "analysis/LoadCoefficients.h"
-#include "core/SharedRecords.h"
-#include "core/WorkerPool.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 #include "platform/Single.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/Program.h"
+#include "app/Program.h"
 #include "host/files/FileWriting.h"
 #include "platform/KeyCodes.h"
 

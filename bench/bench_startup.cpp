@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "core/Program.h"
-#include "core/SharedRecords.h"
+#include "app/Program.h"
 #include "host/files/FileWriting.h"
 #include "host/files/IndexedPng.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "ClassicalPlate.h"
 #include "analysis/SeriesEvaluation.h"
-#include "core/SharedRecords.h"
-#include "core/WorkerPool.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 #include "platform/ScreenDevice.h"
 #include "ui/ProgressBar.h"
 
@@ -37,7 +37,7 @@ SharedRecords evaluated(double ratio, int terms, int loadCase = 1) {
   ScreenDevice screen;
   screen.openScreen();
   WorkerPool pool(0);  // a small grid: the calling thread alone
-  solveActiveCase(screen, records, pool);
+  evaluateWithProgress(screen, records, pool);
   return records;
 }
 

@@ -26,9 +26,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/ScreenPalette.h"
 #include "host/window/WindowIcon.h"
 #include "platform/PaletteValue.h"
+#include "ui/ScreenPalette.h"
 
 namespace {
 

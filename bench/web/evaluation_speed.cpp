@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    solveActiveCaseFast(screen, records, pool, threads);
+    evaluateFastWithProgress(screen, records, pool, threads);
     times.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 namespace placas {
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "core/SharedRecords.h"
-#include "core/WorkerPool.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 #include "platform/Single.h"
 
 namespace placas {

@@ -2,7 +2,7 @@
 // The Fourier coefficients q_mn of the double sine series of each load type, and the series steps
 // that restrict each type to the indices its load actually excites.
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 namespace placas {
 

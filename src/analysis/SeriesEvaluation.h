@@ -5,8 +5,8 @@
 // turns into cells.
 
 #include "analysis/FastSeries.h"
-#include "core/SharedRecords.h"
-#include "core/WorkerPool.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 
 namespace placas {
 

@@ -4,7 +4,7 @@
 // projectY) is the tests' reference form, in tests/support/ReferencePen.h; the plot draws the same
 // points through a line trail.
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "platform/Single.h"
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "core/MainScreenLayout.h"
 #include "plot/SurfacePlot.h"
+#include "ui/MainScreenLayout.h"
 
 namespace placas {
 

@@ -2,7 +2,7 @@
 // The six result boxes of the main screen: the Total case's Mx, Qx, Mxy, My, Qy and w, with the
 // load drawn over the deflection.
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "plot/IsometricPen.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/ScreenPalette.h"
 #include "platform/LineTrail.h"
 #include "platform/Single.h"
+#include "ui/ScreenPalette.h"
 
 namespace placas {
 

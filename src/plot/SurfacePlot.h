@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "plot/IsometricPen.h"
 

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "core/Host.h"
-#include "core/SharedRecords.h"
+#include "model/Host.h"
+#include "model/SharedRecords.h"
 
 namespace placas {
 

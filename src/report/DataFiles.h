@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "analysis/DesignValues.h"
-#include "core/Host.h"
-#include "core/SharedRecords.h"
+#include "model/Host.h"
+#include "model/SharedRecords.h"
 
 namespace placas {
 

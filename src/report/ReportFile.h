@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/Host.h"
-#include "core/SharedRecords.h"
+#include "model/Host.h"
+#include "model/SharedRecords.h"
 
 namespace placas {
 

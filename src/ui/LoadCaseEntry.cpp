@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "analysis/LoadCoefficients.h"
-#include "core/MainScreenLayout.h"
 #include "platform/NumberText.h"
 #include "platform/Single.h"
 #include "ui/FieldEditor.h"
+#include "ui/MainScreenLayout.h"
 #include "ui/Panels.h"
 
 namespace placas {

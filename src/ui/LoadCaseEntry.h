@@ -1,7 +1,7 @@
 #pragma once
 // Entry of one load case from the keyboard: its panel under the load list, its prompts and fields.
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {

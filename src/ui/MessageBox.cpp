@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ScreenPalette.h"
 #include "ui/Panels.h"
+#include "ui/ScreenPalette.h"
 
 namespace placas {
 

@@ -4,12 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
+#include "model/Host.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {
 
-// The characters of a message line: columns 5 to 76, inside the panel's bevel.
-inline constexpr std::size_t kMessageWidth = 72;
+// A message line is kMessageWidth characters (model/Host.h): columns 5 to 76, inside the
+// panel's bevel.
 
 // Shows `message` (code-page-437 text, wrapped at blanks to fit the screen) with the line
 // "Pulse una tecla para continuar." in a panel across the middle of the screen, waits for one

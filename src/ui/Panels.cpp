@@ -1,7 +1,7 @@
 #include "ui/Panels.h"
 
-#include "core/ScreenPalette.h"
 #include "platform/Single.h"
+#include "ui/ScreenPalette.h"
 
 namespace placas {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The screen's furniture: the black background and the raised grey panels behind blocks of text.
 
-#include "core/MainScreenLayout.h"
 #include "platform/ScreenDevice.h"
+#include "ui/MainScreenLayout.h"
 
 namespace placas {
 

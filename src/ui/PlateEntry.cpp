@@ -3,10 +3,10 @@
 #include <array>
 #include <string_view>
 
-#include "core/MainScreenLayout.h"
 #include "platform/KeyCodes.h"
 #include "platform/NumberText.h"
 #include "ui/FieldEditor.h"
+#include "ui/MainScreenLayout.h"
 
 namespace placas {
 

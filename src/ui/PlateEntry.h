@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "core/MainScreenLayout.h"
 #include "platform/Single.h"
+#include "ui/MainScreenLayout.h"
 
 namespace placas {
 

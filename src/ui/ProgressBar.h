@@ -4,8 +4,8 @@
 // drawing the bar as they go.
 
 #include "analysis/SeriesEvaluation.h"
-#include "core/SharedRecords.h"
-#include "core/WorkerPool.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {
@@ -37,16 +37,16 @@ class ProgressBar final : public EvaluationProgress {
 };
 
 // The evaluations with their bar on `screen`, which is expected in full-screen pixel view.
-inline void solveActiveCase(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool) {
+inline void evaluateWithProgress(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool) {
   ProgressBar bar(screen);
   solveActiveCase(records, pool, bar);
 }
-inline void solveActiveCaseLiteral(ScreenDevice& screen, SharedRecords& records) {
+inline void evaluateLiteralWithProgress(ScreenDevice& screen, SharedRecords& records) {
   ProgressBar bar(screen);
   solveActiveCaseLiteral(records, bar);
 }
-inline void solveActiveCaseFast(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool,
-                                unsigned threads, SeriesKernel kernel = chosenSeriesKernel()) {
+inline void evaluateFastWithProgress(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool,
+                                     unsigned threads, SeriesKernel kernel = chosenSeriesKernel()) {
   ProgressBar bar(screen);
   solveActiveCaseFast(records, pool, bar, threads, kernel);
 }

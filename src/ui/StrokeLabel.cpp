@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "core/ScreenPalette.h"
 #include "platform/CodePage437.h"
 #include "platform/NumberText.h"
 #include "platform/Single.h"
+#include "ui/ScreenPalette.h"
 
 namespace placas {
 

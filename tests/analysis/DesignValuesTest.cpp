@@ -11,7 +11,7 @@
 
 #include "ClassicalPlate.h"
 #include "analysis/LoadCoefficients.h"
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 namespace placas {
 namespace {

@@ -245,15 +245,15 @@ TEST_P(FastSeriesKernelTest, StoresTheLiteralBitsOnAnyNumberOfThreads) {
   for (const Plate& plate : kPlates) {
     SharedRecords literal = recordsFor(plate);
     ScreenDevice literalScreen = drawnScreen();
-    solveActiveCaseLiteral(literalScreen, literal);
+    evaluateLiteralWithProgress(literalScreen, literal);
 
     for (const unsigned threads : kThreadCounts) {
       SharedRecords fast = recordsFor(plate);
       ScreenDevice fastScreen = drawnScreen();
       if (threads == 0) {
-        solveActiveCase(fastScreen, fast, pool);
+        evaluateWithProgress(fastScreen, fast, pool);
       } else {
-        solveActiveCaseFast(fastScreen, fast, pool, threads, kernel);
+        evaluateFastWithProgress(fastScreen, fast, pool, threads, kernel);
       }
       EXPECT_TRUE(sameResults(fast, literal)) << plate.what << ", " << threads << " threads";
       EXPECT_TRUE(sameScreen(fastScreen, literalScreen))
@@ -376,7 +376,7 @@ TEST(FastSeriesTest, RiskRowsReachSubnormalsInfinitiesAndNaNs) {
     ASSERT_NE(plate, nullptr) << row.what;
     SharedRecords records = recordsFor(*plate);
     ScreenDevice screen = drawnScreen();
-    solveActiveCaseFast(screen, records, pool, 1);
+    evaluateFastWithProgress(screen, records, pool, 1);
     const int k = static_cast<int>(plate->activeCase);
     bool reached = false;
     for (const ResultGrid* grid : records.grids.inOrder()) {
@@ -399,7 +399,7 @@ TEST(FastSeriesTest, OverflowRowsReachInfinitiesAndNaNs) {
     SharedRecords records = recordsFor(*plate);
     ScreenDevice screen = drawnScreen();
     WorkerPool pool(3);
-    solveActiveCaseFast(screen, records, pool, 3);
+    evaluateFastWithProgress(screen, records, pool, 3);
     const int k = static_cast<int>(plate->activeCase);
     bool infinite = false;
     bool notANumber = false;
@@ -490,7 +490,7 @@ TEST(FastSeriesTest, BarFollowsTheStoredColumnsAndKeysStayQueuedWhileItRuns) {
     screen.attach(&window);
 
     WorkerPool pool(threads);
-    solveActiveCaseFast(screen, records, pool, threads);
+    evaluateFastWithProgress(screen, records, pool, threads);
     screen.attach(nullptr);
 
     // Shown from the start of the evaluation, not only at its end, and never shrinking.
@@ -530,7 +530,8 @@ TEST(FastSeriesTest, ClosingTheWindowStopsTheWorkers) {
     ClosingPresenter window;
     screen.attach(&window);
     WorkerPool pool(threads);
-    EXPECT_THROW(solveActiveCaseFast(screen, records, pool, threads), ProgramClosed) << threads;
+    EXPECT_THROW(evaluateFastWithProgress(screen, records, pool, threads), ProgramClosed)
+        << threads;
 
     // The stopped job leaves nothing behind: the same pool evaluates again to the literal bits.
     screen.attach(nullptr);
@@ -538,8 +539,8 @@ TEST(FastSeriesTest, ClosingTheWindowStopsTheWorkers) {
     SharedRecords literal = recordsFor(plate);
     ScreenDevice literalScreen;
     literalScreen.openScreen();
-    solveActiveCaseLiteral(literalScreen, literal);
-    solveActiveCaseFast(screen, again, pool, threads);
+    evaluateLiteralWithProgress(literalScreen, literal);
+    evaluateFastWithProgress(screen, again, pool, threads);
     EXPECT_TRUE(sameResults(again, literal)) << threads << " threads, after a closed window";
   }
 }
@@ -576,10 +577,10 @@ TEST(FastSeriesTest, OnePoolServesManyEvaluationsAndLeavesNoThreads) {
       for (const Plate& plate : plates) {
         SharedRecords literal = recordsFor(plate);
         ScreenDevice literalScreen = drawnScreen();
-        solveActiveCaseLiteral(literalScreen, literal);
+        evaluateLiteralWithProgress(literalScreen, literal);
         SharedRecords fast = recordsFor(plate);  // new grids each time: a plate reset
         ScreenDevice fastScreen = drawnScreen();
-        solveActiveCaseFast(fastScreen, fast, pool, 5);
+        evaluateFastWithProgress(fastScreen, fast, pool, 5);
         EXPECT_TRUE(sameResults(fast, literal)) << plate.what << ", round " << round;
         if (started == 0) started = threadsRunning() - before;
         EXPECT_EQ(threadsRunning() - before, started) << "threads started again";
@@ -598,15 +599,15 @@ TEST(FastSeriesTest, ASmallEvaluationStartsNoThreads) {
   const Plate plate{"rectangle", 2};
   SharedRecords literal = recordsFor(plate);
   ScreenDevice literalScreen = drawnScreen();
-  solveActiveCaseLiteral(literalScreen, literal);
+  evaluateLiteralWithProgress(literalScreen, literal);
   SharedRecords fast = recordsFor(plate);
   ScreenDevice fastScreen = drawnScreen();
-  solveActiveCase(fastScreen, fast, pool);
+  evaluateWithProgress(fastScreen, fast, pool);
   EXPECT_TRUE(sameResults(fast, literal));
   EXPECT_EQ(threadsRunning(), before);
 
   SharedRecords large = recordsFor({"several blocks of rows", 2, 3, kNaN, kNaN, 60, 40});
-  solveActiveCase(fastScreen, large, pool);
+  evaluateWithProgress(fastScreen, large, pool);
   EXPECT_EQ(threadsRunning(), before + 6);
 }
 
@@ -617,14 +618,14 @@ TEST(FastSeriesTest, APoolWithoutThreadsWorksOnTheCallingThread) {
   const Plate plate{"several blocks of rows", 2, 3, kNaN, kNaN, 20, 12};
   SharedRecords literal = recordsFor(plate);
   ScreenDevice literalScreen = drawnScreen();
-  solveActiveCaseLiteral(literalScreen, literal);
+  evaluateLiteralWithProgress(literalScreen, literal);
   for (const unsigned threads : {0u, 1u, 8u}) {
     SharedRecords fast = recordsFor(plate);
     ScreenDevice fastScreen = drawnScreen();
     if (threads == 0) {
-      solveActiveCase(fastScreen, fast, pool);
+      evaluateWithProgress(fastScreen, fast, pool);
     } else {
-      solveActiveCaseFast(fastScreen, fast, pool, threads);
+      evaluateFastWithProgress(fastScreen, fast, pool, threads);
     }
     EXPECT_TRUE(sameResults(fast, literal)) << threads;
     EXPECT_TRUE(sameScreen(fastScreen, literalScreen)) << threads;

@@ -90,7 +90,7 @@ class SeriesEvaluationTest : public ::testing::Test {
       records.loads.stepM = seriesSteps(loadCase).stepM;
       records.loads.stepN = seriesSteps(loadCase).stepN;
     }
-    solveActiveCase(screen, records, pool);
+    evaluateWithProgress(screen, records, pool);
   }
 
   ScreenDevice screen;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Program.h"
+#include "app/Program.h"
 #include "host/keys/KeyScript.h"
 #include "support/ChildProcess.h"
 #include "support/IndexedPngReading.h"

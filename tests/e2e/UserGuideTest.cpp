@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ClassicalPlate.h"
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "report/DataFiles.h"
 #include "report/ReportFile.h"
 #include "support/ChildProcess.h"

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Checks the direction of the program's #include lines, as docs/code-map.md states it.
 
-- No folder of the emulated machine (core, analysis, platform, ui, plot, report) includes
+- No folder of the emulated machine (model, app, analysis, platform, ui, plot, report) includes
   anything from host/, directly or through another header.
+- The folders read bottom to top: model/ (the shared records, the Host interface, the worker pool)
+  includes only model/ and platform/; app/ (the start-up and the command loop) is included by
+  host/ alone, so no other machine folder reaches it.
 - platform/ knows nothing of plates: it includes only platform/.
 - analysis/ knows nothing of the screen: nothing it includes, directly or not, is a screen,
   toolkit, plot or report header.
@@ -14,7 +17,7 @@ import re
 import sys
 
 SRC = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2] / "src")
-MACHINE = ("core", "analysis", "platform", "ui", "plot", "report")
+MACHINE = ("model", "app", "analysis", "platform", "ui", "plot", "report")
 SCREEN = ("platform/ScreenDevice.h", "platform/Presenter.h", "platform/NumberText.h",
           "platform/LineTrail.h", "platform/FarClip.h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -52,6 +55,16 @@ for path in files:
         if included.startswith("host/"):
             how = "includes" if included in direct else "reaches through its includes"
             faults.append(f"{name} {how} {included}: the machine's folders never use host/")
+    if folder != "app":
+        for included in sorted(reached):
+            if included.startswith("app/"):
+                how = "includes" if included in direct else "reaches through its includes"
+                faults.append(f"{name} {how} {included}: only host/ uses the command loop")
+    if folder == "model":
+        for included in direct:
+            if included.split("/")[0] not in ("model", "platform") and "/" in included:
+                faults.append(f"{name} includes {included}: model/ is the ground every folder "
+                              "stands on")
     if folder == "platform":
         for included in direct:
             if not included.startswith("platform/") and "/" in included:

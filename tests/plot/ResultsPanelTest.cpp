@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/MainScreenLayout.h"
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "plot/IsometricPen.h"
 #include "plot/SurfacePlot.h"
+#include "ui/MainScreenLayout.h"
 
 namespace placas {
 namespace {

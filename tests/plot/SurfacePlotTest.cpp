@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "platform/Single.h"
 #include "plot/IsometricPen.h"

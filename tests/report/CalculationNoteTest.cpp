@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Program.h"
+#include "app/Program.h"
 #include "host/files/FileWriting.h"
 #include "host/keys/KeyScript.h"
 #include "platform/ScreenDevice.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "analysis/SeriesEvaluation.h"
-#include "core/SharedRecords.h"
-#include "core/WorkerPool.h"
 #include "host/files/FileWriting.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 #include "platform/ScreenDevice.h"
 #include "report/ReportFile.h"
 #include "support/ChildProcess.h"
@@ -90,7 +90,7 @@ SharedRecords uniformLoad(float load, float divisions = 8) {
   records.loads.intensity[1] = records.loads.intensity[0] = load;
   records.loads.stepM = records.loads.stepN = 2;
   WorkerPool pool(0);  // a small grid: the calling thread alone
-  solveActiveCase(screen, records, pool);
+  evaluateWithProgress(screen, records, pool);
   return records;
 }
 
@@ -275,7 +275,7 @@ TEST(DataFiles, ReadBackByACsvParserBitForBit) {
          records.loads.intensity[0] = 0;
          records.loads.stepM = 1, records.loads.stepN = 2;
          WorkerPool pool(0);
-         solveActiveCase(screen, records, pool);
+         evaluateWithProgress(screen, records, pool);
          return records;
        }},
       {"divisions 0", [] { return withDivisions(0, 0); }},

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "analysis/SeriesEvaluation.h"
-#include "core/SharedRecords.h"
 #include "host/files/FileWriting.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramRunner.h"
@@ -151,7 +151,7 @@ TEST(ReportFile, UniformLoadExampleMatchesFixture) {
   records.loads.stepM = 2;
   records.loads.stepN = 2;
   WorkerPool pool(2);
-  solveActiveCase(screen, records, pool);
+  evaluateWithProgress(screen, records, pool);
 
   const std::string text = reportText(records);
   const fs::path fixture = fs::path(PLACAS_FIXTURE_DIR) / "report_uniform_load.txt";

@@ -15,8 +15,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/Program.h"
-#include "core/SharedRecords.h"
+#include "app/Program.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "robustness/SessionModel.h"
 #include "robustness/SessionPresenter.h"

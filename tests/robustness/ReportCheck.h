@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 namespace placas::testing {
 

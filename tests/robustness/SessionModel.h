@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 namespace placas {
 class ScreenDevice;

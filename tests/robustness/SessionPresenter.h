@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/Presenter.h"
 #include "robustness/RandomSession.h"
 #include "robustness/SessionModel.h"

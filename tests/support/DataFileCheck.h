@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 namespace placas::testing {
 

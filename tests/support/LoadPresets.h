@@ -2,7 +2,7 @@
 // The positions and sizes that the load entry fields start from, for tests that set up loads
 // without typing them.
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 namespace placas::testing {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/Program.h"
+#include "app/Program.h"
 #include "host/files/IndexedPng.h"
 #include "host/keys/KeyScript.h"
 #include "platform/Presenter.h"

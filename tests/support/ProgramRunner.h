@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/SharedRecords.h"
 #include "host/cli/Options.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas::testing {

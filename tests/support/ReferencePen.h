@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
 #include "plot/IsometricPen.h"
 #include "plot/SurfacePlot.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/Program.h"
+#include "app/Program.h"
 #include "platform/KeyCodes.h"
 #include "platform/Presenter.h"
 #include "support/ScreenText.h"

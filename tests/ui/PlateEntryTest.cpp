@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/MainScreenLayout.h"
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/NumberText.h"
 #include "platform/ScreenDevice.h"
+#include "ui/MainScreenLayout.h"
 
 namespace placas {
 namespace {

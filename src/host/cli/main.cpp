@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Program.h"
-#include "core/SharedRecords.h"
-#include "core/WorkerPool.h"
+#include "app/Program.h"
 #include "host/cli/Options.h"
 #include "host/cli/Translation.h"
 #include "host/files/FileWriting.h"
@@ -25,6 +23,8 @@
 #include "host/headless/HeadlessPresenter.h"
 #include "host/keys/KeyRecorder.h"
 #include "host/keys/KeyScript.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 #include "platform/Presenter.h"
 #include "platform/ScreenDevice.h"
 #ifdef __EMSCRIPTEN__

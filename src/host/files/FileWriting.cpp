@@ -11,8 +11,8 @@
 #ifdef _WIN32
 #include "host/files/win32/WindowsNames.h"
 #endif
+#include "model/Host.h"
 #include "platform/CodePage437.h"
-#include "ui/MessageBox.h"
 
 namespace placas {
 
@@ -62,9 +62,9 @@ std::string causeOf(const SaveFault& fault) {
   }
 }
 
-// Three lines of the message box: a deep folder is shown by its last part, so that the cause
+// The lines of the message box: a deep folder is shown by its last part, so that the cause
 // after it is never cut off.
-constexpr std::size_t kLongestMessage = 3 * kMessageWidth;
+constexpr std::size_t kLongestMessage = kFailureLines * kMessageWidth;
 constexpr std::string_view kCutMark = "...";
 
 // A path's text in UTF-8 (on POSIX systems its own bytes), and back.

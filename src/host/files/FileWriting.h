@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/Host.h"
 #include "host/files/SafeSave.h"
+#include "model/Host.h"
 
 namespace placas {
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdio>
 
+#include "host/files/NumberedScreenshot.h"
 #include "host/files/win32/SessionEnd.h"
 #include "host/files/win32/WideText.h"
-#include "host/window/NumberedScreenshot.h"
 #include "host/window/WindowIcon.h"
 #include "platform/CodePage437.h"
 #include "platform/KeyCodes.h"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "host/cli/Translation.h"
-#include "host/window/NumberedScreenshot.h"
+#include "host/files/NumberedScreenshot.h"
 #include "host/window/SdlLibrary.h"
 #include "host/window/WindowIcon.h"
 #include "platform/CodePage437.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Program.h"
+#include "app/Program.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {

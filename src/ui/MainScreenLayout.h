@@ -8,9 +8,9 @@
 #include <array>
 #include <string_view>
 
-#include "core/ScreenPalette.h"
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 #include "platform/ScreenDevice.h"
+#include "ui/ScreenPalette.h"
 
 namespace placas {
 

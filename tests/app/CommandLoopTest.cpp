@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Program.h"
-#include "core/SharedRecords.h"
+#include "app/Program.h"
 #include "host/files/FileWriting.h"
 #include "host/keys/KeyScript.h"
+#include "model/SharedRecords.h"
 #include "platform/KeyCodes.h"
 #include "platform/Presenter.h"
 #include "platform/ScreenDevice.h"

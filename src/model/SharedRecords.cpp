@@ -1,4 +1,4 @@
-#include "core/SharedRecords.h"
+#include "model/SharedRecords.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/MainScreenLayout.h"
+#include "ui/MainScreenLayout.h"
 
 namespace placas {
 namespace {

@@ -4,12 +4,18 @@
 // a word of each failure the screen shows. `main` chooses the host (the desktop's folders, a
 // page's memory, a test's folder) and hands it to the command loop.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace placas {
+
+// The screen shows a failure in lines of this many characters (its message box), and a host
+// keeps the message it returns from saveFile to kFailureLines of them.
+inline constexpr std::size_t kMessageWidth = 72;
+inline constexpr std::size_t kFailureLines = 3;
 
 // Hands a file's contents to `emit` in pieces.
 using ContentsProducer = std::function<void(const std::function<void(std::string_view)>& emit)>;

@@ -1,11 +1,11 @@
 #pragma once
 // The program itself: start-up, main screen and command loop.
 
-#include "core/Host.h"
-#include "core/ScreenPalette.h"
-#include "core/SharedRecords.h"
-#include "core/WorkerPool.h"
+#include "model/Host.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 #include "platform/ScreenDevice.h"
+#include "ui/ScreenPalette.h"
 
 namespace placas {
 

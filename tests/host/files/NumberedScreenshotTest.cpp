@@ -1,7 +1,7 @@
 // F12's pictures: the first number no file holds, never written over anything, nothing left of a
 // picture that could not be written.
 
-#include "host/window/NumberedScreenshot.h"
+#include "host/files/NumberedScreenshot.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/MainScreenLayout.h"
-#include "core/Program.h"
+#include "app/Program.h"
 #include "support/ProgramRunner.h"
 #include "support/ScreenText.h"
+#include "ui/MainScreenLayout.h"
 
 namespace placas {
 namespace {

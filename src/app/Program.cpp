@@ -1,4 +1,4 @@
-#include "core/Program.h"
+#include "app/Program.h"
 
 #include <array>
 #include <filesystem>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "analysis/SeriesEvaluation.h"
-#include "core/MainScreenLayout.h"
 #include "platform/CodePage437.h"
 #include "platform/KeyCodes.h"
 #include "platform/NumberText.h"
@@ -19,6 +18,7 @@
 #include "report/ReportFile.h"
 #include "ui/FieldEditor.h"
 #include "ui/LoadCaseEntry.h"
+#include "ui/MainScreenLayout.h"
 #include "ui/MessageBox.h"
 #include "ui/Panels.h"
 #include "ui/PlateEntry.h"
@@ -162,7 +162,7 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
       saveReport(screen, records, host);
     } else if (keyCode >= '0' && keyCode <= '6') {
       enterLoadCase(screen, records);
-      solveActiveCase(screen, records, pool);
+      evaluateWithProgress(screen, records, pool);
       showResults(screen, records, projection);
     } else if (keyCode >= 'A' && keyCode <= 'Z') {
       enterPlateData(screen, records, commandKey);

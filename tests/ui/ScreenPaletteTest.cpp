@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/ScreenPalette.h"
 #include "platform/PaletteValue.h"
+#include "ui/ScreenPalette.h"
 
 namespace placas {
 namespace {

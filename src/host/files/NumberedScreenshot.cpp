@@ -1,4 +1,4 @@
-#include "host/window/NumberedScreenshot.h"
+#include "host/files/NumberedScreenshot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
