@@ -36,7 +36,7 @@ using WindowPresenter = placas::WebPresenter;  // the page is the window
 #include "host/win32/Win32Presenter.h"
 using WindowPresenter = placas::Win32Presenter;
 #else
-#include "host/window/SdlPresenter.h"
+#include "host/window/sdl/SdlPresenter.h"
 using WindowPresenter = placas::SdlPresenter;
 #endif
 

@@ -18,13 +18,11 @@ namespace placas {
 
 namespace {
 
-constexpr char kWindowTitle[] = "Calculo de placas";
 constexpr wchar_t kWindowClass[] = L"placas";
 constexpr DWORD kWindowedStyle = WS_OVERLAPPEDWINDOW;
 // Long enough to cost nothing, short enough that a lost wake-up would never be felt.
 constexpr DWORD kWaitSliceMs = 250;
 // How long the title tells of a picture just taken, or of why it could not be.
-constexpr auto kPictureTitleTime = std::chrono::seconds(3);
 constexpr int kWidth = ScreenDevice::kWidth;
 constexpr int kHeight = ScreenDevice::kHeight;
 
@@ -380,64 +378,26 @@ void Win32Presenter::savePicture() {
   if (shown == nullptr) return;
   const NumberedScreenshot shot = saveNumberedScreenshot({}, *shown);
   if (shot.error.empty()) {
-    showNotice("guardado " + shot.name, true);
+    notices.pictureSaved(shot.name);
   } else {
-    showNotice("no guardado: " + shot.error, true);
+    notices.pictureFailed(shot.error);
     const std::string line = "placas: " + shot.error + '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     ++failedPictures;
   }
 }
 
-void Win32Presenter::showNotice(const std::string& notice, bool forAWhile) {
-  setTitle(std::string(kWindowTitle) + " - " + notice);
-  if (forAWhile)
-    titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;
-  else
-    titleRestoredAt.reset();
-}
-
 void Win32Presenter::closeAsked() {
-  // A file half written would be lost, and an older one of the same name left looking current:
-  // the window closes once it is complete.
-  if (beingSaved.empty()) {
-    closed = true;
-    return;
-  }
-  if (!closeWaiting) showNotice("guardando " + beingSaved + "; se cierra al terminar", false);
-  closeWaiting = true;
-}
-
-void Win32Presenter::saveStarted(const std::string& name) {
-  beingSaved = utf8FromCodePage437(name);
-  if (!closeWaiting) showNotice("guardando " + beingSaved, false);
-}
-
-void Win32Presenter::saveEnded() {
-  beingSaved.clear();
-}
-
-void Win32Presenter::saved(const std::string& name, const std::string& folder) {
-  showNotice("guardado " + utf8FromCodePage437(name) + " en " + folder, true);
-}
-
-void Win32Presenter::saveFailed(const std::string& message) {
-  showNotice("no guardado: " + message, true);
+  if (notices.closeAsked()) closed = true;
 }
 
 void Win32Presenter::setTitle(const std::string& title) {
   ::SetWindowTextW(window, wideFromUtf8(title).c_str());
 }
 
-void Win32Presenter::restoreTitleWhenDue() {
-  if (!titleRestoredAt || std::chrono::steady_clock::now() < *titleRestoredAt) return;
-  setTitle(kWindowTitle);
-  titleRestoredAt.reset();
-}
-
 void Win32Presenter::pumpEvents(ScreenDevice& screen, bool wait) {
   // A close that waited for a file ends the program at the first look for keys after it.
-  if (closeWaiting && beingSaved.empty()) throw ProgramClosed();
+  if (notices.closeDue()) throw ProgramClosed();
   const std::size_t before = screen.pendingKeys();
   typing = &screen;
   MSG message;
@@ -448,12 +408,12 @@ void Win32Presenter::pumpEvents(ScreenDevice& screen, bool wait) {
     }
   };
   takeAll();
-  restoreTitleWhenDue();
+  notices.restoreWhenDue();
   // Blocks in the system's wait, not in a loop of polls, until a key has come.
   while (wait && !closed && screen.pendingKeys() == before) {
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitSliceMs, QS_ALLINPUT);
     takeAll();
-    restoreTitleWhenDue();
+    notices.restoreWhenDue();
   }
   typing = nullptr;
   if (closed) throw ProgramClosed();

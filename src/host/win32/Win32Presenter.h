@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/files/FileWriting.h"
+#include "host/window/TitleNotices.h"
 #include "platform/Presenter.h"
 
 struct HWND__;
@@ -52,10 +53,12 @@ class Win32Presenter final : public Presenter, public SaveWatcher {
   // F12 pictures that could not be saved: they fail the run, as a report that could not be.
   int picturesFailed() const { return failedPictures; }
 
-  void saveStarted(const std::string& name) override;
-  void saveEnded() override;
-  void saved(const std::string& name, const std::string& folder) override;
-  void saveFailed(const std::string& message) override;
+  void saveStarted(const std::string& name) override { notices.saveStarted(name); }
+  void saveEnded() override { notices.saveEnded(); }
+  void saved(const std::string& name, const std::string& folder) override {
+    notices.saved(name, folder);
+  }
+  void saveFailed(const std::string& message) override { notices.saveFailed(message); }
 
   // Windows' messages, for the window procedure.
   long long handle(unsigned message, unsigned long long wParam, long long lParam);
@@ -66,10 +69,7 @@ class Win32Presenter final : public Presenter, public SaveWatcher {
   void toggleFullScreen();
   void savePicture();
   void setTitle(const std::string& title);
-  // Shows the usual title followed by `notice`, for a few seconds when `forAWhile`.
-  void showNotice(const std::string& notice, bool forAWhile);
   void closeAsked();
-  void restoreTitleWhenDue();
   bool windowKey(unsigned virtualKey, bool repeated);
 
   HWND__* window = nullptr;
@@ -83,10 +83,8 @@ class Win32Presenter final : public Presenter, public SaveWatcher {
   bool fullScreen = false;
   long windowedStyle = 0;
   int windowedPlace[4] = {};  // left, top, width, height before full screen
-  std::optional<std::chrono::steady_clock::time_point> titleRestoredAt;
+  TitleNotices notices{[this](const std::string& title) { setTitle(title); }};
   int failedPictures = 0;
-  std::string beingSaved;     // the file being written, "" when none
-  bool closeWaiting = false;  // the window was closed while a file was being written
 };
 
 }  // namespace placas

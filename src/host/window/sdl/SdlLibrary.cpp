@@ -1,4 +1,4 @@
-#include "host/window/SdlLibrary.h"
+#include "host/window/sdl/SdlLibrary.h"
 
 // The web build draws through the browser and has no library to load.
 #ifndef __EMSCRIPTEN__

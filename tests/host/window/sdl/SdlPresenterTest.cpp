@@ -1,7 +1,7 @@
 // The window's key translation, without a window: key-down events by their USB HID usage (the
 // numbers SDL's scan codes are), text input by its UTF-8.
 
-#include "host/window/SdlPresenter.h"
+#include "host/window/sdl/SdlPresenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Loading SDL at run time: the installed library gives every function the window uses, and the
 // name can be overridden (which the end-to-end tests use to play a machine without SDL).
 
-#include "host/window/SdlLibrary.h"
+#include "host/window/sdl/SdlLibrary.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

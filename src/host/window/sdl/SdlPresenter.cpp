@@ -1,4 +1,4 @@
-#include "host/window/SdlPresenter.h"
+#include "host/window/sdl/SdlPresenter.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 
 #include "host/cli/Translation.h"
 #include "host/files/NumberedScreenshot.h"
-#include "host/window/SdlLibrary.h"
 #include "host/window/WindowIcon.h"
+#include "host/window/sdl/SdlLibrary.h"
 #include "platform/CodePage437.h"
 #include "platform/KeyCodes.h"
 #include "platform/ScreenDevice.h"
@@ -19,12 +19,9 @@ namespace placas {
 
 namespace {
 
-constexpr char kWindowTitle[] = "Calculo de placas";
-
 // Long enough to cost nothing, short enough that a lost wake-up would never be felt.
 constexpr int kWaitSliceMs = 250;
 // How long the title tells of a picture just taken, or of why it could not be.
-constexpr auto kPictureTitleTime = std::chrono::seconds(3);
 
 std::string sdlFailure(const SdlLibrary* sdl, const char* what) {
   return std::string(what) + ": " + sdl->GetError();
@@ -358,69 +355,36 @@ void SdlPresenter::keepTheMinimumSize() {
                        std::max(height, ScreenDevice::kHeight));
 }
 
-void SdlPresenter::showNotice(const std::string& notice, bool forAWhile) {
-  const std::string title = std::string(kWindowTitle) + " - " + notice;
-  sdl->SetWindowTitle(window, title.c_str());
-  if (forAWhile)
-    titleRestoredAt = std::chrono::steady_clock::now() + kPictureTitleTime;
-  else
-    titleRestoredAt.reset();
-}
-
 void SdlPresenter::savePicture(const ScreenDevice& screen) {
   const NumberedScreenshot shot = saveNumberedScreenshot({}, screen);
   if (shot.error.empty()) {
-    showNotice(translated("saved %s", {shot.name}), true);
+    notices.pictureSaved(shot.name);
   } else {
-    showNotice(translated("not saved: %s", {shot.error}), true);
+    notices.pictureFailed(shot.error);
     const std::string line = "placas: " + shot.error + '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     ++failedPictures;
   }
 }
 
-void SdlPresenter::restoreTitleWhenDue() {
-  if (!titleRestoredAt || std::chrono::steady_clock::now() < *titleRestoredAt) return;
-  sdl->SetWindowTitle(window, kWindowTitle);
-  titleRestoredAt.reset();
-}
-
 void SdlPresenter::closeAsked() {
-  // A file half written would be lost, and an older one of the same name left looking current:
-  // the window closes once it is complete.
-  if (beingSaved.empty()) throw ProgramClosed();
-  if (!closeWaiting)
-    showNotice(translated("saving %s; the window closes once it is written", {beingSaved}), false);
-  closeWaiting = true;
+  if (notices.closeAsked()) throw ProgramClosed();
 }
 
-void SdlPresenter::saveStarted(const std::string& name) {
-  beingSaved = utf8FromCodePage437(name);
-  if (!closeWaiting) showNotice(translated("saving %s", {beingSaved}), false);
-}
-
-void SdlPresenter::saveEnded() {
-  beingSaved.clear();
-}
-
-void SdlPresenter::saved(const std::string& name, const std::string& folder) {
-  showNotice(translated("saved %s in %s", {utf8FromCodePage437(name), folder}), true);
-}
-
-void SdlPresenter::saveFailed(const std::string& message) {
-  showNotice(translated("not saved: %s", {message}), true);
+void SdlPresenter::setTitle(const std::string& title) {
+  sdl->SetWindowTitle(window, title.c_str());
 }
 
 void SdlPresenter::pumpEvents(ScreenDevice& screen, bool wait) {
   // A close that waited for a file ends the program at the first look for keys after it.
-  if (closeWaiting && beingSaved.empty()) throw ProgramClosed();
+  if (notices.closeDue()) throw ProgramClosed();
   const std::size_t before = screen.pendingKeys();
   SDL_Event event;
   while (sdl->PollEvent(&event)) handle(event, screen);
-  restoreTitleWhenDue();
+  notices.restoreWhenDue();
   // Blocks in the system's event wait, not in a loop of polls, until a key has come.
   while (wait && screen.pendingKeys() == before) {
-    restoreTitleWhenDue();
+    notices.restoreWhenDue();
     if (sdl->WaitEventTimeout(&event, kWaitSliceMs)) {
       handle(event, screen);
       while (sdl->PollEvent(&event)) handle(event, screen);

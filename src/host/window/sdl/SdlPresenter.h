@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/files/FileWriting.h"
+#include "host/window/TitleNotices.h"
 #include "platform/Presenter.h"
 
 struct SDL_Window;
@@ -63,10 +64,12 @@ class SdlPresenter final : public Presenter, public SaveWatcher {
   // F12 pictures that could not be saved: they fail the run, as a report that could not be.
   int picturesFailed() const { return failedPictures; }
 
-  void saveStarted(const std::string& name) override;
-  void saveEnded() override;
-  void saved(const std::string& name, const std::string& folder) override;
-  void saveFailed(const std::string& message) override;
+  void saveStarted(const std::string& name) override { notices.saveStarted(name); }
+  void saveEnded() override { notices.saveEnded(); }
+  void saved(const std::string& name, const std::string& folder) override {
+    notices.saved(name, folder);
+  }
+  void saveFailed(const std::string& message) override { notices.saveFailed(message); }
 
  private:
   SdlPresenter() = default;
@@ -75,9 +78,7 @@ class SdlPresenter final : public Presenter, public SaveWatcher {
   bool windowKey(const SDL_Event& event, const ScreenDevice& screen);
   void keepTheMinimumSize();
   void savePicture(const ScreenDevice& screen);
-  void restoreTitleWhenDue();
-  // Shows the usual title followed by `notice`, for a few seconds when `forAWhile`.
-  void showNotice(const std::string& notice, bool forAWhile);
+  void setTitle(const std::string& title);
   void closeAsked();
   bool makeTexture();
 
@@ -85,11 +86,8 @@ class SdlPresenter final : public Presenter, public SaveWatcher {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  // When the title that tells of a picture gives way to the usual one again; none while usual.
-  std::optional<std::chrono::steady_clock::time_point> titleRestoredAt;
+  TitleNotices notices{[this](const std::string& title) { setTitle(title); }};
   int failedPictures = 0;
-  std::string beingSaved;     // the file being written, "" when none
-  bool closeWaiting = false;  // the window was closed while a file was being written
 };
 
 // The key a key-down event gives, from the key's USB HID usage (which is what SDL's scan codes

@@ -1,0 +1,53 @@
+#include "host/window/TitleNotices.h"
+
+#include "host/cli/Translation.h"
+#include "platform/CodePage437.h"
+
+namespace placas {
+
+void TitleNotices::show(const std::string& notice, bool forAWhile) {
+  setTitle(std::string(kWindowTitle) + " - " + notice);
+  if (forAWhile)
+    restoredAt = Clock::now() + kShownFor;
+  else
+    restoredAt.reset();
+}
+
+void TitleNotices::saveStarted(const std::string& name) {
+  beingSaved = utf8FromCodePage437(name);
+  if (!closeWaiting) show(translated("saving %s", {beingSaved}), false);
+}
+
+void TitleNotices::saved(const std::string& name, const std::string& folder) {
+  show(translated("saved %s in %s", {utf8FromCodePage437(name), folder}), true);
+}
+
+void TitleNotices::saveFailed(const std::string& message) {
+  show(translated("not saved: %s", {message}), true);
+}
+
+void TitleNotices::pictureSaved(const std::string& name) {
+  show(translated("saved %s", {name}), true);
+}
+
+void TitleNotices::pictureFailed(const std::string& error) {
+  show(translated("not saved: %s", {error}), true);
+}
+
+bool TitleNotices::closeAsked() {
+  // A file half written would be lost, and an older one of the same name left looking current:
+  // the window closes once it is complete.
+  if (beingSaved.empty()) return true;
+  if (!closeWaiting)
+    show(translated("saving %s; the window closes once it is written", {beingSaved}), false);
+  closeWaiting = true;
+  return false;
+}
+
+void TitleNotices::restoreWhenDue(Clock::time_point now) {
+  if (!restoredAt || now < *restoredAt) return;
+  setTitle(kWindowTitle);
+  restoredAt.reset();
+}
+
+}  // namespace placas
