@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
 #else
       auto host = std::make_unique<SystemHost>(options.csv, sayFailure, options.note);
       // The window tells of each report in its title, and waits for a file being written.
-      host->watchSaves(window.get());
+      host->watchSaves(window != nullptr ? &window->saveWatcher() : nullptr);
 #endif
       if (recorder != nullptr)
         if (const std::optional<FileIdentity> record = recorder->identity())

@@ -376,15 +376,7 @@ void Win32Presenter::toggleFullScreen() {
 
 void Win32Presenter::savePicture() {
   if (shown == nullptr) return;
-  const NumberedScreenshot shot = saveNumberedScreenshot({}, *shown);
-  if (shot.error.empty()) {
-    notices.pictureSaved(shot.name);
-  } else {
-    notices.pictureFailed(shot.error);
-    const std::string line = "placas: " + shot.error + '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    ++failedPictures;
-  }
+  if (!notices.pictureTaken(saveNumberedScreenshot({}, *shown))) ++failedPictures;
 }
 
 void Win32Presenter::closeAsked() {

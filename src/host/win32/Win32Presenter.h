@@ -35,7 +35,7 @@ std::string keyOfVirtualKey(unsigned virtualKey);
 // While a file is being written, closing the window waits for it to be complete (the title says
 // so); each report written, or failed, is told in the title for a few seconds. The end of the
 // Windows session cannot wait: the file being written is removed and the older one kept.
-class Win32Presenter final : public Presenter, public SaveWatcher {
+class Win32Presenter final : public Presenter {
  public:
   // Opens the window "Calculo de placas" at the scale asked for, or the largest that fits the
   // work area (the display less the taskbar), centred in it. A scale too large is lowered to fit
@@ -53,12 +53,8 @@ class Win32Presenter final : public Presenter, public SaveWatcher {
   // F12 pictures that could not be saved: they fail the run, as a report that could not be.
   int picturesFailed() const { return failedPictures; }
 
-  void saveStarted(const std::string& name) override { notices.saveStarted(name); }
-  void saveEnded() override { notices.saveEnded(); }
-  void saved(const std::string& name, const std::string& folder) override {
-    notices.saved(name, folder);
-  }
-  void saveFailed(const std::string& message) override { notices.saveFailed(message); }
+  // What the window's title tells of each file written, and what makes a close wait for one.
+  SaveWatcher& saveWatcher() { return notices; }
 
   // Windows' messages, for the window procedure.
   long long handle(unsigned message, unsigned long long wParam, long long lParam);

@@ -1,6 +1,9 @@
 #include "host/window/TitleNotices.h"
 
+#include <cstdio>
+
 #include "host/cli/Translation.h"
+#include "host/files/NumberedScreenshot.h"
 #include "platform/CodePage437.h"
 
 namespace placas {
@@ -26,12 +29,15 @@ void TitleNotices::saveFailed(const std::string& message) {
   show(translated("not saved: %s", {message}), true);
 }
 
-void TitleNotices::pictureSaved(const std::string& name) {
-  show(translated("saved %s", {name}), true);
-}
-
-void TitleNotices::pictureFailed(const std::string& error) {
-  show(translated("not saved: %s", {error}), true);
+bool TitleNotices::pictureTaken(const NumberedScreenshot& shot) {
+  if (shot.error.empty()) {
+    show(translated("saved %s", {shot.name}), true);
+    return true;
+  }
+  show(translated("not saved: %s", {shot.error}), true);
+  const std::string line = "placas: " + shot.error + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return false;
 }
 
 bool TitleNotices::closeAsked() {

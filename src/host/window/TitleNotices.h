@@ -9,12 +9,16 @@
 #include <optional>
 #include <string>
 
+#include "host/files/FileWriting.h"
+
 namespace placas {
+
+struct NumberedScreenshot;
 
 // The window's usual title, as it opens.
 inline constexpr char kWindowTitle[] = "Calculo de placas";
 
-class TitleNotices {
+class TitleNotices final : public SaveWatcher {
  public:
   using Clock = std::chrono::steady_clock;
   // How long a notice of a file written, failed or pictured stays in the title.
@@ -24,13 +28,13 @@ class TitleNotices {
       : setTitle(std::move(setTitle)) {}
 
   // A file (code-page-437 name, as the screen has it) starts being written, and is done.
-  void saveStarted(const std::string& name);
-  void saveEnded() { beingSaved.clear(); }
-  void saved(const std::string& name, const std::string& folder);
-  void saveFailed(const std::string& message);
-  // F12's picture, saved under `name` or not for the reason `error`.
-  void pictureSaved(const std::string& name);
-  void pictureFailed(const std::string& error);
+  void saveStarted(const std::string& name) override;
+  void saveEnded() override { beingSaved.clear(); }
+  void saved(const std::string& name, const std::string& folder) override;
+  void saveFailed(const std::string& message) override;
+  // F12's picture, told in the title; one not saved is told on standard error too, and gives
+  // false.
+  bool pictureTaken(const NumberedScreenshot& shot);
 
   // The window was asked to close. True when it may close now; false while a file is being
   // written, which the title then says, and closeDue() becomes true once it is complete.

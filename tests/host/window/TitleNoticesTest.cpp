@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/files/NumberedScreenshot.h"
+
 #include <string>
 #include <vector>
 
@@ -32,9 +34,15 @@ TEST(TitleNotices, EachEventShowsItsNoticeAfterTheUsualTitle) {
        kUsual + " - saved prueba.txt in /tmp/x"},
       {"a save fails", [](TitleNotices& n) { n.saveFailed("disco lleno"); },
        kUsual + " - not saved: disco lleno"},
-      {"a picture is saved", [](TitleNotices& n) { n.pictureSaved("placas-2.png"); },
+      {"a picture is saved",
+       [](TitleNotices& n) {
+         EXPECT_TRUE(n.pictureTaken({"placas-2.png", ""}));
+       },
        kUsual + " - saved placas-2.png"},
-      {"a picture fails", [](TitleNotices& n) { n.pictureFailed("sin permiso"); },
+      {"a picture fails",
+       [](TitleNotices& n) {
+         EXPECT_FALSE(n.pictureTaken({"placas-3.png", "sin permiso"}));
+       },
        kUsual + " - not saved: sin permiso"},
   };
   for (const Case& c : cases) {

@@ -356,15 +356,7 @@ void SdlPresenter::keepTheMinimumSize() {
 }
 
 void SdlPresenter::savePicture(const ScreenDevice& screen) {
-  const NumberedScreenshot shot = saveNumberedScreenshot({}, screen);
-  if (shot.error.empty()) {
-    notices.pictureSaved(shot.name);
-  } else {
-    notices.pictureFailed(shot.error);
-    const std::string line = "placas: " + shot.error + '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    ++failedPictures;
-  }
+  if (!notices.pictureTaken(saveNumberedScreenshot({}, screen))) ++failedPictures;
 }
 
 void SdlPresenter::closeAsked() {

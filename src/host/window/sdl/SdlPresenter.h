@@ -45,7 +45,7 @@ int scaleFitting(int width, int height);
 
 // While a file is being written, closing the window waits for it to be complete (the title says
 // so); each report written, or failed, is told in the title for a few seconds.
-class SdlPresenter final : public Presenter, public SaveWatcher {
+class SdlPresenter final : public Presenter {
  public:
   // Opens the window "Calculo de placas" at the scale asked for, or the largest that fits the
   // display's usable area, centred in it. A scale too large for the display is lowered to fit,
@@ -64,12 +64,8 @@ class SdlPresenter final : public Presenter, public SaveWatcher {
   // F12 pictures that could not be saved: they fail the run, as a report that could not be.
   int picturesFailed() const { return failedPictures; }
 
-  void saveStarted(const std::string& name) override { notices.saveStarted(name); }
-  void saveEnded() override { notices.saveEnded(); }
-  void saved(const std::string& name, const std::string& folder) override {
-    notices.saved(name, folder);
-  }
-  void saveFailed(const std::string& message) override { notices.saveFailed(message); }
+  // What the window's title tells of each file written, and what makes a close wait for one.
+  SaveWatcher& saveWatcher() { return notices; }
 
  private:
   SdlPresenter() = default;
