@@ -13,6 +13,7 @@
 
 #include "analysis/DesignValues.h"
 #include "platform/CodePage437.h"
+#include "platform/NumberText.h"
 #include "report/DataFiles.h"
 #include "report/ReportFile.h"
 
@@ -56,7 +57,7 @@ std::string nameText(const std::string& name) {
 
 // The data files' number, in its shortest exact form.
 std::string number(float value) {
-  return roundTripText(value);
+  return shortestText(value);
 }
 
 std::string formatted(const char* format, double value) {

@@ -29,7 +29,7 @@ using Emit = std::function<void(std::string_view)>;
 using Pause = std::function<void()>;
 
 void appendNumber(std::string& line, float value) {
-  line += roundTripText(value);
+  line += shortestText(value);
 }
 
 // The support forces of every case written, worked out once for all the files of a report.
@@ -222,12 +222,6 @@ std::vector<SummaryLine> summaryLines(SharedRecords& records,
       lines.push_back({designSummaries[q], k, kDesignKeys[q]});
   }
   return lines;
-}
-
-std::string roundTripText(float value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Inf" : "Inf";
-  return shortestText(value);
 }
 
 bool caseIsWritten(const LoadTable& loads, int k) {

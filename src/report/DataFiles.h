@@ -20,9 +20,6 @@
 
 namespace placas {
 
-// The shortest text that reads back to exactly `value`: "0.625", "-0", "1e-05", "NaN", "-Inf".
-std::string roundTripText(float value);
-
 // Whether case k has a section in the data files: the cases of the report, and the Total
 // whenever any case has a non-zero intensity, even when they add up to zero.
 bool caseIsWritten(const LoadTable& loads, int k);

@@ -18,6 +18,7 @@
 #include "host/files/FileWriting.h"
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
+#include "platform/NumberText.h"
 #include "platform/ScreenDevice.h"
 #include "report/ReportFile.h"
 #include "support/ChildProcess.h"
@@ -63,14 +64,14 @@ TEST(DataFiles, NumbersAreWrittenInTheirShortestExactForm) {
       {kInf, "Inf"},
       {-kInf, "-Inf"},
   };
-  for (const auto& c : cases) EXPECT_EQ(roundTripText(c.value), c.text) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(shortestText(c.value), c.text) << c.text;
 
   // Any pattern of bits that is a number reads back to itself.
   std::mt19937 random(12);
   for (int n = 0; n < 100000; ++n) {
     const float value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
     if (!std::isfinite(value)) continue;
-    const std::string text = roundTripText(value);
+    const std::string text = shortestText(value);
     float back = 0;
     const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), back);
     ASSERT_TRUE(fault == std::errc() && end == text.data() + text.size()) << text;
