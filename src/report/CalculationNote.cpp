@@ -4,9 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,7 +12,9 @@
 #include "analysis/DesignValues.h"
 #include "platform/CodePage437.h"
 #include "platform/NumberText.h"
+#include "report/ContourMap.h"
 #include "report/DataFiles.h"
+#include "report/Html.h"
 #include "report/ReportFile.h"
 
 #ifndef PLACAS_VERSION
@@ -27,29 +27,6 @@ namespace {
 
 constexpr double kNewtonsPerTonne = 9.80665;  // kN in a tonne-force
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // The report's name is code-page-437 text; the note is UTF-8.
 std::string nameText(const std::string& name) {
   return escaped(utf8FromCodePage437(name));
@@ -58,12 +35,6 @@ std::string nameText(const std::string& name) {
 // The data files' number, in its shortest exact form.
 std::string number(float value) {
   return shortestText(value);
-}
-
-std::string formatted(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 // A converted value: five significant figures are more than the series' own accuracy.
@@ -146,45 +117,6 @@ std::string loadFields(const LoadTable& loads, int k) {
 
 constexpr std::array<std::string_view, kCaseCount> kCaseColour = {
     "#444444", "#4f8fc0", "#e6842a", "#c0392b", "#2e8b57", "#8e6bbf", "#8e6bbf"};
-
-// The plate in an SVG of `box` units on its longer side, y upwards, with a margin around it.
-struct PlateFrame {
-  double a, b, scale, margin;
-  double width() const { return a * scale + 2 * margin; }
-  double height() const { return b * scale + 2 * margin; }
-  double X(double x) const { return margin + x * scale; }
-  double Y(double y) const { return margin + (b - y) * scale; }
-};
-
-PlateFrame frameFor(const PlateData& plate, double box, double margin) {
-  const double a = std::isfinite(plate.sideA) && plate.sideA > 0 ? plate.sideA : 1;
-  const double b = std::isfinite(plate.sideB) && plate.sideB > 0 ? plate.sideB : 1;
-  return {a, b, box / std::max(a, b), margin};
-}
-
-std::string svgOpen(const PlateFrame& f, std::string_view widthMm, std::string_view label) {
-  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-label=\"";
-  text += escaped(label);
-  text += "\" viewBox=\"0 0 " + formatted("%.1f", f.width()) + " " + formatted("%.1f", f.height()) +
-          "\" style=\"width:" + std::string(widthMm) + "\">";
-  return text;
-}
-
-std::string coordinate(double value) {
-  return formatted("%.2f", value);
-}
-
-std::string plateOutline(const PlateFrame& f) {
-  return "<rect x=\"" + coordinate(f.X(0)) + "\" y=\"" + coordinate(f.Y(f.b)) + "\" width=\"" +
-         coordinate(f.a * f.scale) + "\" height=\"" + coordinate(f.b * f.scale) +
-         "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1.5\"/>";
-}
-
-std::string svgText(double x, double y, std::string_view text, std::string_view anchor = "middle",
-                    std::string_view extra = "") {
-  return "<text x=\"" + coordinate(x) + "\" y=\"" + coordinate(y) + "\" text-anchor=\"" +
-         std::string(anchor) + "\" " + std::string(extra) + ">" + escaped(text) + "</text>";
-}
 
 // The plan of the plate with every load drawn to scale.
 std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
@@ -370,8 +302,7 @@ std::string reactionDiagram(const PlateData& plate, const SupportForces& forces)
 
 // The rows of a case's table as a square array, for the maps.
 struct GridValues {
-  std::size_t side = 0;  // points per side
-  std::vector<float> x, y;
+  MapGrid grid;
   std::vector<std::array<float, 7>> values;  // [i * side + j]
 };
 
@@ -379,107 +310,20 @@ GridValues gridValuesOf(SharedRecords& records, int k) {
   GridValues g;
   forEachTableRow(records, k, [&](const TableRow& row) {
     g.values.push_back(row.values);
-    if (row.i == 0) g.y.push_back(row.y);
-    if (row.j == 0) g.x.push_back(row.x);
+    if (row.i == 0) g.grid.y.push_back(row.y);
+    if (row.j == 0) g.grid.x.push_back(row.x);
   });
-  g.side = g.x.size();
-  if (g.side * g.side != g.values.size() || g.y.size() != g.side) g.side = 0;
+  g.grid.side = g.grid.x.size();
+  if (g.grid.side * g.grid.side != g.values.size() || g.grid.y.size() != g.grid.side)
+    g.grid.side = 0;
   return g;
 }
 
-// A step of 1, 2, 2.5 or 5 times a power of ten near `span` / 10.
-double niceStep(double span) {
-  if (!(span > 0) || !std::isfinite(span)) return 1;
-  const double raw = span / 10;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-    if (raw <= m * power) return m * power;
-  return 10 * power;
-}
-
-// Negative bands in blues, positive in reds, darker away from zero.
-std::string bandColour(long band, long lowest, long highest) {
-  if (band >= 0) {
-    const double t = highest >= 0 ? (band + 1.0) / (highest + 1.0) : 1;
-    const int g = static_cast<int>(235 - 185 * t);
-    return "rgb(240," + std::to_string(g) + "," + std::to_string(g - 10 < 0 ? 0 : g - 10) + ")";
-  }
-  const double t = lowest < 0 ? static_cast<double>(-band) / -lowest : 1;
-  const int r = static_cast<int>(225 - 185 * t);
-  return "rgb(" + std::to_string(r) + "," + std::to_string(r + 15) + ",245)";
-}
-
-// A filled contour map of one value over the plate (to scale), in bands of a round step whose
-// edges include 0, with its legend.
+// The map of one quantity of the Total.
 std::string contourMap(const PlateData& plate, const GridValues& g,
                        const std::vector<float>& values, std::string_view key) {
   const QuantityUnits& units = unitsOf(key);
-  const PlateFrame f = frameFor(plate, 230, 12);
-  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-  for (const float v : values)
-    if (std::isfinite(v)) lo = std::min(lo, static_cast<double>(v)), hi = std::max(hi, double(v));
-  std::string html = "<figure class=\"mapa\"><figcaption>" + std::string(key) + " (" +
-                     std::string(units.tonnes) + "): " + escaped(units.meaning) + "</figcaption>";
-  if (g.side < 2 || !(lo <= hi)) return html + "<p>Sin valores.</p></figure>";
-  const double step = niceStep(hi - lo);
-  const long lowest = static_cast<long>(std::floor(lo / step));
-  long highest = static_cast<long>(std::floor(hi / step));
-  if (highest * step == hi && highest > lowest) --highest;  // the top value closes the last band
-  const auto bandOf = [&](double v) {
-    return std::clamp(static_cast<long>(std::floor(v / step)), lowest, highest);
-  };
-  // At least 80 cells a side (a coarse grid is interpolated), at most 100 (a fine one sampled).
-  const std::size_t cells = std::clamp<std::size_t>(g.side - 1, 80, 100);
-  const double last = static_cast<double>(g.side - 1);
-  const auto at = [&](double u, double v) {  // bilinear, in grid index units
-    const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(u), g.side - 2);
-    const std::size_t j = std::min<std::size_t>(static_cast<std::size_t>(v), g.side - 2);
-    const double s = u - i, t = v - j;
-    const auto val = [&](std::size_t a, std::size_t b) {
-      return static_cast<double>(values[a * g.side + b]);
-    };
-    return (1 - s) * (1 - t) * val(i, j) + s * (1 - t) * val(i + 1, j) +
-           (1 - s) * t * val(i, j + 1) + s * t * val(i + 1, j + 1);
-  };
-  const double xEnd = g.x.back(), yEnd = g.y.back();
-  const double cellW = xEnd / cells * f.scale, cellH = yEnd / cells * f.scale;
-  std::string svg = svgOpen(f, "78mm", std::string("Mapa de ") + std::string(key));
-  svg += "<g shape-rendering=\"crispEdges\">";
-  for (std::size_t r = 0; r < cells; ++r) {  // rows along y
-    const double v = (r + 0.5) * last / cells;
-    std::size_t c = 0;
-    while (c < cells) {
-      const double first = at((c + 0.5) * last / cells, v);
-      const bool nan = !std::isfinite(first);
-      const long band = nan ? 0 : bandOf(first);
-      std::size_t end = c + 1;
-      while (end < cells) {
-        const double next = at((end + 0.5) * last / cells, v);
-        if (std::isfinite(next) == nan || (!nan && bandOf(next) != band)) break;
-        ++end;
-      }
-      const double x0 = f.X(0) + c * cellW, y0 = f.Y(0) - (r + 1) * cellH;
-      svg += "<rect x=\"" + coordinate(x0) + "\" y=\"" + coordinate(y0) + "\" width=\"" +
-             coordinate((end - c) * cellW + 0.3) + "\" height=\"" + coordinate(cellH + 0.3) +
-             "\" fill=\"" + (nan ? std::string("#999") : bandColour(band, lowest, highest)) +
-             "\"/>";
-      c = end;
-    }
-  }
-  svg += "</g>" + plateOutline(f) + "</svg>";
-  html += svg;
-  // The legend: one swatch a band, highest first, with its edges; the zero edge marked.
-  html += "<table class=\"leyenda\">";
-  for (long band = highest; band >= lowest; --band) {
-    const double from = band * step, to = (band + 1) * step;
-    html += "<tr><td class=\"muestra\" style=\"background:" + bandColour(band, lowest, highest) +
-            "\"></td><td>" + formatted("%.4g", from) + " a " + formatted("%.4g", to) +
-            (from == 0 ? " <b>(0)</b>" : "") + (to == 0 ? " <b>(0)</b>" : "") + "</td></tr>";
-  }
-  html += "</table><p class=\"pie\">Mínimo " + formatted("%.6g", lo) + ", máximo " +
-          formatted("%.6g", hi) + " " + std::string(units.tonnes) +
-          "; el borde de banda marcado (0) es el cero.</p></figure>";
-  return html;
+  return contourMap(plate, g.grid, values, {key, units.tonnes, units.meaning});
 }
 
 constexpr std::string_view kStyle = R"(
