@@ -5,8 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/DesignValues.h"
@@ -201,9 +204,8 @@ std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
 std::string extremesTable(const std::vector<SummaryLine>& lines, int k,
                           const std::vector<std::string_view>& keys) {
   std::string html =
-      "<table class=\"extremos\"><thead><tr><th>Magnitud</th><th>Unidad</th><th>Mínimo</th>"
-      "<th>en (x, y) m</th><th>Máximo</th><th>en (x, y) m</th><th>Mínimo (kN)</th><th>Máximo "
-      "(kN)</th></tr></thead><tbody>";
+      tableStart("extremos", {"Magnitud", "Unidad", "Mínimo", "en (x, y) m", "Máximo",
+                              "en (x, y) m", "Mínimo (kN)", "Máximo (kN)"});
   for (const std::string_view key : keys) {
     for (const SummaryLine& line : lines) {
       if (line.loadCase != k || line.key != key) continue;
@@ -213,23 +215,22 @@ std::string extremesTable(const std::vector<SummaryLine>& lines, int k,
               std::string(units.tonnes) + "</td>";
       for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
         if (!extreme) {
-          html += "<td class=\"n\">—</td><td></td>";
+          html += numberCell("—") + "<td></td>";
           continue;
         }
         html += "<td class=\"n\" data-valor>" + number(extreme->value) + "</td><td>(" +
                 number(extreme->x) + ", " + number(extreme->y) + ")</td>";
       }
       for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
-        html += "<td class=\"n\">";
-        if (extreme && !units.kilonewtons.empty())
-          html += inKilonewtons(extreme->value) + " " + std::string(units.kilonewtons);
-        html += "</td>";
+        html +=
+            numberCell(extreme && !units.kilonewtons.empty()
+                           ? inKilonewtons(extreme->value) + " " + std::string(units.kilonewtons)
+                           : "");
       }
       html += "</tr>";
     }
   }
-  html += "</tbody></table>";
-  return html;
+  return html + tableEnd();
 }
 
 // The extremes of V along one edge: the first point on ties.
@@ -344,11 +345,35 @@ h2,h3{break-after:avoid;page-break-after:avoid}
 @media print{body{margin:0;font-size:9pt}.salto{break-before:page;page-break-before:always}}
 )";
 
-void produceNote(SharedRecords& records, const std::string& date,
-                 const std::function<void(std::string_view)>& emit,
-                 const std::function<void()>& pause) {
-  const PlateData& plate = records.plate;
-  const LoadTable& loads = records.loads;
+using Emit = std::function<void(std::string_view)>;
+// Called now and then during a long pass, so that the screen keeps answering.
+using Pause = std::function<void()>;
+
+bool anyLoad(const LoadTable& loads) {
+  for (int k = 1; k < kCaseCount; ++k)
+    if (loads.intensity[k] != 0) return true;
+  return false;
+}
+
+// What the sections after the loads read: every case's support forces, the summary's rows (the
+// data files' numbers) and the cases the data files write, the Total first.
+struct NoteResults {
+  std::array<SupportForces, kCaseCount> forces;
+  std::vector<SummaryLine> lines;
+  std::vector<int> written;
+};
+
+NoteResults noteResults(SharedRecords& records, const Pause& pause) {
+  NoteResults results;
+  results.forces = supportForcesOfAllCases(records.plate, records.loads);
+  results.lines = summaryLines(records, results.forces, pause);
+  for (int k = 0; k < kCaseCount; ++k)
+    if (caseIsWritten(records.loads, k)) results.written.push_back(k);
+  return results;
+}
+
+// The page's head and style, the title and the line that says what was calculated, when and how.
+std::string noteHead(const PlateData& plate, const std::string& date) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">";
   html += "<title>Nota de cálculo: " + nameText(plate.fileName) + "</title><style>";
   html += kStyle;
@@ -357,10 +382,14 @@ void produceNote(SharedRecords& records, const std::string& date,
   html += "<p>Cálculo <b>" + nameText(plate.fileName) + "</b> · fecha " + escaped(date) +
           " · programa placas, versión " PLACAS_VERSION
           " · serie doble de senos (solución de Navier) sobre una malla de puntos.</p>";
+  return html;
+}
 
-  html += "<h2>1. Placa, material y cálculo</h2><table class=\"bloque\"><tbody>";
+// 1. The plate's fields as entered, and the rigidity derived from them.
+std::string plateSection(const PlateData& plate) {
+  std::string html = "<h2>1. Placa, material y cálculo</h2>" + tableStart("bloque", {});
   const auto row = [&](std::string_view name, const std::string& value, std::string_view unit) {
-    html += "<tr><th>" + std::string(name) + "</th><td class=\"n\">" + value + "</td><td>" +
+    html += "<tr><th>" + std::string(name) + "</th>" + numberCell(value) + "<td>" +
             std::string(unit) + "</td></tr>";
   };
   row("Lado a (según x)", number(plate.sideA), "m");
@@ -371,55 +400,78 @@ void produceNote(SharedRecords& records, const std::string& date,
   row("Rigidez D = E h³ / (12 (1 − ν²))", number(plate.rigidity), "t·m");
   row("Divisiones de la malla por lado", number(plate.divisions), "");
   row("Términos de la serie (m y n hasta)", number(plate.terms), "");
-  html += "</tbody></table>";
+  return html + tableEnd();
+}
 
-  html += "<h2>2. Cargas</h2>";
-  bool anyLoad = false;
-  html +=
-      "<table class=\"bloque\"><thead><tr><th>Caso</th><th>Tipo</th><th>Datos</th><th>Carga "
-      "total</th></tr></thead><tbody>";
+// 2. Every case with a load: its fields and its total, then the plan drawn to scale.
+std::string loadsSection(const PlateData& plate, const LoadTable& loads) {
+  std::string html =
+      "<h2>2. Cargas</h2>" + tableStart("bloque", {"Caso", "Tipo", "Datos", "Carga total"});
   for (int k = 1; k < kCaseCount; ++k) {
     if (loads.intensity[k] == 0) continue;
-    anyLoad = true;
     const double total = appliedLoad(plate, loads, k);
     html += "<tr><td>" + std::to_string(k) + "</td><td>" + caseTitle(k) + "</td><td>" +
-            loadFields(loads, k) + "</td><td class=\"n\">" + formatted("%.6g", total) + " t (" +
-            formatted("%.5g", total * kNewtonsPerTonne) + " kN)</td></tr>";
+            loadFields(loads, k) + "</td>" +
+            numberCell(formatted("%.6g", total) + " t (" +
+                       formatted("%.5g", total * kNewtonsPerTonne) + " kN)") +
+            "</tr>";
   }
-  if (!anyLoad) html += "<tr><td colspan=\"4\">Ninguna carga tiene intensidad.</td></tr>";
-  html +=
-      "</tbody></table><p class=\"pie\">Posiciones u, v del centro de la carga y longitudes "
-      "c (según x), d (según y), en metros desde la esquina (0, 0). Una carga en parte fuera "
-      "de la placa entra en la serie reflejada: la parte de fuera tira de la placa hacia "
-      "arriba.</p>";
+  if (!anyLoad(loads)) html += "<tr><td colspan=\"4\">Ninguna carga tiene intensidad.</td></tr>";
+  html += tableEnd() +
+          "<p class=\"pie\">Posiciones u, v del centro de la carga y longitudes c (según x), d "
+          "(según y), en metros desde la esquina (0, 0). Una carga en parte fuera de la placa "
+          "entra en la serie reflejada: la parte de fuera tira de la placa hacia arriba.</p>";
   html += "<figure>" + loadPlan(plate, loads) +
           "<figcaption class=\"pie\">Planta a escala: la placa y las cargas.</figcaption></figure>";
-  emit(html);
-  html.clear();
-  if (!anyLoad) {
-    emit("<p>No hay resultados que mostrar.</p></body></html>\n");
-    return;
-  }
+  return html;
+}
 
-  const std::array<SupportForces, kCaseCount> forces =
-      supportForcesOfAllCases(records.plate, records.loads);
-  const std::vector<SummaryLine> lines = summaryLines(records, forces, pause);
-  std::vector<int> written;
-  for (int k = 0; k < kCaseCount; ++k)
-    if (caseIsWritten(loads, k)) written.push_back(k);
-
-  html +=
+// 3. The extremes of the moments, shears and deflection of each case written.
+std::string extremesSection(const NoteResults& results) {
+  std::string html =
       "<h2>3. Esfuerzos y flechas extremos</h2><p>Valores en la malla, con el punto donde se "
       "dan (el primero si se repiten); los de los archivos CSV, en t y m, y pasados a kN "
       "(1 t = 9.80665 kN).</p>";
-  for (const int k : written) {
+  for (const int k : results.written) {
     html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>";
-    html += extremesTable(lines, k, {"Mx", "My", "Mxy", "Qx", "Qy", "w"}) + "</div>";
+    html += extremesTable(results.lines, k, {"Mx", "My", "Mxy", "Qx", "Qy", "w"}) + "</div>";
   }
-  emit(html);
-  html.clear();
+  return html;
+}
 
-  html +=
+// The least and greatest reaction along each edge of one case.
+std::string edgeTable(const SupportForces& forces) {
+  std::string html =
+      tableStart("", {"Borde", "V mínima (t/m)", "en", "V máxima (t/m)", "en", "V máxima (kN/m)"});
+  for (std::size_t e = 0; e < 4; ++e) {
+    const EdgeExtremes ext = edgeExtremes(forces.edges[e]);
+    html += "<tr><th>" + std::string(kEdgeNames[e]) + "</th>";
+    for (const std::optional<EdgePoint>& p : {ext.lowest, ext.highest}) {
+      if (p)
+        html += numberCell(number(p->V)) + "<td>(" + number(p->x) + ", " + number(p->y) + ")</td>";
+      else
+        html += "<td>—</td><td></td>";
+    }
+    html += numberCell(ext.highest ? inKilonewtons(ext.highest->V) : "") + "</tr>";
+  }
+  return html + tableEnd();
+}
+
+// The force at each corner of case k.
+std::string cornerTable(const PlateData& plate, const SupportForces& forces, int k) {
+  std::string html = tableStart("", {"Esquina", "R (t)", "R (kN)"});
+  const auto places = cornerPlaces(plate);
+  for (std::size_t c = 0; c < 4; ++c)
+    html += "<tr data-caso=\"" + std::to_string(k) + "\" data-esquina=\"" + std::to_string(c) +
+            "\"><th>(" + number(places[c][0]) + ", " + number(places[c][1]) +
+            ")</th><td class=\"n\" data-valor>" + number(forces.corners[c]) + "</td>" +
+            numberCell(inKilonewtons(forces.corners[c])) + "</tr>";
+  return html + tableEnd();
+}
+
+// 4. What V and R are, the Total's reactions drawn, and each case's edges and corners.
+std::string reactionsSection(const PlateData& plate, const NoteResults& results) {
+  std::string html =
       "<h2 class=\"salto\">4. Reacciones en los apoyos</h2><p>V es la reacción de Kirchhoff, "
       "la carga que la placa da a vigas y muros: con los signos del programa, V = −(Qx + "
       "∂Mxy/∂y) en x = 0 y V = Qx + ∂Mxy/∂y en x = a (lo mismo con Qy y ∂Mxy/∂x en y = 0 e "
@@ -427,59 +479,41 @@ void produceNote(SharedRecords& records, const std::string& date,
       "Q del borde no es la reacción: se queda corto (un 20 % en la placa cuadrada). R es la "
       "fuerza concentrada en cada esquina, 2 Mxy, positiva cuando hay que sujetar la esquina "
       "hacia abajo.</p>";
-  html += "<figure>" + reactionDiagram(plate, forces[0]) +
+  html += "<figure>" + reactionDiagram(plate, results.forces[0]) +
           "<figcaption class=\"pie\">Total: reacciones a lo largo de los cuatro bordes, a una "
           "misma escala, y fuerzas en las esquinas.</figcaption></figure>";
-  for (const int k : written) {
-    html += "<div class=\"bloque\"><h3>" + caseTitle(k) +
-            "</h3><table><thead><tr><th>Borde</th><th>V mínima (t/m)</th><th>en</th><th>V "
-            "máxima (t/m)</th><th>en</th><th>V máxima (kN/m)</th></tr></thead><tbody>";
-    for (std::size_t e = 0; e < 4; ++e) {
-      const EdgeExtremes ext = edgeExtremes(forces[k].edges[e]);
-      html += "<tr><th>" + std::string(kEdgeNames[e]) + "</th>";
-      for (const std::optional<EdgePoint>& p : {ext.lowest, ext.highest}) {
-        if (p)
-          html += "<td class=\"n\">" + number(p->V) + "</td><td>(" + number(p->x) + ", " +
-                  number(p->y) + ")</td>";
-        else
-          html += "<td>—</td><td></td>";
-      }
-      html +=
-          "<td class=\"n\">" + (ext.highest ? inKilonewtons(ext.highest->V) : "") + "</td></tr>";
-    }
-    html +=
-        "</tbody></table><table><thead><tr><th>Esquina</th><th>R (t)</th><th>R "
-        "(kN)</th></tr></thead><tbody>";
-    const auto places = cornerPlaces(plate);
-    for (std::size_t c = 0; c < 4; ++c)
-      html += "<tr data-caso=\"" + std::to_string(k) + "\" data-esquina=\"" + std::to_string(c) +
-              "\"><th>(" + number(places[c][0]) + ", " + number(places[c][1]) +
-              ")</th><td class=\"n\" data-valor>" + number(forces[k].corners[c]) +
-              "</td><td class=\"n\">" + inKilonewtons(forces[k].corners[c]) + "</td></tr>";
-    html += "</tbody></table>" + extremesTable(lines, k, {"V", "R"}) + "</div>";
+  for (const int k : results.written) {
+    html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>" + edgeTable(results.forces[k]) +
+            cornerTable(plate, results.forces[k], k) + extremesTable(results.lines, k, {"V", "R"}) +
+            "</div>";
   }
-  emit(html);
-  html.clear();
+  return html;
+}
 
-  html +=
+// 5. The extremes of the principal and the Wood–Armer moments of each case written.
+std::string designSection(const NoteResults& results) {
+  std::string html =
       "<h2>5. Momentos de cálculo</h2><p>M1 ≥ M2 son los momentos principales; "
       "Mx_inf, My_inf (armadura inferior) y Mx_sup, My_sup (armadura superior) los momentos "
       "de Wood–Armer, que suman el torsor al flector: lo que deben resistir las barras, "
       "nunca negativo.</p>";
-  for (const int k : written) {
+  for (const int k : results.written) {
     html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>";
-    html +=
-        extremesTable(lines, k, {"M1", "M2", "Mx_inf", "My_inf", "Mx_sup", "My_sup"}) + "</div>";
+    html += extremesTable(results.lines, k, {"M1", "M2", "Mx_inf", "My_inf", "Mx_sup", "My_sup"}) +
+            "</div>";
   }
+  return html;
+}
 
-  // The deflection check of the Total.
+// 6. The Total's largest deflection against the shorter span, with what it leaves out.
+std::string deflectionSection(const PlateData& plate, const NoteResults& results) {
   std::optional<Extreme> largest;
-  for (const SummaryLine& line : lines) {
+  for (const SummaryLine& line : results.lines) {
     if (line.loadCase != 0 || line.key != "w") continue;
     for (const std::optional<Extreme>& e : {line.lowest, line.highest})
       if (e && (!largest || std::fabs(e->value) > std::fabs(largest->value))) largest = e;
   }
-  html += "<h2>6. Flecha</h2><div class=\"bloque\">";
+  std::string html = "<h2>6. Flecha</h2><div class=\"bloque\">";
   if (largest && largest->value != 0) {
     const double span = std::min(plate.sideA, plate.sideB);
     html += "<p>Flecha mayor del Total: |w| = " + number(std::fabs(largest->value)) + " m en (" +
@@ -494,104 +528,128 @@ void produceNote(SharedRecords& records, const std::string& date,
       "<p class=\"aviso\">Es la flecha elástica instantánea de la placa sin fisurar, con el E "
       "dado: en hormigón armado la fisuración y la fluencia la aumentan varias veces.</p>"
       "</div>";
-  emit(html);
-  html.clear();
+  return html;
+}
 
-  html +=
+// 7. The Total's maps of Mx, My, Mxy, w and the four design moments, each handed on as soon as it
+// is drawn.
+void mapsSection(SharedRecords& records, const Emit& emit, const Pause& pause) {
+  emit(
       "<h2 class=\"salto\">7. Mapas del Total</h2><p>Bandas de igual valor sobre la placa a "
       "escala (x hacia la derecha, y hacia arriba, esquina (0, 0) abajo a la izquierda); "
-      "azules los valores negativos, rojos los positivos.</p><div class=\"mapas\">";
+      "azules los valores negativos, rojos los positivos.</p><div class=\"mapas\">");
   const GridValues grid = gridValuesOf(records, 0);
-  {
-    const std::array<std::pair<std::string_view, int>, 4> gridMaps = {
-        {{"Mx", 0}, {"My", 1}, {"Mxy", 2}, {"w", 5}}};
-    for (const auto& [key, q] : gridMaps) {
-      std::vector<float> values;
-      for (const auto& v : grid.values) values.push_back(v[q]);
-      html += contourMap(plate, grid, values, key);
-      emit(html);
-      html.clear();
-      if (pause) pause();
-    }
-    std::array<std::vector<float>, 4> design;
-    for (const auto& v : grid.values) {
-      const DesignMoments m = designMoments(v[0], v[1], v[2]);
-      design[0].push_back(m.MxInf);
-      design[1].push_back(m.MyInf);
-      design[2].push_back(m.MxSup);
-      design[3].push_back(m.MySup);
-    }
-    const std::array<std::string_view, 4> designKeys = {"Mx_inf", "My_inf", "Mx_sup", "My_sup"};
-    for (std::size_t d = 0; d < 4; ++d) {
-      html += contourMap(plate, grid, design[d], designKeys[d]);
-      emit(html);
-      html.clear();
-      if (pause) pause();
-    }
+  const auto show = [&](const std::vector<float>& values, std::string_view key) {
+    emit(contourMap(records.plate, grid, values, key));
+    if (pause) pause();
+  };
+  const std::array<std::pair<std::string_view, int>, 4> gridMaps = {
+      {{"Mx", 0}, {"My", 1}, {"Mxy", 2}, {"w", 5}}};
+  for (const auto& [key, q] : gridMaps) {
+    std::vector<float> values;
+    for (const auto& v : grid.values) values.push_back(v[q]);
+    show(values, key);
   }
-  html += "</div>";
+  std::array<std::vector<float>, 4> design;
+  for (const auto& v : grid.values) {
+    const DesignMoments m = designMoments(v[0], v[1], v[2]);
+    design[0].push_back(m.MxInf);
+    design[1].push_back(m.MyInf);
+    design[2].push_back(m.MxSup);
+    design[3].push_back(m.MySup);
+  }
+  const std::array<std::string_view, 4> designKeys = {"Mx_inf", "My_inf", "Mx_sup", "My_sup"};
+  for (std::size_t d = 0; d < 4; ++d) show(design[d], designKeys[d]);
+  emit("</div>");
+}
 
-  // The balance of the Total.
+// What the number of terms means for the shears, from the guide's convergence table.
+std::string convergenceText(const PlateData& plate) {
+  const double n = plate.terms;
+  if (!(n >= 1 && std::isfinite(n))) return "";
+  return "<p>Con " + number(plate.terms) +
+         " términos: según la tabla de convergencia de la guía (carga repartida, b/a de 1 a "
+         "3), los momentos y la flecha tienen errores por debajo del 1.5 % desde 9 términos, "
+         "mientras que los cortantes y las reacciones en el centro de los bordes salen "
+         "bajos en torno a un " +
+         formatted("%.2g", 40 / n) + " % a " + formatted("%.2g", 160 / n) +
+         " % (del orden de 40/N % a 160/N %). Para los cortantes use 99 términos o más. Bajo "
+         "una carga puntual el cortante en la fila y la columna de la carga no converge.</p>";
+}
+
+// 8. The load applied against what the supports carry, and what the terms mean for accuracy.
+std::string balanceSection(const PlateData& plate, const LoadTable& loads,
+                           const NoteResults& results) {
   double given = 0;
   for (int k = 1; k < kCaseCount; ++k)
     if (loads.intensity[k] != 0) given += appliedLoad(plate, loads, k);
-  const SupportForces& total = forces[0];
+  const SupportForces& total = results.forces[0];
   const double carried = total.edgeLoad - total.cornerLoad;
-  html += "<h2>8. Equilibrio y convergencia</h2><div class=\"bloque\"><table><tbody>";
-  html += "<tr><th>Carga aplicada (suma de los casos)</th><td class=\"n\" data-balance=\"carga\">" +
-          formatted("%.7g", given) + " t</td></tr>";
-  html += "<tr><th>Reacciones en los bordes ∫V ds</th><td class=\"n\">" +
-          formatted("%.7g", total.edgeLoad) + " t</td></tr>";
-  html += "<tr><th>Fuerzas en las esquinas ΣR</th><td class=\"n\">" +
-          formatted("%.7g", total.cornerLoad) + " t</td></tr>";
+  const auto row = [](std::string_view name, const std::string& value) {
+    return "<tr><th>" + std::string(name) + "</th>" + numberCell(value) + "</tr>";
+  };
+  std::string html = "<h2>8. Equilibrio y convergencia</h2><div class=\"bloque\">" +
+                     tableStart("", {}) +
+                     "<tr><th>Carga aplicada (suma de los casos)</th><td class=\"n\" "
+                     "data-balance=\"carga\">" +
+                     formatted("%.7g", given) + " t</td></tr>";
+  html += row("Reacciones en los bordes ∫V ds", formatted("%.7g", total.edgeLoad) + " t");
+  html += row("Fuerzas en las esquinas ΣR", formatted("%.7g", total.cornerLoad) + " t");
   html += "<tr><th>∫V ds − ΣR</th><td class=\"n\" data-balance=\"apoyos\">" +
           formatted("%.7g", carried) + " t</td></tr>";
-  html += "<tr><th>Diferencia</th><td class=\"n\">" +
-          (given != 0 ? formatted("%.3g", 100 * (carried - given) / given) + " %" : "—") +
-          "</td></tr>";
-  html += "<tr><th>Carga que lleva la serie truncada</th><td class=\"n\">" +
-          formatted("%.7g", total.seriesLoad) + " t</td></tr></tbody></table>";
+  html += row("Diferencia",
+              given != 0 ? formatted("%.3g", 100 * (carried - given) / given) + " %" : "—");
+  html += row("Carga que lleva la serie truncada", formatted("%.7g", total.seriesLoad) + " t");
+  html += tableEnd();
   html +=
       "<p>Cada término de la serie está en equilibrio: los apoyos llevan exactamente la carga "
       "que recoge la serie truncada, y la diferencia con la carga aplicada es el error de "
       "truncamiento (o la parte de una carga que cae fuera de la placa).</p>";
-  const double n = plate.terms;
-  if (n >= 1 && std::isfinite(n)) {
-    html += "<p>Con " + number(plate.terms) +
-            " términos: según la tabla de convergencia de la guía (carga repartida, b/a de 1 a "
-            "3), los momentos y la flecha tienen errores por debajo del 1.5 % desde 9 términos, "
-            "mientras que los cortantes y las reacciones en el centro de los bordes salen "
-            "bajos en torno a un " +
-            formatted("%.2g", 40 / n) + " % a " + formatted("%.2g", 160 / n) +
-            " % (del orden de 40/N % a 160/N %). Para los cortantes use 99 términos o más. Bajo "
-            "una carga puntual el cortante en la fila y la columna de la carga no converge.</p>";
-  }
-  html += "</div>";
+  return html + convergenceText(plate) + "</div>";
+}
 
-  html +=
-      "<h2>9. Convenio de signos</h2><ul class=\"bloque\">"
-      "<li>x según el lado a, y según el lado b, origen en la esquina (0, 0); unidades "
-      "t y m (t es tonelada-fuerza, 1 t = 9.80665 kN).</li>"
-      "<li>Las cargas positivas empujan la placa hacia abajo; la flecha w sale negativa "
-      "bajo carga positiva.</li>"
-      "<li>Mx y My son negativos cuando la placa flecta con tracción en la cara inferior "
-      "(centro del vano bajo carga positiva).</li>"
-      "<li>Mxy = (1 − ν) D ∂²w/∂x∂y con w positiva hacia abajo: positivo en la esquina "
-      "(0, 0) bajo carga repartida positiva.</li>"
-      "<li>Qx y Qy son negativos en los bordes x = 0, y = 0 y positivos en x = a, y = b "
-      "bajo carga positiva.</li>"
-      "<li>V (t/m) es la fuerza por metro que el apoyo da a la placa, positiva cuando "
-      "se opone a una carga positiva; R (t), positiva cuando la esquina se debe sujetar "
-      "hacia abajo. ∫V ds − ΣR es la carga.</li>"
-      "<li>Mθ = Mx cos²θ + My sin²θ + 2 Mxy sinθ cosθ es el momento en la sección cuya "
-      "normal forma el ángulo θ con x; M1 y M2 son su mayor y su menor valor, y el ángulo "
-      "de M1 está en el archivo -diseno.csv.</li>"
-      "<li>Wood–Armer, con m = −M (flexión positiva) y t = |Mxy|: inferior mx* = mx + t, "
-      "my* = my + t; si mx* &lt; 0, mx* = 0 y my* = my + t²/|mx|; si luego my* &lt; 0, "
-      "my* = 0 y mx* = mx + t²/|my|; lo que quede negativo es 0. Superior lo mismo con "
-      "mx − t y my − t y los signos cambiados; Mx_sup = −mx', My_sup = −my'.</li></ul>";
-  html += "</body></html>\n";
-  emit(html);
+// 9. The axes, units and signs of every quantity, and the design moments' rule.
+std::string signsSection() {
+  return "<h2>9. Convenio de signos</h2><ul class=\"bloque\">"
+         "<li>x según el lado a, y según el lado b, origen en la esquina (0, 0); unidades "
+         "t y m (t es tonelada-fuerza, 1 t = 9.80665 kN).</li>"
+         "<li>Las cargas positivas empujan la placa hacia abajo; la flecha w sale negativa "
+         "bajo carga positiva.</li>"
+         "<li>Mx y My son negativos cuando la placa flecta con tracción en la cara inferior "
+         "(centro del vano bajo carga positiva).</li>"
+         "<li>Mxy = (1 − ν) D ∂²w/∂x∂y con w positiva hacia abajo: positivo en la esquina "
+         "(0, 0) bajo carga repartida positiva.</li>"
+         "<li>Qx y Qy son negativos en los bordes x = 0, y = 0 y positivos en x = a, y = b "
+         "bajo carga positiva.</li>"
+         "<li>V (t/m) es la fuerza por metro que el apoyo da a la placa, positiva cuando "
+         "se opone a una carga positiva; R (t), positiva cuando la esquina se debe sujetar "
+         "hacia abajo. ∫V ds − ΣR es la carga.</li>"
+         "<li>Mθ = Mx cos²θ + My sin²θ + 2 Mxy sinθ cosθ es el momento en la sección cuya "
+         "normal forma el ángulo θ con x; M1 y M2 son su mayor y su menor valor, y el ángulo "
+         "de M1 está en el archivo -diseno.csv.</li>"
+         "<li>Wood–Armer, con m = −M (flexión positiva) y t = |Mxy|: inferior mx* = mx + t, "
+         "my* = my + t; si mx* &lt; 0, mx* = 0 y my* = my + t²/|mx|; si luego my* &lt; 0, "
+         "my* = 0 y mx* = mx + t²/|my|; lo que quede negativo es 0. Superior lo mismo con "
+         "mx − t y my − t y los signos cambiados; Mx_sup = −mx', My_sup = −my'.</li></ul>";
+}
+
+// The note as its sections, each handed on when done; without a load, only the plate and the
+// empty list of loads.
+void produceNote(SharedRecords& records, const std::string& date, const Emit& emit,
+                 const Pause& pause) {
+  const PlateData& plate = records.plate;
+  const LoadTable& loads = records.loads;
+  emit(noteHead(plate, date) + plateSection(plate) + loadsSection(plate, loads));
+  if (!anyLoad(loads)) {
+    emit("<p>No hay resultados que mostrar.</p></body></html>\n");
+    return;
+  }
+  const NoteResults results = noteResults(records, pause);
+  emit(extremesSection(results));
+  emit(reactionsSection(plate, results));
+  emit(designSection(results) + deflectionSection(plate, results));
+  mapsSection(records, emit, pause);
+  emit(balanceSection(plate, loads, results) + signsSection() + "</body></html>\n");
 }
 
 std::string today() {
