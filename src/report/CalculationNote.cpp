@@ -569,15 +569,14 @@ std::string convergenceText(const PlateData& plate) {
   if (!(n >= 1 && std::isfinite(n))) return "";
   return "<p>Con " + number(plate.terms) +
          " términos: según la tabla de convergencia de la guía (carga repartida, b/a de 1 a "
-         "3), los momentos y la flecha tienen errores por debajo del 1.5 % desde 9 términos, "
-         "mientras que los cortantes y las reacciones en el centro de los bordes salen "
-         "bajos en torno a un " +
+         "3), los cortantes y las reacciones en el centro de los bordes salen bajos en torno a "
+         "un " +
          formatted("%.2g", 40 / n) + " % a " + formatted("%.2g", 160 / n) +
          " % (del orden de 40/N % a 160/N %). Para los cortantes use 99 términos o más. Bajo "
          "una carga puntual el cortante en la fila y la columna de la carga no converge.</p>";
 }
 
-// 8. The load applied against what the supports carry, and what the terms mean for accuracy.
+// 8. The load applied against what the supports carry, and what the terms mean for the shears.
 std::string balanceSection(const PlateData& plate, const LoadTable& loads,
                            const NoteResults& results) {
   double given = 0;

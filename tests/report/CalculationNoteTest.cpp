@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,34 @@ TEST(CalculationNote, HoldsItsPartsAndNoScript) {
   EXPECT_NE(empty.note.find("Ninguna carga tiene intensidad."), std::string::npos);
   EXPECT_NE(empty.note.find("No hay resultados que mostrar."), std::string::npos);
   EXPECT_EQ(empty.note.find("4. Reacciones"), std::string::npos);
+}
+
+// The note's text without its markup, each element a blank.
+std::string visibleText(const std::string& html) {
+  return std::regex_replace(html, std::regex("<[^>]*>"), " ");
+}
+
+// How far the series is from the plate's exact solution depends on the load, the sides, the
+// quantity and the point (the user's guide has the tables: Mxy at a corner is 2.2 % off with 9
+// terms, the moment under a point load does not converge): no one bound holds for every note.
+TEST(CalculationNote, ClaimsNoBoundOnTheSeriesError) {
+  const std::regex bound(
+      "(por debajo del?|menos del?|menor(es)? (que|del?)|inferior(es)? al?|como mucho|a lo sumo|"
+      "dentro del?|no (pasa|supera)n?( del?)?|hasta un|<|&lt;|≤)\\s*[0-9][0-9.]*\\s*%",
+      std::regex::icase);
+  // A uniform load, and a point load with 99 terms.
+  for (const char* keys :
+       {"1{Enter}G{Enter}", "I{Del}{Del}{Del}99{Enter}4{Enter}{Enter}{Enter}G{Enter}"}) {
+    const std::string text = visibleText(runWith(false, true, keys).note);
+    ASSERT_NE(text.find("8. Equilibrio"), std::string::npos) << keys;
+    std::smatch claim;
+    EXPECT_FALSE(std::regex_search(text, claim, bound)) << keys << ": " << claim.str();
+    // What the terms mean for the shears stays.
+    EXPECT_NE(text.find("Para los cortantes use 99 términos o más."), std::string::npos) << keys;
+  }
+  // The pattern finds the claim the note once made.
+  EXPECT_TRUE(std::regex_search(
+      "los momentos y la flecha tienen errores por debajo del 1.5 % desde 9 términos", bound));
 }
 
 }  // namespace
