@@ -264,7 +264,7 @@ template <__m256d (*Round)(__m256d)>
 // One term added to the sums of eight rows.
 [[gnu::target("avx2"), gnu::always_inline]] inline void avx2Add(const TermFactors& f,
                                                                 const Avx2Products& p,
-                                                                __m256 (&s)[7]) {
+                                                                __m256 (&s)[kGridCount]) {
   const __m256 ss = joined(_mm256_cvtpd_ps(p.SS[0]), _mm256_cvtpd_ps(p.SS[1]));  // exact
   s[0] = _mm256_add_ps(s[0], terms8(f.Mx, p.SS[0], p.SS[1]));
   s[1] = _mm256_add_ps(s[1], terms8(f.My, p.SS[0], p.SS[1]));
@@ -287,8 +287,8 @@ template <__m256d (*Round)(__m256d)>
   const std::size_t nCount = terms.n.size();
   if (nCount == 0) return;
   for (std::size_t half = 0; half < kRowBlock && firstRow + half < terms.rows; half += 8) {
-    __m256 s[7];
-    for (std::size_t k = 0; k < 7; ++k) s[k] = _mm256_loadu_ps(&out[k][half]);
+    __m256 s[kGridCount];
+    for (std::size_t k = 0; k < kGridCount; ++k) s[k] = _mm256_loadu_ps(&out[k][half]);
     for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
       const __m256d sa = _mm256_set1_pd(sinAlpha[mi]);
       const __m256d ca = _mm256_set1_pd(cosAlpha[mi]);
@@ -303,7 +303,7 @@ template <__m256d (*Round)(__m256d)>
       }
       avx2Add(pair[nCount - 1], p, s);
     }
-    for (std::size_t k = 0; k < 7; ++k) _mm256_storeu_ps(&out[k][half], s[k]);
+    for (std::size_t k = 0; k < kGridCount; ++k) _mm256_storeu_ps(&out[k][half], s[k]);
   }
 }
 
@@ -414,7 +414,7 @@ template <std::size_t Halves>
 // The seven sums, in grid order.
 template <std::size_t Halves>
 struct Avx512BlockSums {
-  Avx512Sums<Halves> s[7];
+  Avx512Sums<Halves> s[kGridCount];
 };
 
 template <std::size_t Halves>
@@ -529,8 +529,8 @@ void wasmAddTermsRounding(const SeriesTerms& terms, std::span<const double> sinA
   const std::size_t nCount = terms.n.size();
   for (std::size_t quarter = 0; quarter < kRowBlock && firstRow + quarter < terms.rows;
        quarter += 4) {
-    v128_t s[7];
-    for (std::size_t k = 0; k < 7; ++k) s[k] = wasm_v128_load(&out[k][quarter]);
+    v128_t s[kGridCount];
+    for (std::size_t k = 0; k < kGridCount; ++k) s[k] = wasm_v128_load(&out[k][quarter]);
     for (std::size_t mi = mFirst; mi < mEnd; ++mi) {
       const v128_t sa = wasm_f64x2_splat(sinAlpha[mi]);
       const v128_t ca = wasm_f64x2_splat(cosAlpha[mi]);
@@ -555,7 +555,7 @@ void wasmAddTermsRounding(const SeriesTerms& terms, std::span<const double> sinA
         s[4] = wasm_f32x4_add(s[4], wasmTerms(f.Qy, SClo, SChi));
       }
     }
-    for (std::size_t k = 0; k < 7; ++k) wasm_v128_store(&out[k][quarter], s[k]);
+    for (std::size_t k = 0; k < kGridCount; ++k) wasm_v128_store(&out[k][quarter], s[k]);
   }
 }
 

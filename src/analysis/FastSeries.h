@@ -93,9 +93,9 @@ SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> 
 void columnSines(const SeriesTerms& terms, float gridX, std::vector<double>& sinAlpha,
                  std::vector<double>& cosAlpha);
 
-// The seven running sums S1..S7 (grid order) of kRowBlock rows, from 0. Rows past the last are
-// padding: their sums mean nothing.
-using BlockSums = std::array<std::array<float, kRowBlock>, 7>;
+// The running sums S1..S7 (one a grid, in grid order) of kRowBlock rows, from 0. Rows past the last
+// are padding: their sums mean nothing.
+using BlockSums = std::array<std::array<float, kRowBlock>, kGridCount>;
 
 // Adds to the sums of the rows from `firstRow`, in the column whose sines are given, the terms of
 // the m indices [mFirst, mEnd) with every n, in loop order. Called for consecutive ranges of m,

@@ -41,8 +41,8 @@ float* element(ResultGrid& grid, float i, float j, std::int64_t layer) {
   return &grid.at(static_cast<int>(i), static_cast<int>(j), static_cast<int>(layer));
 }
 
-// The seven running sums S1..S7 of one grid point, in grid order Mx, My, Mxy, Qx, Qy, w, qf.
-using PointSums = std::array<float, 7>;
+// The running sums S1..S7 of one grid point, one a grid, in grid order Mx, My, Mxy, Qx, Qy, w, qf.
+using PointSums = std::array<float, kGridCount>;
 
 // Adds term (m, n) of the series at the current grid point to the sums. Every working value is
 // rounded to single where it is named, each term and each new sum where it is formed, so the
@@ -67,7 +67,7 @@ void addTerm(const SharedRecords& records, float m, float n, float q, PointSums&
   const float X = toSingle(dm / (a * a) * dm + dn / (b * b) * dn);
   const float Y = toSingle(q / (static_cast<double>(X) * X));
 
-  const std::array<double, 7> term = {
+  const std::array<double, kGridCount> term = {
       (dm / (a * a) * dm + nu / (b * b) * dn * dn) * Y * SS,  // Mx
       (nu / (a * a) * dm * dm + dn / (b * b) * dn) * Y * SS,  // My
       dm * dn * Y * CC,                                       // Mxy
@@ -105,7 +105,7 @@ PointSums storedValues(const PlateData& plate, const PointSums& sum) {
 // Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads (every layer of its grids
 // holds values of its own, so the Total is compared bit for bit).
 void rebuildTotalLiteral(SharedRecords& records) {
-  const std::array<ResultGrid*, 7> grids = records.grids.inOrder();
+  const std::array<ResultGrid*, kGridCount> grids = records.grids.inOrder();
 
   const float iBound = records.plate.divisions;
   for (CountedLoop iLoop{0, iBound}; iLoop.running(); iLoop.advance()) {
@@ -146,7 +146,7 @@ void solveActiveCaseLiteral(SharedRecords& records, EvaluationProgress& progress
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
   const std::int64_t layer = wholeNumber(records.activeCase, -1);
-  const std::array<ResultGrid*, 7> grids = records.grids.inOrder();
+  const std::array<ResultGrid*, kGridCount> grids = records.grids.inOrder();
 
   progress.started();
 
@@ -209,7 +209,7 @@ constexpr std::chrono::milliseconds kPumpInterval{10};
 // The grid points that one fast evaluation stores, and the tables their sums come from.
 struct ColumnWork {
   const PlateData& plate;
-  std::array<ResultGrid*, 7> grids;
+  std::array<ResultGrid*, kGridCount> grids;
   std::int64_t layer;
   std::vector<float> columns{};  // values of i and j visited that lie inside a grid
   std::vector<float> rows{};
@@ -273,7 +273,7 @@ bool storeColumns(const ColumnWork& work, std::size_t first, std::size_t end,
 }
 
 // The largest extent of the grids that can take values in `layer`; 0 when none can.
-std::size_t storedExtent(const std::array<ResultGrid*, 7>& grids, std::int64_t layer) {
+std::size_t storedExtent(const std::array<ResultGrid*, kGridCount>& grids, std::int64_t layer) {
   std::size_t extent = 0;
   if (layer < 0 || layer >= kCaseCount) return 0;
   for (const ResultGrid* grid : grids) {

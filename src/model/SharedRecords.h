@@ -55,14 +55,20 @@ struct ResultGrid {
   }
 };
 
-// The seven grids, in creation order; `key` is the text by which the plots select a grid.
+// The quantities every evaluation sums at each grid point, one grid each: Mx, My, Mxy, Qx, Qy, w
+// and qf. Not the cases: every grid holds all kCaseCount of them.
+inline constexpr std::size_t kGridCount = 7;
+
+// The grids, in creation order; `key` is the text by which the plots select a grid.
 struct ResultGrids {
   ResultGrid Mx, My, Mxy, Qx, Qy, w, qf;
 
-  static constexpr std::array<std::string_view, 7> kKeys = {"Mx", "My", "Mxy", "Qx",
-                                                            "Qy", "w",  "qf"};
-  std::array<ResultGrid*, 7> inOrder() { return {&Mx, &My, &Mxy, &Qx, &Qy, &w, &qf}; }
-  std::array<const ResultGrid*, 7> inOrder() const { return {&Mx, &My, &Mxy, &Qx, &Qy, &w, &qf}; }
+  static constexpr std::array<std::string_view, kGridCount> kKeys = {"Mx", "My", "Mxy", "Qx",
+                                                                     "Qy", "w",  "qf"};
+  std::array<ResultGrid*, kGridCount> inOrder() { return {&Mx, &My, &Mxy, &Qx, &Qy, &w, &qf}; }
+  std::array<const ResultGrid*, kGridCount> inOrder() const {
+    return {&Mx, &My, &Mxy, &Qx, &Qy, &w, &qf};
+  }
 };
 
 struct SharedRecords {
@@ -83,7 +89,7 @@ inline float gridCoordinate(float index, float side, float divisions) {
 
 // rigidity = young / ((1 - poisson^2) * 12) * thickness^3, in that order, stored in single.
 void computeRigidity(PlateData& plate);
-// Discards and recreates the seven grids for the current divisions, all values 0. The upper
+// Discards and recreates the grids for the current divisions, all values 0. The upper
 // index is divisions rounded to nearest, halves to even; a negative one (or one past 20000, which
 // no field can hold) gives empty grids.
 void createResultGrids(SharedRecords& records);

@@ -304,7 +304,7 @@ std::string reactionDiagram(const PlateData& plate, const SupportForces& forces)
 // The rows of a case's table as a square array, for the maps.
 struct GridValues {
   MapGrid grid;
-  std::vector<std::array<float, 7>> values;  // [i * side + j]
+  std::vector<std::array<float, kGridCount>> values;  // [i * side + j]
 };
 
 GridValues gridValuesOf(SharedRecords& records, int k) {

@@ -188,7 +188,7 @@ std::vector<SummaryLine> summaryLines(SharedRecords& records,
   const std::optional<float> centre = centreIndex(records.plate.divisions);
   for (int k = 0; k < kCaseCount; ++k) {
     if (!caseIsWritten(records.loads, k)) continue;
-    std::array<QuantitySummary, 7> summaries;
+    std::array<QuantitySummary, kGridCount> summaries;
     std::array<QuantitySummary, kDesignKeys.size()> designSummaries;
     std::size_t rowsSeen = 0;
     forEachTableRow(records, k, [&](const TableRow& row) {

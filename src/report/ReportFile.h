@@ -35,11 +35,11 @@ std::string writeReport(SharedRecords& records, Host& host,
 bool caseIsReported(const LoadTable& loads, int k);
 
 // One row of a section's table: the grid indices, the point's coordinates as the report writes
-// them, and the seven values of case k there, in the grids' order Mx, My, Mxy, Qx, Qy, w, qf.
+// them, and the values of case k there, one a grid, in the grids' order Mx, My, Mxy, Qx, Qy, w, qf.
 struct TableRow {
   float i = 0, j = 0;
   float x = 0, y = 0;
-  std::array<float, 7> values{};
+  std::array<float, kGridCount> values{};
 };
 
 // Visits the rows of case k's table in the report's order, y fastest. A row beyond the grids'
