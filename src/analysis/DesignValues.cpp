@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 
 #include "analysis/LoadCoefficients.h"
 #include "platform/Single.h"
@@ -58,8 +59,9 @@ std::array<std::array<float, 2>, 4> cornerPlaces(const PlateData& plate) {
 // a uniformly loaded plate: its sign goes with the product of the corner's two cosines.
 SupportForces supportForces(const PlateData& plate, const LoadTable& loads, int loadCase) {
   SupportForces forces = placedPoints(plate);
-  if (loadCase < 1 || loadCase > 6) return forces;
-  const SeriesSteps steps = seriesSteps(loadCase);
+  const std::optional<LoadKind> kind = loadKindOf(static_cast<float>(loadCase));
+  if (!kind) return forces;
+  const SeriesSteps steps = seriesSteps(*kind);
   const std::vector<float> ms = countedValues(1, plate.terms, steps.stepM, kLongestIndexList);
   const std::vector<float> ns = countedValues(1, plate.terms, steps.stepN, kLongestIndexList);
   const double a = plate.sideA, b = plate.sideB, nu = plate.poisson;
@@ -76,7 +78,7 @@ SupportForces supportForces(const PlateData& plate, const LoadTable& loads, int 
     const double spanX = sineIntegral(m, a);
     for (std::size_t ni = 0; ni < ns.size(); ++ni) {
       const double n = ns[ni];
-      const double q = loadCoefficient(plate, loads, static_cast<float>(loadCase), ms[mi], ns[ni]);
+      const double q = loadCoefficient(plate, loads, *kind, ms[mi], ns[ni]);
       if (q == 0) continue;
       const double cosB0 = farCosine(n, 0, b), cosBb = farCosine(n, plate.sideB, b);
       const double X = m / (a * a) * m + n / (b * b) * n;
@@ -127,7 +129,7 @@ SupportForces supportForces(const PlateData& plate, const LoadTable& loads, int 
 SupportForces totalSupportForces(const PlateData& plate,
                                  const std::array<SupportForces, kCaseCount>& cases) {
   SupportForces total = placedPoints(plate);
-  for (int k = 1; k <= 6; ++k) {
+  for (int k = 1; k < kCaseCount; ++k) {
     const SupportForces& one = cases[k];
     for (std::size_t e = 0; e < 4; ++e) {
       for (std::size_t p = 0; p < total.edges[e].size() && p < one.edges[e].size(); ++p) {
@@ -154,28 +156,29 @@ std::array<SupportForces, kCaseCount> supportForcesOfAllCases(const PlateData& p
 }
 
 double appliedLoad(const PlateData& plate, const LoadTable& loads, int loadCase) {
-  const double a = plate.sideA, b = plate.sideB;
-  switch (loadCase) {
-    case 1:
-      return static_cast<double>(loads.intensity[1]) * a * b;
-    case 2:
-      return static_cast<double>(loads.intensity[2]) * loads.rectC * loads.rectD;
-    case 3:
-      return static_cast<double>(loads.intensity[3]) * loads.lineC;
-    case 4:
-      return loads.intensity[4];
-    case 5:
-      return static_cast<double>(loads.intensity[5]) * a * b / 2;
-    case 6:
-      return static_cast<double>(loads.intensity[6]) * a * b / 2;
-    case 0: {
-      double sum = 0;
-      for (int k = 1; k <= 6; ++k) sum += appliedLoad(plate, loads, k);
-      return sum;
-    }
-    default:
-      return 0;
+  if (loadCase == 0) {
+    double sum = 0;
+    for (int k = 1; k < kCaseCount; ++k) sum += appliedLoad(plate, loads, k);
+    return sum;
   }
+  const std::optional<LoadKind> kind = loadKindOf(static_cast<float>(loadCase));
+  if (!kind) return 0;
+  const double a = plate.sideA, b = plate.sideB;
+  const double load = loads.intensity[loadCase];
+  switch (*kind) {
+    case LoadKind::Repartida:
+      return load * a * b;
+    case LoadKind::Rectangular:
+      return load * loads.rectC * loads.rectD;
+    case LoadKind::Lineal:
+      return load * loads.lineC;
+    case LoadKind::Puntual:
+      return load;
+    case LoadKind::TriangularX:
+    case LoadKind::TriangularY:
+      return load * a * b / 2;
+  }
+  return 0;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "platform/Single.h"
 
@@ -34,34 +35,42 @@ float loadCoefficient(const SharedRecords& records, float m, float n) {
 
 float loadCoefficient(const PlateData& plate, const LoadTable& loads, float loadCase, float m,
                       float n) {
+  const std::optional<LoadKind> kind = loadKindOf(loadCase);
+  return kind ? loadCoefficient(plate, loads, *kind, m, n) : 0;
+}
+
+float loadCoefficient(const PlateData& plate, const LoadTable& loads, LoadKind kind, float m,
+                      float n) {
   const double a = plate.sideA;
   const double b = plate.sideB;
   const double dm = m;
   const double dn = n;
+  const double load = loads.intensity[caseOf(kind)];
 
-  // Each comparison is independent; at most one matches.
   double q = 0;
-  if (loadCase == 1) {
-    q = 16 * static_cast<double>(loads.intensity[1]) / (dn * dm * kPi2);
-  }
-  if (loadCase == 2) {
-    q = 16 * static_cast<double>(loads.intensity[2]) * positionSine(dm, loads.rectU, a) *
-        positionSine(dn, loads.rectV, b) * halfLengthSine(dm, loads.rectC, a) *
-        halfLengthSine(dn, loads.rectD, b) / (dn * dm * kPi2);
-  }
-  if (loadCase == 3) {
-    q = 8 * static_cast<double>(loads.intensity[3]) * positionSine(dm, loads.lineU, a) *
-        positionSine(dn, loads.lineV, b) * halfLengthSine(dm, loads.lineC, a) / (dm * b * kPi);
-  }
-  if (loadCase == 4) {
-    q = (4 / (a * b)) * loads.intensity[4] * positionSine(dm, loads.pointU, a) *
-        positionSine(dn, loads.pointV, b);
-  }
-  if (loadCase == 5) {
-    q = 8 * static_cast<double>(loads.intensity[5]) * alternatingSign(m) / (dn * dm * kPi2);
-  }
-  if (loadCase == 6) {
-    q = 8 * static_cast<double>(loads.intensity[6]) * alternatingSign(n) / (dn * dm * kPi2);
+  switch (kind) {
+    case LoadKind::Repartida:
+      q = 16 * load / (dn * dm * kPi2);
+      break;
+    case LoadKind::Rectangular:
+      q = 16 * load * positionSine(dm, loads.rectU, a) * positionSine(dn, loads.rectV, b) *
+          halfLengthSine(dm, loads.rectC, a) * halfLengthSine(dn, loads.rectD, b) /
+          (dn * dm * kPi2);
+      break;
+    case LoadKind::Lineal:
+      q = 8 * load * positionSine(dm, loads.lineU, a) * positionSine(dn, loads.lineV, b) *
+          halfLengthSine(dm, loads.lineC, a) / (dm * b * kPi);
+      break;
+    case LoadKind::Puntual:
+      q = (4 / (a * b)) * load * positionSine(dm, loads.pointU, a) *
+          positionSine(dn, loads.pointV, b);
+      break;
+    case LoadKind::TriangularX:
+      q = 8 * load * alternatingSign(m) / (dn * dm * kPi2);
+      break;
+    case LoadKind::TriangularY:
+      q = 8 * load * alternatingSign(n) / (dn * dm * kPi2);
+      break;
   }
   return toSingle(q);
 }

@@ -2,6 +2,7 @@
 // The Fourier coefficients q_mn of the double sine series of each load type, and the series steps
 // that restrict each type to the indices its load actually excites.
 
+#include "model/LoadKind.h"
 #include "model/SharedRecords.h"
 
 namespace placas {
@@ -18,24 +19,29 @@ struct SeriesSteps {
   float stepN = 1;
 };
 
-// Steps of load cases 1 to 6. A step of 2 keeps the index odd: the uniform load excites odd m and
-// odd n only, the triangular loads odd n (along x) or odd m (along y) with every other index.
-// Any other case gives the start-up steps 1 and 1; load case entry asks only for 1 to 6.
-constexpr SeriesSteps seriesSteps(int loadCase) {
-  switch (loadCase) {
-    case 1:
+// The steps of each kind. A step of 2 keeps the index odd: the uniform load excites odd m and odd
+// n only, the triangular loads odd n (along x) or odd m (along y) with every other index.
+constexpr SeriesSteps seriesSteps(LoadKind kind) {
+  switch (kind) {
+    case LoadKind::Repartida:
       return {2, 2};
-    case 2:
-    case 3:
-    case 4:
+    case LoadKind::Rectangular:
+    case LoadKind::Lineal:
+    case LoadKind::Puntual:
       return {1, 1};
-    case 5:
+    case LoadKind::TriangularX:
       return {1, 2};
-    case 6:
+    case LoadKind::TriangularY:
       return {2, 1};
-    default:
-      return {1, 1};
   }
+  return {1, 1};
+}
+
+// The steps of load case `loadCase`; a case that is no kind gives the start-up steps 1 and 1 (load
+// case entry asks only for 1 to 6).
+constexpr SeriesSteps seriesSteps(int loadCase) {
+  const std::optional<LoadKind> kind = loadKindOf(static_cast<float>(loadCase));
+  return kind ? seriesSteps(*kind) : SeriesSteps{1, 1};
 }
 
 // q_mn of the active load case for the series indices m and n (whole numbers of 1 or more). It
@@ -43,8 +49,10 @@ constexpr SeriesSteps seriesSteps(int loadCase) {
 float loadCoefficient(const SharedRecords& records, float m, float n);
 
 // The same coefficient for a given load case, whatever the active one: what the data files'
-// reactions sum again, term by term, for each case written.
+// reactions sum again, term by term, for each case written. 0 when loadCase is no kind.
 float loadCoefficient(const PlateData& plate, const LoadTable& loads, float loadCase, float m,
+                      float n);
+float loadCoefficient(const PlateData& plate, const LoadTable& loads, LoadKind kind, float m,
                       float n);
 
 }  // namespace placas

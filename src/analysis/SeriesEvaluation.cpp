@@ -14,6 +14,7 @@
 
 #include "analysis/FastSeries.h"
 #include "analysis/LoadCoefficients.h"
+#include "model/LoadKind.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -21,10 +22,7 @@ namespace placas {
 namespace {
 
 bool isLoadCase(float activeCase) {
-  for (int k = 1; k <= 6; ++k) {
-    if (activeCase == static_cast<float>(k)) return true;
-  }
-  return false;
+  return loadKindOf(activeCase).has_value();
 }
 
 // The element [i][j][layer] of a grid, or nullptr when the loop counters lie outside the grid's

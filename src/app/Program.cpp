@@ -66,7 +66,7 @@ void drawMainScreen(ScreenDevice& screen, SharedRecords& records) {
   drawText(screen, kReportNameColour, records.plate.fileName, TextEnd::Newline);
   locate(screen, kLoadListHeading);
   drawText(screen, Colour::Yellow, "  DATOS CARGA", TextEnd::Newline);
-  for (int k = 1; k <= 6; ++k) {
+  for (int k = 1; k < kCaseCount; ++k) {
     locate(screen, loadListNumber(k));
     const char number[] = {static_cast<char>('0' + k), '.', ' ', '\0'};
     drawText(screen, Colour::White, number, TextEnd::Stay);

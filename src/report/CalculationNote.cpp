@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/DesignValues.h"
+#include "model/LoadKind.h"
 #include "platform/CodePage437.h"
 #include "platform/NumberText.h"
 #include "report/ContourMap.h"
@@ -81,7 +82,7 @@ std::string caseTitle(int k) {
 }
 
 // The fields of a load case with their units, as the entry asks for them.
-std::string loadFields(const LoadTable& loads, int k) {
+std::string loadFields(const LoadTable& loads, LoadKind kind) {
   const auto field = [](std::string_view name, float value, std::string_view unit) {
     std::string text = "<span class=\"campo\">";
     text += name;
@@ -92,27 +93,28 @@ std::string loadFields(const LoadTable& loads, int k) {
     text += "</span> ";
     return text;
   };
-  std::string text =
-      field(k == 4 ? "P" : "q", loads.intensity[k], k == 3 ? "t/m" : (k == 4 ? "t" : "t/m²"));
-  switch (k) {
-    case 2:
+  const bool point = kind == LoadKind::Puntual;
+  std::string text = field(point ? "P" : "q", loads.intensity[caseOf(kind)],
+                           kind == LoadKind::Lineal ? "t/m" : (point ? "t" : "t/m²"));
+  switch (kind) {
+    case LoadKind::Repartida:
+      break;
+    case LoadKind::Rectangular:
       text += field("u", loads.rectU, "m") + field("v", loads.rectV, "m") +
               field("c", loads.rectC, "m") + field("d", loads.rectD, "m");
       break;
-    case 3:
+    case LoadKind::Lineal:
       text += field("u", loads.lineU, "m") + field("v", loads.lineV, "m") +
               field("c", loads.lineC, "m");
       break;
-    case 4:
+    case LoadKind::Puntual:
       text += field("u", loads.pointU, "m") + field("v", loads.pointV, "m");
       break;
-    case 5:
+    case LoadKind::TriangularX:
       text += "(de 0 en x = 0 a q en x = a)";
       break;
-    case 6:
+    case LoadKind::TriangularY:
       text += "(de 0 en y = 0 a q en y = b)";
-      break;
-    default:
       break;
   }
   return text;
@@ -139,17 +141,18 @@ std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
            "\" fill-opacity=\"0.45\" stroke=\"" + std::string(fill) + "\"/>";
   };
   const auto finite = [](float v) { return std::isfinite(v); };
-  for (int k = 1; k < kCaseCount; ++k) {
+  for (const LoadKind kind : kLoadKinds) {
+    const int k = caseOf(kind);
     if (loads.intensity[k] == 0) continue;
     const std::string colour(kCaseColour[k]);
     const std::string label = std::to_string(k) + ". " + number(loads.intensity[k]);
-    switch (k) {
-      case 1:
+    switch (kind) {
+      case LoadKind::Repartida:
         svg += area(0, 0, f.a, f.b, colour);
         svg += svgText(f.X(f.a * 0.5), f.Y(f.b * 0.92), label + " t/m²", "middle",
                        "fill=\"" + colour + "\"");
         break;
-      case 2:
+      case LoadKind::Rectangular:
         if (!finite(loads.rectU) || !finite(loads.rectV) || !finite(loads.rectC) ||
             !finite(loads.rectD))
           break;
@@ -158,7 +161,7 @@ std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
         svg += svgText(f.X(loads.rectU), f.Y(loads.rectV) + 4, label + " t/m²", "middle",
                        "fill=\"#000\"");
         break;
-      case 3:
+      case LoadKind::Lineal:
         if (!finite(loads.lineU) || !finite(loads.lineV) || !finite(loads.lineC)) break;
         svg += "<line x1=\"" + coordinate(f.X(loads.lineU - loads.lineC / 2.0)) + "\" y1=\"" +
                coordinate(f.Y(loads.lineV)) + "\" x2=\"" +
@@ -167,24 +170,22 @@ std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
         svg += svgText(f.X(loads.lineU), f.Y(loads.lineV) - 7, label + " t/m", "middle",
                        "fill=\"" + colour + "\"");
         break;
-      case 4:
+      case LoadKind::Puntual:
         if (!finite(loads.pointU) || !finite(loads.pointV)) break;
         svg += "<circle cx=\"" + coordinate(f.X(loads.pointU)) + "\" cy=\"" +
                coordinate(f.Y(loads.pointV)) + "\" r=\"5\" fill=\"" + colour + "\"/>";
         svg += svgText(f.X(loads.pointU) + 8, f.Y(loads.pointV) - 6, label + " t", "start",
                        "fill=\"" + colour + "\"");
         break;
-      case 5:
+      case LoadKind::TriangularX:
         svg += area(0, 0, f.a, f.b, "url(#triX)");
         svg += svgText(f.X(f.a * 0.85), f.Y(f.b * 0.08), label + " t/m² en x = a", "middle",
                        "fill=\"" + colour + "\"");
         break;
-      case 6:
+      case LoadKind::TriangularY:
         svg += area(0, 0, f.a, f.b, "url(#triY)");
         svg += svgText(f.X(f.a * 0.15), f.Y(f.b * 0.97), label + " t/m² en y = b", "middle",
                        "fill=\"" + colour + "\"");
-        break;
-      default:
         break;
     }
   }
@@ -407,11 +408,12 @@ std::string plateSection(const PlateData& plate) {
 std::string loadsSection(const PlateData& plate, const LoadTable& loads) {
   std::string html =
       "<h2>2. Cargas</h2>" + tableStart("bloque", {"Caso", "Tipo", "Datos", "Carga total"});
-  for (int k = 1; k < kCaseCount; ++k) {
+  for (const LoadKind kind : kLoadKinds) {
+    const int k = caseOf(kind);
     if (loads.intensity[k] == 0) continue;
     const double total = appliedLoad(plate, loads, k);
     html += "<tr><td>" + std::to_string(k) + "</td><td>" + caseTitle(k) + "</td><td>" +
-            loadFields(loads, k) + "</td>" +
+            loadFields(loads, kind) + "</td>" +
             numberCell(formatted("%.6g", total) + " t (" +
                        formatted("%.5g", total * kNewtonsPerTonne) + " kN)") +
             "</tr>";

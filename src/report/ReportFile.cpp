@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "model/LoadKind.h"
 #include "platform/CodePage437.h"
 #include "platform/NumberText.h"
 #include "platform/ScreenDevice.h"
@@ -62,14 +64,14 @@ class ReportLines {
   std::string line;
 };
 
-void writeLoadLine(ReportLines& out, const LoadTable& loads, int k) {
+void writeLoadLine(ReportLines& out, const LoadTable& loads, LoadKind kind) {
   out.text("Valor carga: ");
-  out.number(loads.intensity[k]);
-  switch (k) {
-    case 1:
+  out.number(loads.intensity[caseOf(kind)]);
+  switch (kind) {
+    case LoadKind::Repartida:
       out.text(" t/m2");
       break;
-    case 2:
+    case LoadKind::Rectangular:
       out.text(" t/m2");
       out.text("  u=");
       out.number(loads.rectU);
@@ -81,7 +83,7 @@ void writeLoadLine(ReportLines& out, const LoadTable& loads, int k) {
       out.number(loads.rectD);
       out.text("  m.");
       break;
-    case 3:
+    case LoadKind::Lineal:
       out.text(" t/ml");
       out.text("  u=");
       out.number(loads.lineU);
@@ -91,7 +93,7 @@ void writeLoadLine(ReportLines& out, const LoadTable& loads, int k) {
       out.number(loads.lineC);
       out.text("  m.");
       break;
-    case 4:
+    case LoadKind::Puntual:
       out.text(" t.");
       out.text("  u=");
       out.number(loads.pointU);
@@ -99,7 +101,8 @@ void writeLoadLine(ReportLines& out, const LoadTable& loads, int k) {
       out.number(loads.pointV);
       out.text("  m.");
       break;
-    default:  // the two triangular loads
+    case LoadKind::TriangularX:
+    case LoadKind::TriangularY:
       out.text(" t/ml");
       break;
   }
@@ -145,7 +148,8 @@ void produceReport(SharedRecords& records, std::function<void(std::string_view)>
     out.text(kDashes, TextEnd::Newline);
     out.text("Carga ");
     out.text(loads.caseName[k], TextEnd::Newline);
-    if (k >= 1) writeLoadLine(out, loads, k);
+    if (const std::optional<LoadKind> kind = loadKindOf(static_cast<float>(k)))
+      writeLoadLine(out, loads, *kind);
     out.text(kHeader, TextEnd::Newline);
     out.text(kRule, TextEnd::Newline);
     writeTable(out, records, k);

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "analysis/LoadCoefficients.h"
+#include "model/LoadKind.h"
 #include "platform/NumberText.h"
 #include "platform/Single.h"
 #include "ui/FieldEditor.h"
@@ -49,13 +51,16 @@ const std::array<std::vector<LoadField>, kCaseCount>& loadForms() {
   return forms;
 }
 
-void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
+void enterCase(ScreenDevice& screen, LoadTable& loads, LoadKind kind) {
+  const int k = caseOf(kind);
   locate(screen, loadListName(k));
   screen.printText(kCaseShortName[k], TextEnd::Newline);
 
   const auto& form = loadForms()[k];
-  // The whole form is shown before the first field is edited.
-  screen.setColor(k <= 2 ? Colour::LightBlue : Colour::Blue);
+  // The whole form is shown before the first field is edited, its prompts light blue for the
+  // uniform and the rectangular load, blue for the others.
+  const bool lightPrompts = kind == LoadKind::Repartida || kind == LoadKind::Rectangular;
+  screen.setColor(lightPrompts ? Colour::LightBlue : Colour::Blue);
   for (const LoadField& field : form) {
     screen.locate(field.promptRow, field.promptColumn);
     screen.printText(field.prompt, TextEnd::Newline);
@@ -78,7 +83,7 @@ void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
     target = textToNumber(text);
   }
 
-  const SeriesSteps steps = seriesSteps(k);
+  const SeriesSteps steps = seriesSteps(kind);
   loads.stepM = steps.stepM;
   loads.stepN = steps.stepN;
 
@@ -92,17 +97,15 @@ void enterCase(ScreenDevice& screen, LoadTable& loads, int k) {
 }  // namespace
 
 void enterLoadCase(ScreenDevice& screen, SharedRecords& records) {
-  const float activeCase = records.activeCase;
   screen.resetView();
   screen.resetWindow();
   drawPanel(screen, kEntryPanel, Colour::Blue);
   screen.setColor(Colour::LightCyan);
-  for (int k = 1; k <= 6; ++k) {
-    if (activeCase == static_cast<float>(k)) enterCase(screen, records.loads, k);
-  }
+  if (const std::optional<LoadKind> kind = loadKindOf(records.activeCase))
+    enterCase(screen, records.loads, *kind);
   LoadTable& loads = records.loads;
   loads.intensity[0] = 0;
-  for (int k = 1; k <= 6; ++k)
+  for (int k = 1; k < kCaseCount; ++k)
     loads.intensity[0] = toSingle(static_cast<double>(loads.intensity[k]) + loads.intensity[0]);
 }
 

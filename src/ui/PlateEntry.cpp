@@ -35,13 +35,13 @@ constexpr std::array<PlateField, 7> kPlateFields = {{
 // so that a report written now lists no load that no longer exists.
 void resetLoadsAndResults(ScreenDevice& screen, SharedRecords& records) {
   screen.setColor(kCaseNotEnteredColour);
-  for (int k = 1; k <= 6; ++k) {
+  for (int k = 1; k < kCaseCount; ++k) {
     locate(screen, loadListName(k));
     screen.printText(kCaseShortName[k], TextEnd::Newline);
   }
   computeRigidity(records.plate);
   createResultGrids(records);
-  for (int k = 1; k <= 6; ++k) records.loads.intensity[k] = 0;
+  for (int k = 1; k < kCaseCount; ++k) records.loads.intensity[k] = 0;
   records.loads.intensity[0] = 0;
 }
 
