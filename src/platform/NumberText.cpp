@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ScreenDevice.h"
 #include "platform/Single.h"
+#include "platform/TextEnd.h"
 
 namespace placas {
 namespace {
@@ -514,7 +516,7 @@ std::string numberToText(float x) {
 }
 
 std::string nextZoneBlanks(std::size_t charactersOnLine) {
-  const std::size_t zone = ScreenDevice::kZoneWidth;
+  const std::size_t zone = kZoneWidth;
   return std::string(zone - charactersOnLine % zone, ' ');
 }
 

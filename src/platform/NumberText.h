@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ScreenDevice.h"
-
 namespace placas {
+
+class ScreenDevice;
 
 // A blank (x >= 0, and for -0) or "-", then at most 7 significant digits rounded half up, no
 // trailing zeros, no bare point, no "0" before the point; exponent form ("E+07") where the fixed

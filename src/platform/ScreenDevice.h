@@ -15,6 +15,7 @@
 
 #include "platform/KeyQueue.h"
 #include "platform/Presenter.h"
+#include "platform/TextEnd.h"
 
 namespace placas {
 
@@ -37,10 +38,6 @@ struct PixelRect {
   bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
   bool operator==(const PixelRect&) const = default;
 };
-
-// How a printed piece ends: at column 1 of the next row, just after the text, or at the start of
-// the next 14-column zone.
-enum class TextEnd { Newline, Stay, NextZone };
 
 // The state of the macro interpreter, kept from one drawMacro call to the next. The pen position
 // itself is the screen's last point.
@@ -108,7 +105,6 @@ class ScreenDevice {
   static constexpr int kHeight = kScreenHeight;
   static constexpr int kRows = 30;
   static constexpr int kColumns = 80;
-  static constexpr int kZoneWidth = 14;
   // A text cell's pixels: row r, column k covers 8(k - 1)..8k - 1 across, 16(r - 1)..16r - 1 down.
   static constexpr int kCellWidth = 8;
   static constexpr int kCellHeight = 16;

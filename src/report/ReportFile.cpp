@@ -12,8 +12,8 @@
 #include "model/LoadKind.h"
 #include "platform/CodePage437.h"
 #include "platform/NumberText.h"
-#include "platform/ScreenDevice.h"
 #include "platform/Single.h"
+#include "platform/TextEnd.h"
 
 namespace placas {
 
