@@ -29,7 +29,7 @@ class HandOverHost : public SystemHost {
 
 struct NoteRun {
   std::vector<std::string> handedOver;
-  std::string note;
+  std::string note, report;
 };
 
 NoteRun runWith(bool dataFiles, bool note, const std::string& keys) {
@@ -42,9 +42,11 @@ NoteRun runWith(bool dataFiles, bool note, const std::string& keys) {
   for (std::string& key : parseKeyScript(keys).keys) screen.typeKey(std::move(key));
   runProgram(screen, records, host);
   std::filesystem::current_path(home);
-  NoteRun run{host.handedOver, ""};
+  NoteRun run{host.handedOver, "", ""};
   if (std::filesystem::exists(folder.path() / "prueba.html"))
     run.note = testing::contentsOf(folder.path() / "prueba.html");
+  if (std::filesystem::exists(folder.path() / "prueba.txt"))
+    run.report = testing::contentsOf(folder.path() / "prueba.txt");
   return run;
 }
 
@@ -77,6 +79,56 @@ TEST(CalculationNote, HoldsItsPartsAndNoScript) {
   EXPECT_NE(empty.note.find("Ninguna carga tiene intensidad."), std::string::npos);
   EXPECT_NE(empty.note.find("No hay resultados que mostrar."), std::string::npos);
   EXPECT_EQ(empty.note.find("4. Reacciones"), std::string::npos);
+}
+
+// The text between `before` and the next `after`, from `from` on; "" when either is missing.
+std::string between(const std::string& text, const std::string& before, const std::string& after,
+                    std::size_t from = 0) {
+  const std::size_t start = text.find(before, from);
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find(after, start + before.size());
+  if (end == std::string::npos) return "";
+  return text.substr(start + before.size(), end - start - before.size());
+}
+
+// Each kind of load entered through its form: the note's list of loads names it as the report's
+// section does, and shows each value typed under the name of the field it was typed in.
+TEST(CalculationNote, ListsEachLoadUnderItsReportNameWithTheFieldsOfItsEntry) {
+  const struct {
+    const char* keys;
+    int k;
+    std::vector<std::string> fields;
+    const char* shape;  // what the note says of a load without a place
+  } cases[] = {
+      {"1{Del}2{Enter}", 1, {"q = 2 t/m²"}, ""},
+      {"2{Del}2{Enter}{Del}4.5{Enter}{Del}2.5{Enter}{Del}1.5{Enter}{Del}0.5{Enter}",
+       2,
+       {"q = 2 t/m²", "u = 4.5 m", "v = 2.5 m", "c = 1.5 m", "d = 0.5 m"},
+       ""},
+      {"3{Del}1.5{Enter}{Del}4{Enter}{Del}3{Enter}{Del}2.5{Enter}",
+       3,
+       {"q = 1.5 t/m", "u = 4 m", "v = 3 m", "c = 2.5 m"},
+       ""},
+      {"4{Del}5{Enter}{Del}7{Enter}{Del}4{Enter}", 4, {"P = 5 t", "u = 7 m", "v = 4 m"}, ""},
+      {"5{Del}2{Enter}", 5, {"q = 2 t/m²"}, "(de 0 en x = 0 a q en x = a)"},
+      {"6{Del}-1{Enter}", 6, {"q = -1 t/m²"}, "(de 0 en y = 0 a q en y = b)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const NoteRun run = runWith(false, true, std::string(c.keys) + "G{Enter}");
+    // The report's sections: the Total's, then the case's.
+    const std::size_t total = run.report.find("\r\nCarga Total");
+    ASSERT_NE(total, std::string::npos);
+    std::string reportName = between(run.report, "\r\nCarga ", "\r\n", total + 2);
+    reportName.erase(reportName.find_last_not_of(' ') + 1);
+    const std::string row = between(run.note, "<tr><td>" + std::to_string(c.k) + "</td>", "</tr>");
+    ASSERT_FALSE(row.empty()) << "no row for case " << c.k;
+    EXPECT_EQ(between(row, "<td>", "</td>"), reportName);
+    std::string data;
+    for (const std::string& field : c.fields) data += "<span class=\"campo\">" + field + "</span> ";
+    data += c.shape;
+    EXPECT_EQ(between(row, "</td><td>", "</td>"), data);
+  }
 }
 
 // The note's text without its markup, each element a blank.
