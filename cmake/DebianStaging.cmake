@@ -22,3 +22,21 @@ foreach(program IN LISTS programs)
     message(FATAL_ERROR "cannot remove the .comment section of ${program}")
   endif()
 endforeach()
+
+# The folders the install makes are made under cpack's umask (the modes the install names are
+# only the files'): 0755 whatever the umask of whoever packs, or 077 would leave
+# /usr/share/doc/placas readable by root alone, and two packers' packages would differ.
+file(GLOB_RECURSE staged LIST_DIRECTORIES true ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*)
+file(CHMOD ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${staged}
+     DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                           WORLD_READ WORLD_EXECUTE)
+
+# Two builds of one source make the same package, byte for byte: with SOURCE_DATE_EPOCH set in
+# cpack's own process before it writes the archives, every member of data.tar, control.tar and
+# the .deb itself carries that time, whatever the staged file's, and no gzip header carries the
+# time it was written. The members' order (sorted by name) and owners (root) are cpack's own.
+# The modes of the .deb's own three members are those cpack's umask gives the files it writes
+# (dpkg reads none of them): scripts/package packs under umask 022.
+include(${CPACK_PLACAS_SOURCE_DIR}/cmake/SourceDateEpoch.cmake)
+placas_source_date_epoch(${CPACK_PLACAS_SOURCE_DIR} epoch)
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})

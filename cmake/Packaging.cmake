@@ -72,18 +72,23 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Debian keeps manual pages and change logs compressed; `cmake --install` leaves them plain.
+# The same script dates the package's files and archives (cmake/SourceDateEpoch.cmake), from
+# the source tree it is given here.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebianStaging.cmake)
+set(CPACK_PLACAS_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 set(CPACK_GENERATOR DEB)
 include(CPack)
 
 if(BUILD_TESTING)
-  foreach(check deb dpkg lintian desktop metainfo manual)
+  foreach(check deb hardening reproducible date dpkg lintian desktop metainfo manual)
     add_test(NAME install.${check}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-install.sh ${check}
                      ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${PLACAS_HARDENED})
     set_tests_properties(install.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
   # cpack first brings the build folder up to date: two at once would build it side by side.
-  set_tests_properties(install.deb install.dpkg install.lintian
+  set_tests_properties(install.deb install.hardening install.dpkg install.lintian
                        PROPERTIES RESOURCE_LOCK placas_build_folder)
+  # Two builds of its own, each of four jobs, beside the other tests.
+  set_tests_properties(install.reproducible PROPERTIES PROCESSORS 4)
 endif()

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Checks of what the program installs, run by ctest:
-#   check-install.sh deb|dpkg|lintian|desktop|metainfo|manual BUILD_DIR VERSION [HARDENED]
+#   check-install.sh deb|hardening|reproducible|date|dpkg|lintian|desktop|metainfo|manual
+#                    BUILD_DIR VERSION [HARDENED]
 # HARDENED (ON, the default) when the build has the distribution's hardening flags; a sanitizer
 # build has not, and its package is not checked for them.
 # deb:      makes the Debian package, unpacks it, compares a headless run of the unpacked binary
 #           with the build tree's, checks its file list and its dependencies;
+# hardening: hardening-check finds every protection in the packaged program, stack clash and
+#           control-flow protection included;
+# reproducible: builds and packs the source twice afresh, in two folders, at two times, under
+#           two umasks and time zones: the two packages are the same bytes, dated by the last
+#           commit, owned by root, with no time in a gzip header;
+# date:     the date a package is given, from a git tree, a tree outside git, a tree inside
+#           another repository, and SOURCE_DATE_EPOCH;
 # dpkg:     installs the package with dpkg in a root of its own, starts it from its desktop
 #           entry's command without a display, purges it and finds nothing left;
 # lintian:  lintian --pedantic finds nothing but two spelling notes it cannot avoid;
@@ -14,6 +22,8 @@
 # Exit status 77 (a skip for ctest) when the validating tool is not installed.
 set -euo pipefail
 mode=$1 build=$2 version=$3 hardened=${4:-ON}
+here=$(cd "$(dirname "$0")" && pwd -P)
+source=$(cd "$here/../.." && pwd -P)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -98,6 +108,189 @@ case $mode in
     done
     [[ $(dpkg-deb -f "$deb" Package) == placas && $(dpkg-deb -f "$deb" Version) == "$version" &&
        $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fail "wrong package name, version or architecture"
+    ;;
+  hardening)
+    # What Debian's hardening-check reads from the packaged program. Stack clash protection and
+    # control-flow protection are asked for where the compiler takes them (CMakeLists.txt).
+    [[ $hardened == ON ]] ||
+      { echo "skipped: this build has no hardening flags (a sanitizer build, or PLACAS_HARDENING off)"; exit 77; }
+    needs hardening-check
+    needs objdump
+    make_package
+    dpkg-deb -x "$deb" "$scratch/root"
+    program="$scratch/root/usr/bin/placas"
+    cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+    report=$(hardening-check "$program" || true)
+    echo "$report"
+    for protection in 'Position Independent Executable' 'Stack protected' 'Fortify Source functions' \
+                      'Read-only relocations' 'Immediate binding'; do
+      grep -q "^ $protection: yes" <<<"$report" || fail "hardening-check: $protection is not yes"
+    done
+    disassembly=$(LC_ALL=C objdump -d --no-show-raw-insn "$program")
+    if [[ $(cached PLACAS_HAS_fstack_clash_protection) == 1 ]]; then
+      # hardening-check knows only the probing loop of a frame of unknown size; a frame of a few
+      # pages is probed page by page: the stack pointer moved down one page, then the word it
+      # points at touched, which nothing but a probe does.
+      if ! grep -q '^ Stack clash protection: yes' <<<"$report"; then
+        awk '{sub(/^ *[0-9a-f]+:\t/, "")}
+             previous ~ /^sub +\$0x1000,%rsp$/ && /^orq +\$0x0,\(%rsp\)$/ {found = 1}
+             {previous = $0}
+             END {exit !found}' <<<"$disassembly" ||
+          fail "the program's stack is not probed page by page (-fstack-clash-protection)"
+      fi
+    fi
+    if [[ $(cached PLACAS_HAS_fcf_protection) == 1 ]]; then
+      # The linker marks the program as protected (IBT, SHSTK) only if every object it links is:
+      # where the C library's start files are not (Debian 12), the program's own functions must
+      # still each begin with the landing instruction.
+      cxx=$(cached CMAKE_CXX_COMPILER)
+      unmarked=()
+      for start in Scrt1.o crti.o crtn.o; do
+        file=$("$cxx" -print-file-name="$start")
+        readelf -n "$file" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK' || unmarked+=("$file")
+      done
+      if ((${#unmarked[@]} == 0)); then
+        grep -q '^ Control flow integrity: yes' <<<"$report" ||
+          fail "hardening-check: the program is not marked for control-flow protection"
+      else
+        echo "The C library's start files are not marked for control-flow protection" \
+             "(${unmarked[*]}): the program's own functions are checked instead."
+        # The build tree's program is the packaged one before stripping: the same code, with
+        # the symbols that name its functions.
+        objcopy -O binary --only-section=.text "$program" "$scratch/packaged.text"
+        objcopy -O binary --only-section=.text "$build/placas" "$scratch/built.text"
+        cmp -s "$scratch/packaged.text" "$scratch/built.text" ||
+          fail "the packaged program's code is not the build tree's"
+        # main and every C++ function with external linkage: the program's own code, which any
+        # code may reach through a pointer.
+        LC_ALL=C nm --defined-only "$build/placas" |
+          awk '$2 ~ /^[TW]$/ && ($3 == "main" || $3 ~ /^_Z/) {print $3}' | LC_ALL=C sort -u \
+          >"$scratch/global"
+        LC_ALL=C objdump -d --no-show-raw-insn "$build/placas" |
+          awk '/^[0-9a-f]+ <[^>]*>:$/ {name = substr($2, 2, length($2) - 3)
+                                       if ((getline line) > 0) {split(line, field, "\t")
+                                                                print name, field[2]}}' |
+          LC_ALL=C sort -k1,1 >"$scratch/first"
+        LC_ALL=C join "$scratch/first" "$scratch/global" >"$scratch/entries"
+        checked=$(wc -l <"$scratch/entries")
+        ((checked > 0)) || fail "no function of the program was found to check"
+        missing=$(awk '$2 != "endbr64" {print $1}' "$scratch/entries")
+        [[ -z $missing ]] ||
+          fail "$(wc -l <<<"$missing") functions do not begin with endbr64 (-fcf-protection):" \
+               $(head -5 <<<"$missing")
+        echo "$checked functions begin with endbr64"
+      fi
+    fi
+    ;;
+  reproducible)
+    needs dpkg-deb
+    needs python3
+    jobs=${PLACAS_PACKAGE_TEST_JOBS:-4}
+    # The date the packages must carry (cmake/SourceDateEpoch.cmake): the last commit's, or the
+    # change log's newest entry's outside git.
+    epoch=""
+    if [[ $(git -C "$source" rev-parse --show-toplevel 2>/dev/null) == "$source" ]]; then
+      epoch=$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)
+    fi
+    if [[ -z $epoch ]]; then
+      epoch=$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$source/data/changelog" | head -1)" +%s)
+    fi
+    # Configures, builds and packs the source afresh in a folder as scripts/package does, under
+    # the umask and time zone given, with no SOURCE_DATE_EPOCH from outside; cpack packs under
+    # umask 022, as scripts/package does.
+    pack_afresh() {
+      local folder=$1 mask=$2 zone=$3
+      (
+        umask "$mask"
+        export TZ=$zone
+        unset SOURCE_DATE_EPOCH
+        cmake -S "$source" -B "$folder" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+          -DPLACAS_BENCHMARKS=OFF &&
+          cmake --build "$folder" -j"$jobs" &&
+          cd "$folder" && umask 022 && cpack -G DEB -B "$folder/package"
+      ) >"$folder.log" 2>&1 || { tail -n 30 "$folder.log"; fail "building or packing in $folder failed"; }
+      packed="$folder/package/placas_${version}_amd64.deb"
+      [[ -f $packed ]] || fail "$folder made no $(basename "$packed")"
+    }
+    start=$SECONDS
+    pack_afresh "$scratch/one" 022 UTC
+    one=$packed
+    pack_afresh "$scratch/second-build-folder" 077 Pacific/Chatham
+    two=$packed
+    echo "two builds and packages: $((SECONDS - start)) s"
+    python3 "$here/deb_members.py" "$one" "$epoch" || fail "the package's dates, owners or order"
+    if ! cmp "$one" "$two"; then
+      for member in debian-binary control.tar.gz data.tar.gz; do
+        cmp -s <(ar p "$one" "$member") <(ar p "$two" "$member") || echo "$member differs"
+      done
+      diff <(dpkg-deb -c "$one") <(dpkg-deb -c "$two") || true
+      fail "two builds of one source made different packages"
+    fi
+    # Packed once more under umask 077: the .deb's own three members take their modes from
+    # cpack's umask (dpkg reads none), the archives in them are the same bytes.
+    (umask 077; cd "$scratch/second-build-folder" && cpack -G DEB -B "$scratch/umask077") \
+      >"$scratch/umask077.log" 2>&1 || { cat "$scratch/umask077.log"; fail "cpack under umask 077 failed"; }
+    for member in control.tar.gz data.tar.gz; do
+      cmp <(ar p "$one" "$member") <(ar p "$scratch/umask077/$(basename "$one")" "$member") ||
+        fail "packed under umask 077, the package's $member differs"
+    done
+    ;;
+  date)
+    needs git
+    # A change log of two entries: the newest, first, dates the package.
+    changelog() {
+      mkdir -p "$1/data"
+      printf '%s\n' 'placas (0.2.0) unstable; urgency=medium' '' '  * Second.' '' \
+        ' -- placas developers <placas@example.org>  Sat, 01 Jan 2000 00:00:00 +0000' '' \
+        'placas (0.1.0) unstable; urgency=medium' '' '  * First.' '' \
+        ' -- placas developers <placas@example.org>  Fri, 01 Jan 1999 00:00:00 +0000' \
+        >"$1/data/changelog"
+    }
+    repository() {  # repository FOLDER [COMMIT_DATE]: a repository there, with a commit if dated
+      local git=(env GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null git -C "$1"
+                 -c user.name=placas -c user.email=placas@example.org)
+      "${git[@]}" init -q
+      if [[ -n ${2:-} ]]; then
+        "${git[@]}" add -A
+        GIT_COMMITTER_DATE="$2" GIT_AUTHOR_DATE="$2" "${git[@]}" commit -q -m tree
+      fi
+    }
+    changelog "$scratch/plain"
+    changelog "$scratch/own" && repository "$scratch/own" '@1500000000 +0000'
+    changelog "$scratch/uncommitted" && repository "$scratch/uncommitted"
+    changelog "$scratch/outer/placas" && repository "$scratch/outer" '@1600000000 +0000'
+    mkdir -p "$scratch/bare"
+    mkdir -p "$scratch/undated/data" && : >"$scratch/undated/data/changelog"
+    printf '%s\n' "include($source/cmake/SourceDateEpoch.cmake)" \
+      'placas_source_date_epoch(${TREE} epoch)' 'file(WRITE ${OUT} "${epoch}")' >"$scratch/date.cmake"
+    # tree, SOURCE_DATE_EPOCH ("-": none), the date, or "refused"
+    cases=(
+      "plain - 946684800"
+      "plain 1234567890 1234567890"
+      "plain yesterday refused"
+      "own - 1500000000"
+      "own 1234567890 1234567890"
+      "uncommitted - 946684800"
+      "outer/placas - 946684800"
+      "outer - 1600000000"
+      "bare - refused"
+      "undated - refused"
+    )
+    for case in "${cases[@]}"; do
+      read -r tree given wanted <<<"$case"
+      environment=(env -u SOURCE_DATE_EPOCH)
+      [[ $given == - ]] || environment+=("SOURCE_DATE_EPOCH=$given")
+      rm -f "$scratch/date"
+      if "${environment[@]}" cmake -DTREE="$scratch/$tree" -DOUT="$scratch/date" -P "$scratch/date.cmake" \
+           >"$scratch/date.log" 2>&1; then
+        got=$(cat "$scratch/date")
+      else
+        got=refused
+      fi
+      [[ $got == "$wanted" ]] ||
+        fail "tree $tree, SOURCE_DATE_EPOCH $given: got $got, not $wanted: $(cat "$scratch/date.log")"
+    done
+    echo "${#cases[@]} trees dated"
     ;;
   dpkg)
     # Installed for real by dpkg, in a root of its own (so the machine's own packages are not
