@@ -1,5 +1,6 @@
 # Run by cpack on the staged files before they are packed: the manual page and the change log
-# are compressed as Debian keeps them (gzip -9n: no name or time stamp, so a rebuild is the same).
+# are compressed as Debian keeps them (gzip -9n: no name or time stamp, so a rebuild is the same),
+# the program loses its compilers' notes, the folders' modes are set and the package is dated.
 find_program(GZIP gzip REQUIRED)
 file(GLOB_RECURSE plain_files
      ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/share/man/man1/placas.1
@@ -23,8 +24,8 @@ foreach(program IN LISTS programs)
   endif()
 endforeach()
 
-# The folders the install makes are made under cpack's umask (the modes the install names are
-# only the files'): 0755 whatever the umask of whoever packs, or 077 would leave
+# The install gives its files their modes, but the folders it makes on the way take cpack's
+# umask: they are made 0755 whatever the umask of whoever packs, or 077 would leave
 # /usr/share/doc/placas readable by root alone, and two packers' packages would differ.
 file(GLOB_RECURSE staged LIST_DIRECTORIES true ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*)
 file(CHMOD ${CPACK_TEMPORARY_INSTALL_DIRECTORY} ${staged}
