@@ -177,7 +177,7 @@ case $mode in
         missing=$(awk '$2 != "endbr64" {print $1}' "$scratch/entries")
         [[ -z $missing ]] ||
           fail "$(wc -l <<<"$missing") functions do not begin with endbr64 (-fcf-protection):" \
-               $(head -5 <<<"$missing")
+               "$(head -5 <<<"$missing" | tr '\n' ' ')"
         echo "$checked functions begin with endbr64"
       fi
     fi
