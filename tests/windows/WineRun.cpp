@@ -85,6 +85,17 @@ std::vector<std::string> wineEnvironment(const fs::path& prefix, const std::stri
   return environment;
 }
 
+std::vector<std::string> withLanguage(std::vector<std::string> environment,
+                                      const std::vector<std::string>& language) {
+  std::erase_if(environment, [](const std::string& entry) {
+    for (const char* name : {"LANG=", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="})
+      if (entry.starts_with(name)) return true;
+    return false;
+  });
+  environment.insert(environment.end(), language.begin(), language.end());
+  return environment;
+}
+
 std::string prepareWine(const fs::path& prefix) {
   if (!fs::exists(PLACAS_WINDOWS_PROGRAM))
     return std::string("no Windows build at ") + PLACAS_WINDOWS_PROGRAM +

@@ -27,6 +27,12 @@ std::string prepareWine(const std::filesystem::path& prefix = winePrefix());
 std::vector<std::string> wineEnvironment(const std::filesystem::path& prefix = winePrefix(),
                                          const std::string& display = "");
 
+// `environment` with the language asked for by `language` alone (NAME=value entries of LANG,
+// LC_ALL, LC_MESSAGES, LANGUAGE; the test's own are dropped). Wine takes its language of the
+// interface from the same variables.
+std::vector<std::string> withLanguage(std::vector<std::string> environment,
+                                      const std::vector<std::string>& language);
+
 // Ends every Windows program of `prefix` (wineserver -k).
 void endWinePrograms(const std::filesystem::path& prefix);
 

@@ -244,5 +244,40 @@ TEST_F(WineWindowTest, ClosingTheWindowDuringALargeReportLetsItFinish) {
       << "the report differs from the native one";
 }
 
+// The title's notices in the user's language: the window's own (no Wine desktop, so that each
+// window of the program is a window of the X server, with its title) after a report is saved.
+TEST_F(WineWindowTest, TitleNoticesAreInTheUsersLanguage) {
+  testing::writeFile(windowFolder() / "keys.txt", "A7.5{Enter}H0.25{Enter}1{Enter}G{Enter}");
+  const struct {
+    const char* language;
+    const char* notice;  // the title, as xdotool searches for it
+  } kCases[] = {{"LANG=es_ES.UTF-8", "^Calculo de placas - guardado prueba\\.txt en Z:"},
+                {"LANG=C.UTF-8", "^Calculo de placas - saved prueba\\.txt in Z:"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.language);
+    fs::remove(windowFolder() / "prueba.txt");
+    ChildStart start;
+    start.command = {"wine", PLACAS_WINDOWS_PROGRAM, "--keys", "keys.txt"};
+    start.folder = windowFolder();
+    start.errors = scratch.path() / "window-err.txt";
+    start.environment = testing::withLanguage(
+        testing::wineEnvironment(testing::windowWinePrefix(), display->name()), {c.language});
+    program = std::make_unique<ChildProcess>(start);
+    ASSERT_EQ(program->startFailure(), "");
+    // The notice stays for some seconds: polled more often than that.
+    bool shown = false;
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    while (!shown && std::chrono::steady_clock::now() < giveUp) {
+      shown = display->xdotool({"search", "--name", c.notice}).status == 0;
+      if (!shown) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(shown) << "no title " << c.notice << " ("
+                       << testing::contentsOf(scratch.path() / "window-err.txt") << ")";
+    EXPECT_TRUE(fs::exists(windowFolder() / "prueba.txt"));
+    testing::endWinePrograms(testing::windowWinePrefix());
+    program.reset();
+  }
+}
+
 }  // namespace
 }  // namespace placas

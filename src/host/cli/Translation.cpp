@@ -1,13 +1,21 @@
 #include "host/cli/Translation.h"
 
-#if defined(__GLIBC__)
+#include <algorithm>
+#include <string>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "host/cli/CompiledCatalogue.h"
+#elif defined(__GLIBC__)
 #include <libintl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <string>
 #endif
 
 namespace placas {
@@ -19,6 +27,49 @@ constexpr char kDomain[] = "placas";
 
 }  // namespace
 #endif
+
+namespace {
+
+// The language of a locale or of an item of LANGUAGE: "es" of "es_ES.UTF-8@euro".
+std::string_view languageOf(std::string_view name) {
+  return name.substr(0, name.find_first_of("_.@"));
+}
+
+bool isEnglishLocale(std::string_view name) {
+  return name == "C" || name == "POSIX";
+}
+
+#if defined(_WIN32)
+// Asked at each message rather than kept: they are few, and the environment is read anew.
+bool usersLanguageIsSpanish() {
+  return messagesInSpanish([](const char* name) { return std::getenv(name); },
+                           PRIMARYLANGID(::GetUserDefaultUILanguage()) == LANG_SPANISH);
+}
+#endif
+
+}  // namespace
+
+bool messagesInSpanish(const std::function<const char*(const char*)>& variable,
+                       bool systemSpanish) {
+  const auto set = [&](const char* name) {
+    const char* value = variable(name);
+    return value != nullptr && *value != '\0' ? std::string_view(value) : std::string_view();
+  };
+  std::string_view locale;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (locale = set(name); !locale.empty()) break;
+  if (isEnglishLocale(locale)) return false;
+  if (std::string_view languages = set("LANGUAGE"); !languages.empty()) {
+    while (!languages.empty()) {
+      const std::string_view item = languages.substr(0, languages.find(':'));
+      if (isEnglishLocale(item)) return false;
+      if (languageOf(item) == "es") return true;
+      languages.remove_prefix(std::min(languages.size(), item.size() + 1));
+    }
+    return false;
+  }
+  return locale.empty() ? systemSpanish : languageOf(locale) == "es";
+}
 
 void setUpTranslation() {
 #if defined(__GLIBC__)
@@ -44,7 +95,9 @@ void setUpTranslation() {
 
 std::string translated(std::string_view english, std::initializer_list<std::string_view> parts) {
   std::string pattern(english);
-#if defined(__GLIBC__)
+#if defined(_WIN32)
+  if (usersLanguageIsSpanish()) pattern = lookUp(spanishCatalogue(), english);
+#elif defined(__GLIBC__)
   pattern = ::dgettext(kDomain, pattern.c_str());
 #endif
   std::string text;

@@ -114,6 +114,67 @@ TEST(Translation, NumbersReadAndWrittenAlikeInEveryLanguage) {
   EXPECT_EQ(reports[0], reports[1]);
 }
 
+// Where there is no gettext (Windows), the language is chosen by gettext's rules: the same as the
+// native program's for every environment, and the system's language where the environment names
+// no locale.
+TEST(Translation, LanguageChosenWithoutGettextAsGettextChoosesIt) {
+  if (!spanishLocaleInstalled()) GTEST_SKIP() << "es_ES.UTF-8 is not installed";
+  const std::vector<std::vector<std::string>> kEnvironments = {
+      {"LANG=es_ES.UTF-8"},
+      {"LANG=C.UTF-8"},
+      {"LANG=C"},
+      {"LANG=POSIX", "LANGUAGE=es"},
+      {"LANG=C", "LANGUAGE=es"},
+      {"LANG=C.UTF-8", "LANGUAGE=es"},
+      {"LANG=C.UTF-8", "LANGUAGE=es_MX"},
+      {"LANG=C.UTF-8", "LANGUAGE=fr:es"},
+      {"LANG=C.UTF-8", "LANGUAGE=en:es"},
+      {"LANG=C.UTF-8", "LANGUAGE=C:es"},
+      {"LANG=es_ES.UTF-8", "LANGUAGE=fr"},
+      {"LANG=es_ES.UTF-8", "LANGUAGE=fr:"},
+      {"LANG=es_ES.UTF-8", "LANGUAGE="},
+      {"LANG=es_ES.UTF-8", "LC_MESSAGES=C.UTF-8"},
+      {"LANG=C.UTF-8", "LC_MESSAGES=es_ES.UTF-8"},
+      {"LANG=C.UTF-8", "LC_MESSAGES=es_ES.UTF-8", "LC_ALL=C"},
+      {"LANG=C", "LC_ALL=es_ES.UTF-8"},
+      {"LANG=es_ES.UTF-8", "LC_ALL="},
+  };
+  testing::ScratchFolder folder;
+  for (const std::vector<std::string>& environment : kEnvironments) {
+    std::string named;
+    for (const std::string& variable : environment) named += variable + " ";
+    SCOPED_TRACE(named);
+    const Said refused = runIn(environment, {"--nada"}, folder.path());
+    ASSERT_EQ(refused.status, 2);
+    const bool gettextSpanish = refused.err.starts_with("placas: opción desconocida");
+    const auto variable = [&](const char* name) -> const char* {
+      const std::string start = std::string(name) + "=";
+      for (const std::string& set : environment)
+        if (set.starts_with(start)) return set.c_str() + start.size();
+      return nullptr;
+    };
+    EXPECT_EQ(messagesInSpanish(variable, false), gettextSpanish) << refused.err;
+    EXPECT_EQ(messagesInSpanish(variable, true), gettextSpanish) << "the locale named decides";
+  }
+
+  // No locale named: the system's language, after LANGUAGE's.
+  const struct {
+    const char* language;  // LANGUAGE, or none
+    bool systemSpanish;
+    bool spanish;
+  } kUnnamed[] = {
+      {nullptr, true, true}, {nullptr, false, false}, {"", true, true},
+      {"es", false, true},   {"fr", true, false},     {"C", true, false},
+  };
+  for (const auto& c : kUnnamed) {
+    const auto variable = [&](const char* name) -> const char* {
+      return std::string_view(name) == "LANGUAGE" ? c.language : nullptr;
+    };
+    EXPECT_EQ(messagesInSpanish(variable, c.systemSpanish), c.spanish)
+        << (c.language ? c.language : "(no LANGUAGE)") << ", system Spanish " << c.systemSpanish;
+  }
+}
+
 // Every text of the option and key tables has its Spanish form in the catalogue beside the
 // tests' program.
 TEST(Translation, EveryTableTextHasItsSpanishForm) {
