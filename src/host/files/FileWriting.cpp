@@ -18,9 +18,15 @@ namespace placas {
 
 namespace {
 
-// The usual causes in the screen's own language; anything rarer in the system's words.
-std::string causeOf(const SaveFault& fault) {
+// The usual causes in the screen's own language, in UTF-8 or, `onScreen`, in the screen's code
+// page; anything rarer in the system's words.
+std::string causeOf(const SaveFault& fault, bool onScreen) {
   switch (fault.error) {
+    case kHeldByAnotherProgram: {
+      const std::string cause =
+          "el archivo está abierto en otro programa; ciérrelo y vuelva a guardar";
+      return onScreen ? codePage437FromUtf8(cause) : cause;
+    }
     case ENOENT:
       return "la carpeta no existe";
     case ENOTDIR:
@@ -121,15 +127,16 @@ WriteOutcome failure(const SaveFault& fault, const std::string& screenName,
   std::string head = "No se pudo ";
   head += kVerb[static_cast<std::size_t>(fault.stage)];
   head += " el archivo ";
-  const std::string tail = ": " + causeOf(fault);
+  const std::string tail = ": " + causeOf(fault, true);
+  const std::string terminalTail = ": " + causeOf(fault, false);
   WriteOutcome outcome;
   outcome.folder = folder;
   if (folder.empty()) {
-    outcome.terminalFailure = head + systemName + tail;
+    outcome.terminalFailure = head + systemName + terminalTail;
     outcome.failure = head + screenName + tail;
     return outcome;
   }
-  outcome.terminalFailure = head + systemName + " en " + folder + tail;
+  outcome.terminalFailure = head + systemName + " en " + folder + terminalTail;
 
   head += screenName + " en ";
   std::string shown = codePage437FromUtf8(folder);

@@ -44,8 +44,12 @@ inline constexpr int kNameEnd = -4;
 inline constexpr int kReadOnlyTarget = -5;
 inline constexpr int kUntrustedLink = -6;  // another user's link in a shared folder
 inline constexpr int kKeptByTheRun = -7;   // the file the keys are recorded in
+// Windows: another program holds the file open without sharing it (as a spreadsheet holds the
+// file it shows); the old file stays as it was.
+inline constexpr int kHeldByAnotherProgram = -8;
 
-// The system's words for a fault's error, for messages in English.
+// The system's words for a fault's error, for messages in English (in the user's language where
+// the catalogue has them).
 std::string describeSaveError(int error);
 
 // A file by its device and inode, so that two names for it are seen to be one.

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "host/cli/Translation.h"
+#include "host/files/FileWriting.h"
+#include "host/files/SafeSave.h"
+#include "platform/CodePage437.h"
 #include "support/TestFiles.h"
 
 namespace placas {
@@ -124,6 +127,20 @@ TEST(CompiledCatalogue, KeepsWhatMsgfmtKeeps) {
       {"Openly", "Openly"},
   };
   for (const auto& c : kCases) EXPECT_EQ(lookUp(entries, c.english), c.found) << c.english;
+}
+
+// The cause the screen (always Spanish) gives for a file another program holds on Windows is
+// the catalogue's Spanish for the English the command line gives.
+TEST(CompiledCatalogue, ScreensCauseOfAHeldFileIsTheCataloguesSpanish) {
+  constexpr std::string_view kEnglish =
+      "the file is open in another program; close it and save again";
+  const std::string_view spanish = lookUp(spanishCatalogue(), kEnglish);
+  EXPECT_NE(spanish, kEnglish);
+  const std::string shown =
+      saveFailureText({SaveStage::Replace, kHeldByAnotherProgram}, "datos.csv");
+  EXPECT_EQ(utf8FromCodePage437(shown),
+            "No se pudo guardar el archivo datos.csv: " + std::string(spanish));
+  EXPECT_NE(shown.find("est\xA0 abierto"), std::string::npos) << "the accents in the screen's code";
 }
 
 }  // namespace

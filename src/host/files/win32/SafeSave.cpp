@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/cli/Translation.h"
 #include "host/files/InterruptCleanup.h"
 #include "host/files/SafeSave.h"
 #include "host/files/win32/WideText.h"
@@ -30,11 +31,12 @@ int errorOfWindows(DWORD code) {
     case ERROR_BAD_NETPATH:
       return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:  // the old file is held open by another program
       return EACCES;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:  // the old file is held open by another program
+      return kHeldByAnotherProgram;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
@@ -129,6 +131,8 @@ std::string describeSaveError(int error) {
       return "Windows does not accept a name ending in a dot or a blank";
     case kReadOnlyTarget:
       return "the file is read-only";
+    case kHeldByAnotherProgram:
+      return translated("the file is open in another program; close it and save again");
     default:
       return std::strerror(error);
   }
