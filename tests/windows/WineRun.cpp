@@ -52,6 +52,10 @@ fs::path installWinePrefix() {
   return fs::path(PLACAS_WINE_FOLDER) / "install-prefix";
 }
 
+fs::path runningInstallWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "running-install-prefix";
+}
+
 std::string runUnderWine(const std::vector<std::string>& command, const fs::path& prefix,
                          std::chrono::seconds limit, std::string* output) {
   ScratchFolder folder;
