@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"
 #include "support/TestFiles.h"
+#include "support/VirtualDisplay.h"
 #include "windows/WineRun.h"
 
 namespace placas {
@@ -95,17 +97,63 @@ TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
             "");
 }
 
-// The exit status of `command` run under Wine in `prefix`; -1 when it did not end by itself.
-int statusUnderWine(const std::vector<std::string>& command, const fs::path& prefix) {
+// The exit status of `command` run under Wine in `prefix` (on `display`, if given); -1 when it
+// did not end by itself.
+int statusUnderWine(const std::vector<std::string>& command, const fs::path& prefix,
+                    const std::string& display = "") {
   testing::ScratchFolder folder;
   testing::ChildStart start;
   start.command = command;
   start.folder = folder.path();
   start.output = folder.path() / "out.txt";
   start.errors = folder.path() / "err.txt";
-  start.environment = testing::wineEnvironment(prefix);
+  start.environment = testing::wineEnvironment(prefix, display);
   return testing::runToEnd(start, 120s).status;
 }
+
+// The installed program running, waiting for the keys of its standard input: a pipe held open
+// until end() lets the program end.
+class RunningProgram {
+ public:
+  RunningProgram(const fs::path& program, const fs::path& prefix, const std::string& display) {
+    const fs::path pipe = scratch.path() / "keys";
+    if (::mkfifo(pipe.c_str(), 0600) != 0) return;
+    keys = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
+    testing::ChildStart start;
+    start.command = {"wine", program.string(), "--headless", "--keys", "-"};
+    start.folder = scratch.path();
+    start.input = pipe;
+    start.environment = testing::wineEnvironment(prefix, display);
+    child = std::make_unique<testing::ChildProcess>(start);
+  }
+  ~RunningProgram() {
+    if (keys >= 0) ::close(keys);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Whether the program was seen running (its file mapped as its image) within a minute.
+  bool running() {
+    if (keys < 0 || child == nullptr || !child->startFailure().empty()) return false;
+    const std::string maps = "/proc/" + std::to_string(child->pid()) + "/maps";
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (testing::contentsOf(maps).find("placas.exe") == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(20ms);
+    return testing::contentsOf(maps).find("placas.exe") != std::string::npos;
+  }
+  // Ends the keys; the exit status of the program, or -1.
+  int end() {
+    ::close(keys);
+    keys = -1;
+    return child->waitFor(60s) ? child->exitStatus() : -1;
+  }
+
+ private:
+  testing::ScratchFolder scratch;
+  int keys = -1;
+  std::unique_ptr<testing::ChildProcess> child;
+};
 
 // Whether a process of `prefix` has `part` in its command line.
 bool runningIn(const fs::path& prefix, const std::string& part) {
@@ -168,27 +216,8 @@ TEST(WineInstallerTest, NeitherUpdatesNorUninstallsWhileTheProgramRuns) {
   ASSERT_EQ(before.files.size(), 5u);
   ASSERT_TRUE(before.registered);
 
-  // The program runs from where it is installed, waiting for the keys of its standard input,
-  // a pipe this test holds open until it lets the program end.
-  testing::ScratchFolder scratch;
-  const fs::path pipe = scratch.path() / "keys";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  int keys = ::open(pipe.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(keys, 0);
-  testing::ChildStart start;
-  start.command = {"wine", (installed / "placas.exe").string(), "--headless", "--keys", "-"};
-  start.folder = scratch.path();
-  start.input = pipe;
-  start.environment = testing::wineEnvironment(prefix);
-  testing::ChildProcess program(start);
-  ASSERT_EQ(program.startFailure(), "");
-  const std::string maps = "/proc/" + std::to_string(program.pid()) + "/maps";
-  const auto loaded = std::chrono::steady_clock::now() + 60s;
-  while (testing::contentsOf(maps).find("placas.exe") == std::string::npos &&
-         std::chrono::steady_clock::now() < loaded)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_NE(testing::contentsOf(maps).find("placas.exe"), std::string::npos)
-      << "placas.exe was never seen running";
+  RunningProgram program(installed / "placas.exe", prefix, "");
+  ASSERT_TRUE(program.running()) << "placas.exe was never seen running";
 
   // Silently, the update fails with status 2 and changes nothing; so does the uninstaller run
   // where it is (_?=, NSIS's way to wait for it and have its status).
@@ -211,9 +240,7 @@ TEST(WineInstallerTest, NeitherUpdatesNorUninstallsWhileTheProgramRuns) {
   EXPECT_EQ(whatIsInstalled(prefix, installed, menu), before);
 
   // Once the program has ended, the update goes through, and the uninstaller takes it all.
-  ::close(keys);
-  ASSERT_TRUE(program.waitFor(60s));
-  EXPECT_EQ(program.exitStatus(), 0);
+  ASSERT_EQ(program.end(), 0);
   EXPECT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix), 0);
   EXPECT_EQ(whatIsInstalled(prefix, installed, menu), before);
   EXPECT_EQ(statusUnderWine({"wine", (installed / "desinstalar.exe").string(), "/S"}, prefix), 0);
@@ -223,6 +250,114 @@ TEST(WineInstallerTest, NeitherUpdatesNorUninstallsWhileTheProgramRuns) {
   EXPECT_FALSE(fs::exists(installed));
   EXPECT_FALSE(fs::exists(menu));
   EXPECT_FALSE(whatIsInstalled(prefix, installed, menu).registered);
+}
+
+// The uninstaller's dialog, on a display: while the program runs it asks to close it; Cancel
+// keeps everything, Retry once the program has ended goes on. It runs where it is (_?=), so that
+// its status is its own.
+TEST(WineInstallerTest, UninstallerAsksToCloseTheProgramThenCancelsOrRetries) {
+  const fs::path setup = PLACAS_WINDOWS_SETUP;
+  if (!fs::exists(setup))
+    GTEST_SKIP() << "no installer at " << setup << " (scripts/windows makes it)";
+  const fs::path prefix = testing::dialogInstallWinePrefix();
+  if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
+  testing::ScratchFolder scratch;
+  const testing::VirtualDisplay display(scratch.path());
+  if (!display.startFailure().empty())
+    GTEST_SKIP() << "no X server for the dialog: " << display.startFailure();
+  // Wine's desktop process, started by the first program with windows, shows every program's
+  // windows on its display: none may be left from a run on another one.
+  testing::endWinePrograms(prefix);
+  struct EndPrograms {
+    fs::path prefix;
+    ~EndPrograms() { testing::endWinePrograms(prefix); }
+  } endPrograms{prefix};
+
+  ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix, display.name()), 0);
+  const fs::path user = userFolder(prefix);
+  ASSERT_FALSE(user.empty()) << "no user folder in " << prefix;
+  const fs::path installed = user / "AppData" / "Local" / "Programs" / "placas";
+  const fs::path menu = user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" /
+                        "Programs" / "Calculo de placas";
+  const Installed before = whatIsInstalled(prefix, installed, menu);
+  ASSERT_EQ(before.files.size(), 5u);
+  RunningProgram program(installed / "placas.exe", prefix, display.name());
+  ASSERT_TRUE(program.running()) << "placas.exe was never seen running";
+
+  const std::string windowsFolder =
+      "C:\\users\\" + user.filename().string() + "\\AppData\\Local\\Programs\\placas";
+  const auto startUninstaller = [&] {
+    testing::ChildStart start;
+    start.command = {"wine", (installed / "desinstalar.exe").string(), "_?=" + windowsFolder};
+    start.folder = scratch.path();
+    start.environment = testing::wineEnvironment(prefix, display.name());
+    return std::make_unique<testing::ChildProcess>(start);
+  };
+  // The uninstaller's windows shown, its pages and its message box, the newest last.
+  const auto windowsShown = [&] {
+    std::vector<std::string> found;
+    const testing::XdotoolRun search = display.xdotool(
+        {"search", "--onlyvisible", "--name", "^Desinstalaci.+n de Calculo de placas "});
+    for (std::size_t at = 0; at < search.out.size();) {
+      const std::size_t end = search.out.find('\n', at);
+      found.push_back(search.out.substr(at, end - at));
+      at = end == std::string::npos ? search.out.size() : end + 1;
+    }
+    return found;
+  };
+  const auto waitForWindows = [&](std::size_t count) {
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    std::vector<std::string> shown = windowsShown();
+    while (shown.size() != count && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(50ms);
+      shown = windowsShown();
+    }
+    return shown;
+  };
+  const auto press = [&](const std::string& window, const std::string& key) {
+    EXPECT_EQ(display.xdotool({"windowfocus", "--sync", window}).status, 0);
+    EXPECT_EQ(display.xdotool({"key", key}).status, 0);
+  };
+  // The confirmation page, then the message box over it.
+  const auto confirmUntilAsked = [&] {
+    const std::vector<std::string> page = waitForWindows(1);
+    if (page.size() != 1) return std::string();
+    press(page.front(), "Return");
+    const std::vector<std::string> asked = waitForWindows(2);
+    return asked.size() == 2 ? asked.back() : std::string();
+  };
+
+  {
+    SCOPED_TRACE("Cancel");
+    const auto uninstaller = startUninstaller();
+    const std::string box = confirmUntilAsked();
+    ASSERT_NE(box, "") << "no message box asking to close the program";
+    press(box, "Escape");
+    ASSERT_TRUE(uninstaller->waitFor(60s));
+    EXPECT_EQ(uninstaller->exitStatus(), 2);
+    EXPECT_EQ(whatIsInstalled(prefix, installed, menu), before);
+  }
+  {
+    SCOPED_TRACE("Retry");
+    const auto uninstaller = startUninstaller();
+    const std::string box = confirmUntilAsked();
+    ASSERT_NE(box, "") << "no message box asking to close the program";
+    ASSERT_EQ(program.end(), 0);
+    press(box, "Return");
+    // Uninstalled: the last page's button ends it.
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while (!uninstaller->waitFor(200ms) && std::chrono::steady_clock::now() < giveUp)
+      if (const std::vector<std::string> shown = windowsShown(); shown.size() == 1)
+        press(shown.front(), "Return");
+    ASSERT_TRUE(uninstaller->waitFor(1s)) << "the uninstaller never ended";
+    EXPECT_EQ(uninstaller->exitStatus(), 0);
+    // Run where it is, the uninstaller cannot remove itself; all else is gone.
+    const Installed after = whatIsInstalled(prefix, installed, menu);
+    EXPECT_EQ(after.files.size(), 1u);
+    EXPECT_TRUE(after.files.contains("desinstalar.exe"));
+    EXPECT_TRUE(after.menu.empty());
+    EXPECT_FALSE(after.registered);
+  }
 }
 
 }  // namespace

@@ -56,6 +56,10 @@ fs::path runningInstallWinePrefix() {
   return fs::path(PLACAS_WINE_FOLDER) / "running-install-prefix";
 }
 
+fs::path dialogInstallWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "dialog-install-prefix";
+}
+
 std::string runUnderWine(const std::vector<std::string>& command, const fs::path& prefix,
                          std::chrono::seconds limit, std::string* output) {
   ScratchFolder folder;

@@ -19,6 +19,7 @@ std::filesystem::path winePrefix();
 std::filesystem::path windowWinePrefix();
 std::filesystem::path installWinePrefix();
 std::filesystem::path runningInstallWinePrefix();  // the installer while the program runs
+std::filesystem::path dialogInstallWinePrefix();   // the uninstaller's dialog, on a display
 
 // "" when Wine and placas.exe are ready in `prefix`, else why the Wine tests are skipped.
 std::string prepareWine(const std::filesystem::path& prefix = winePrefix());
