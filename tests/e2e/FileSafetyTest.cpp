@@ -237,7 +237,8 @@ TEST_F(FileSafetyTest, TheKeyRecordIsNeverWrittenOver) {
   EXPECT_EQ(run({"--headless", "--record", "teclas.png", "--screenshot", "enlace.png"}).status, 2);
   EXPECT_EQ(testing::contentsOf(folder / "teclas.png"), "");
 
-  // The report (and its data files) over the record: refused as it is met, the record goes on.
+  // The report (and its data files) over the record: refused before any of them is written,
+  // the record goes on.
   for (const char* record : {"teclas.txt", "teclas.csv"}) {
     SCOPED_TRACE(record);
     fs::remove(folder / "teclas.txt");
@@ -245,7 +246,12 @@ TEST_F(FileSafetyTest, TheKeyRecordIsNeverWrittenOver) {
     const Ran ran = run({"--headless", "--csv", "--keys", keys.string(), "--record", record});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo " + std::string(record) + " en " +
-                           folder.string() + ": es el archivo donde se graban las teclas\n");
+                           folder.string() +
+                           ": es el archivo donde se graban las teclas. Quedan como estaban: "
+                           "teclas.csv, teclas-resumen.csv, teclas-reacciones.csv, "
+                           "teclas-diseno.csv y teclas.txt\n");
+    EXPECT_FALSE(
+        fs::exists(folder / (std::string(record) == "teclas.txt" ? "teclas.csv" : "teclas.txt")));
     EXPECT_EQ(testing::contentsOf(folder / record),
               "1{Enter}\nG{Del}{Del}{Del}{Del}{Del}{Del}teclas{Enter}\n{Esc}")
         << "the keys up to the one that dismissed the message";
