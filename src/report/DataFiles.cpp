@@ -1,10 +1,9 @@
 #include "report/DataFiles.h"
 
-#include <memory>
-
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>

@@ -302,15 +302,10 @@ WriteOutcome groupFailure(const std::vector<std::unique_ptr<FileSave>>& saves, s
         outcome.terminalFailure += std::string(kKept) + listed(systemNames);
         return outcome;
       }
-      if (room == 0) break;
     }
   }
   return outcome;
 }
-
-}  // namespace
-
-namespace {
 
 // The watcher told of a save from its start to its end.
 struct Watching {

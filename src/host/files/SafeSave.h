@@ -12,6 +12,10 @@
 // writing would refuse it), a link planted by another user in a shared folder (sticky and
 // writable by all, as the system's temporary folder: the kernel's own rule for such folders),
 // and a file the run keeps for itself (the key record).
+//
+// Files saved together (a report with its data files and note) are each completed first, then put
+// in place one after the other by replaceTogether, which puts every old file back when one of them
+// cannot be.
 
 #include <sys/types.h>
 
