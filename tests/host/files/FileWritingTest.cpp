@@ -1,14 +1,21 @@
 // A save of several files through writeFilesSafely: its one message fits the screen's message box
-// whatever the folder and the names, and names every file of the save; nothing is written.
+// whatever the folder and the names, and names every file of the save; nothing is written, nor
+// left half written by a signal.
 
 #include "host/files/FileWriting.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/files/InterruptCleanup.h"
 #include "model/Host.h"
 #include "support/ProgramRunner.h"
 #include "support/TestFiles.h"
@@ -74,6 +81,36 @@ TEST(FileWriting, ASaveOfSeveralFilesSaysItsFailureWithinTheMessageBox) {
     }
     EXPECT_TRUE(fs::is_empty(files[2].path));
   }
+}
+
+// Named temporary files (as where the system has no unnamed ones): a signal while the fourth file
+// is written, three complete and waiting, removes all four and leaves every earlier file.
+TEST(FileWriting, ASignalDuringASaveOfSeveralNamedFilesLeavesEveryFileAsItWas) {
+  testing::ScratchFolder scratch;
+  std::vector<FileToSave> files = reportFiles(scratch.path(), "prueba");
+  for (const FileToSave& file : files) testing::writeFile(file.path, "anterior");
+  files[3].produce = [](const auto& emit) {
+    emit("a piece\r\n");
+    ::raise(SIGTERM);
+  };
+  const pid_t child = ::fork();
+  if (child == 0) {
+    installInterruptCleanup();
+    SaveRules named;
+    named.unnamedTemporary = false;
+    writeFilesSafely(files, {}, named);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  std::vector<std::string> names;
+  for (const FileToSave& file : files) {
+    names.push_back(file.name);
+    EXPECT_EQ(testing::contentsOf(file.path), "anterior") << file.name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(testing::namesIn(scratch.path()), names);
 }
 
 }  // namespace
