@@ -119,22 +119,20 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   if (fileKey == keys::kEscape) return;
   const auto keepAlive = [&screen] { screen.keepAlive(); };
   const std::filesystem::path here(".");
-  // The data files and the note before the report: a run stopped between them never leaves a
-  // new report beside data files or a note older than itself. The report is handed over first all
-  // the same.
+  // One save: the data files and the note with the report, all of them or none, the report put
+  // in place last. The report is handed over first all the same.
+  std::vector<FileToSave> files;
   std::vector<std::string> written{reportFileName(records.plate)};
-  std::string failure;
   if (host.dataFilesAsked()) {
-    failure = writeDataFiles(records, host, here, keepAlive);
-    if (failure.empty())
-      for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
+    files = dataFilesToSave(records, here, keepAlive);
+    for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
   }
-  if (failure.empty() && host.noteAsked()) {
-    failure = writeCalculationNote(records, host, here, keepAlive);
-    if (failure.empty()) written.push_back(noteFileName(records.plate));
+  if (host.noteAsked()) {
+    files.push_back(noteToSave(records, here, keepAlive));
+    written.push_back(noteFileName(records.plate));
   }
-  if (failure.empty()) failure = writeReport(records, host, here, keepAlive);
-  if (!failure.empty()) {
+  files.push_back(reportToSave(records, here));
+  if (const std::string failure = host.saveFiles(files, keepAlive); !failure.empty()) {
     host.failureShown(failure);
     showFailure(screen, failure);
     return;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace placas {
 
@@ -20,6 +21,14 @@ inline constexpr std::size_t kFailureLines = 3;
 // Hands a file's contents to `emit` in pieces.
 using ContentsProducer = std::function<void(const std::function<void(std::string_view)>& emit)>;
 
+// One file of a save of several (a report with its data files and note): where it goes, its name
+// as the user gave it, for the message, and its contents.
+struct FileToSave {
+  std::filesystem::path path;
+  std::string name;
+  ContentsProducer produce;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -29,6 +38,12 @@ class Host {
   virtual std::string saveFile(const std::filesystem::path& path, std::string_view name,
                                const ContentsProducer& produce,
                                const std::function<void()>& whileWriting) = 0;
+  // Writes every file of `files` whole, or none of them: every target is checked before any is
+  // written, all are written before any is put in place, and where one fails every old file is
+  // kept. Returns "" or one message for the screen (within kFailureLines lines) naming the file
+  // that failed and why, and every file that was not written.
+  virtual std::string saveFiles(const std::vector<FileToSave>& files,
+                                const std::function<void()>& whileWriting) = 0;
   // Each file the user asked for (a report, each of its data files) once written whole, so that
   // a host without a folder of its own (a page) can hand it over.
   virtual void fileWritten(const std::string& path) { (void)path; }

@@ -673,17 +673,21 @@ std::string calculationNoteHtml(SharedRecords& records, const std::string& date)
   return text;
 }
 
+FileToSave noteToSave(SharedRecords& records, const std::filesystem::path& directory,
+                      const std::function<void()>& whileWriting) {
+  const std::string name = noteFileName(records.plate);
+  return {
+      directory / name, name,
+      [&records, date = today(), whileWriting](const std::function<void(std::string_view)>& emit) {
+        produceNote(records, date, emit, whileWriting);
+      }};
+}
+
 std::string writeCalculationNote(SharedRecords& records, Host& host,
                                  const std::filesystem::path& directory,
                                  const std::function<void()>& whileWriting) {
-  const std::string name = noteFileName(records.plate);
-  const std::string date = today();
-  return host.saveFile(
-      directory / name, name,
-      [&](const std::function<void(std::string_view)>& emit) {
-        produceNote(records, date, emit, whileWriting);
-      },
-      whileWriting);
+  const FileToSave note = noteToSave(records, directory, whileWriting);
+  return host.saveFile(note.path, note.name, note.produce, whileWriting);
 }
 
 }  // namespace placas

@@ -21,6 +21,12 @@ std::string noteFileName(const PlateData& plate);
 // The whole note, dated `date` (as "2026-12-26").
 std::string calculationNoteHtml(SharedRecords& records, const std::string& date);
 
+// The note in `directory`, dated today (UTC), for the host's saveFiles, which writes it with the
+// report. `records` is read when it is written.
+FileToSave noteToSave(SharedRecords& records,
+                      const std::filesystem::path& directory = std::filesystem::path("."),
+                      const std::function<void()>& whileWriting = {});
+
 // Writes the note in `directory` through the host, dated today (UTC). Returns "" or the message
 // of the failure, as the report's.
 std::string writeCalculationNote(

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -253,19 +254,26 @@ std::vector<std::string> dataFileNames(const PlateData& plate) {
           plate.fileName + "-reacciones.csv", plate.fileName + "-diseno.csv"};
 }
 
+std::vector<FileToSave> dataFilesToSave(SharedRecords& records,
+                                        const std::filesystem::path& directory,
+                                        const std::function<void()>& whileWriting) {
+  const std::vector<std::string> names = dataFileNames(records.plate);
+  const Producer producers[] = {producePoints, produceSummary, produceReactions, produceDesign};
+  // Worked out once for the four files, which are written later, together.
+  const auto design = std::make_shared<const DesignData>(designData(records));
+  std::vector<FileToSave> files;
+  for (std::size_t f = 0; f < names.size(); ++f)
+    files.push_back({directory / names[f], names[f],
+                     [&records, design, produce = producers[f], whileWriting](const Emit& emit) {
+                       produce(records, *design, emit, whileWriting);
+                     }});
+  return files;
+}
+
 std::string writeDataFiles(SharedRecords& records, Host& host,
                            const std::filesystem::path& directory,
                            const std::function<void()>& whileWriting) {
-  const std::vector<std::string> names = dataFileNames(records.plate);
-  const Producer producers[] = {producePoints, produceSummary, produceReactions, produceDesign};
-  const DesignData design = designData(records);
-  for (std::size_t f = 0; f < names.size(); ++f) {
-    const std::string failure = host.saveFile(
-        directory / names[f], names[f],
-        [&](const Emit& emit) { producers[f](records, design, emit, whileWriting); }, whileWriting);
-    if (!failure.empty()) return failure;
-  }
-  return "";
+  return host.saveFiles(dataFilesToSave(records, directory, whileWriting), whileWriting);
 }
 
 }  // namespace placas

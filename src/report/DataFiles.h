@@ -75,8 +75,15 @@ std::vector<SummaryLine> summaryLines(SharedRecords& records,
 // "-reacciones.csv", "-diseno.csv".
 std::vector<std::string> dataFileNames(const PlateData& plate);
 
-// Writes them all beside the report in `directory`, each through the host as the report is. Returns
-// "" or the message of the first failure.
+// The four files beside the report in `directory`, for the host's saveFiles: the report's save
+// puts them in place together with the report and the note. `records` is read when they are
+// written.
+std::vector<FileToSave> dataFilesToSave(SharedRecords& records,
+                                        const std::filesystem::path& directory,
+                                        const std::function<void()>& whileWriting = {});
+
+// Writes them all beside the report in `directory` through the host, all four or none. Returns
+// "" or the host's message.
 std::string writeDataFiles(SharedRecords& records, Host& host,
                            const std::filesystem::path& directory = std::filesystem::path("."),
                            const std::function<void()>& whileWriting = {});

@@ -196,15 +196,17 @@ std::string reportFileName(const PlateData& plate) {
   return plate.fileName + ".txt";
 }
 
+FileToSave reportToSave(SharedRecords& records, const std::filesystem::path& directory) {
+  const std::string name = reportFileName(records.plate);
+  return {directory / name, name, [&records](const std::function<void(std::string_view)>& emit) {
+            produceReport(records, emit);
+          }};
+}
+
 std::string writeReport(SharedRecords& records, Host& host, const std::filesystem::path& directory,
                         const std::function<void()>& whileWriting) {
-  const std::string name = reportFileName(records.plate);
-  return host.saveFile(
-      directory / name, name,
-      [&records](const std::function<void(std::string_view)>& emit) {
-        produceReport(records, emit);
-      },
-      whileWriting);
+  const FileToSave report = reportToSave(records, directory);
+  return host.saveFile(report.path, report.name, report.produce, whileWriting);
 }
 
 }  // namespace placas

@@ -23,6 +23,11 @@ std::string reportText(SharedRecords& records);
 // The report's file name: the name field with ".txt" after it.
 std::string reportFileName(const PlateData& plate);
 
+// The report as fileName + ".txt" in `directory`, for the host's saveFiles, which writes it with
+// its data files and note. `records` is read when it is written.
+FileToSave reportToSave(SharedRecords& records,
+                        const std::filesystem::path& directory = std::filesystem::path("."));
+
 // Writes the report as fileName + ".txt" in `directory` through the host, which replaces a report
 // of that name whole or not at all. Returns "" on success, else the host's one-line message
 // naming the file, its folder and the failure. A large report calls `whileWriting` after each

@@ -19,8 +19,10 @@ constexpr Colour kPanelColour = Colour::Red;  // something went wrong
 constexpr Colour kMessageColour = Colour::White;
 constexpr Colour kPromptColour = Colour::Yellow;
 
+}  // namespace
+
 // The message cut into lines of at most kMessageWidth characters, at a blank where there is one.
-std::vector<std::string> wrapped(std::string_view message) {
+std::vector<std::string> messageLines(std::string_view message) {
   std::vector<std::string> lines;
   while (!message.empty() && lines.size() < kMostLines) {
     std::size_t cut = message.size();
@@ -41,6 +43,8 @@ std::vector<std::string> wrapped(std::string_view message) {
   if (lines.empty()) lines.emplace_back();
   return lines;
 }
+
+namespace {
 
 // What a message covers, put back as it was when the message is dismissed: the pixels and the
 // whole drawing state. The key queue is not part of it, so the key that dismisses the message
@@ -72,7 +76,7 @@ class CoveredScreen {
 
 void showFailure(ScreenDevice& screen, std::string_view message) {
   const CoveredScreen covered(screen);
-  const std::vector<std::string> lines = wrapped(message);
+  const std::vector<std::string> lines = messageLines(message);
 
   // Message lines, a blank row and the prompt, centred on the screen with a row of margin.
   const int textRows = static_cast<int>(lines.size()) + 2;

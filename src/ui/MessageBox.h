@@ -2,7 +2,9 @@
 // A message over whatever the screen shows, for failures the user must hear about.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Host.h"
 #include "platform/ScreenDevice.h"
@@ -17,5 +19,9 @@ namespace placas {
 // key and puts the screen back as it was: pixels, text position, colour, last point, viewport,
 // window and macro pen.
 void showFailure(ScreenDevice& screen, std::string_view message);
+
+// The lines showFailure cuts `message` into, so that a host can keep a message to
+// kFailureLines of them.
+std::vector<std::string> messageLines(std::string_view message);
 
 }  // namespace placas

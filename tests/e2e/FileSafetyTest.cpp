@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -237,7 +241,8 @@ TEST_F(FileSafetyTest, TheKeyRecordIsNeverWrittenOver) {
   EXPECT_EQ(run({"--headless", "--record", "teclas.png", "--screenshot", "enlace.png"}).status, 2);
   EXPECT_EQ(testing::contentsOf(folder / "teclas.png"), "");
 
-  // The report (and its data files) over the record: refused as it is met, the record goes on.
+  // The report (and its data files) over the record: refused before any of them is written,
+  // the record goes on.
   for (const char* record : {"teclas.txt", "teclas.csv"}) {
     SCOPED_TRACE(record);
     fs::remove(folder / "teclas.txt");
@@ -245,7 +250,12 @@ TEST_F(FileSafetyTest, TheKeyRecordIsNeverWrittenOver) {
     const Ran ran = run({"--headless", "--csv", "--keys", keys.string(), "--record", record});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo " + std::string(record) + " en " +
-                           folder.string() + ": es el archivo donde se graban las teclas\n");
+                           folder.string() +
+                           ": es el archivo donde se graban las teclas. Quedan como estaban: "
+                           "teclas.csv, teclas-resumen.csv, teclas-reacciones.csv, "
+                           "teclas-diseno.csv y teclas.txt\n");
+    EXPECT_FALSE(
+        fs::exists(folder / (std::string(record) == "teclas.txt" ? "teclas.csv" : "teclas.txt")));
     EXPECT_EQ(testing::contentsOf(folder / record),
               "1{Enter}\nG{Del}{Del}{Del}{Del}{Del}{Del}teclas{Enter}\n{Esc}")
         << "the keys up to the one that dismissed the message";
@@ -359,6 +369,167 @@ TEST_F(FileSafetyTest, MessagesNameTheFolderWhereTheFailureIs) {
   EXPECT_EQ(testing::contentsOf(outputs / "stderr.txt"),
             "placas: No se pudo crear el archivo prueba.txt en " + gone.string() +
                 " (borrada): la carpeta no existe\n");
+}
+
+// The files of one report with --csv --nota, in the order they are put in place, and how the
+// message after a failure names them all.
+const std::vector<std::string> kReportFiles = {
+    "prueba.csv",        "prueba-resumen.csv", "prueba-reacciones.csv",
+    "prueba-diseno.csv", "prueba.html",        "prueba.txt"};
+constexpr std::string_view kAllKept =
+    ". Quedan como estaban: prueba.csv, prueba-resumen.csv, prueba-reacciones.csv, "
+    "prueba-diseno.csv, prueba.html y prueba.txt\n";
+
+std::string earlier(const std::string& name) {
+  return "anterior " + name + "\r\n";
+}
+
+// Each of the report's files there before, or none; `except` is left out.
+void putEarlierFiles(const fs::path& work, bool there, const std::string& except = {}) {
+  if (!there) return;
+  for (const std::string& name : kReportFiles)
+    if (name != except) testing::writeFile(work / name, earlier(name));
+}
+
+// Every file of the report as it was before the run: the earlier one, or none; and nothing
+// else in `work` but `others`.
+void expectAllAsTheyWere(const fs::path& work, bool there, std::vector<std::string> others = {}) {
+  for (const std::string& name : kReportFiles) {
+    SCOPED_TRACE(name);
+    if (std::find(others.begin(), others.end(), name) != others.end()) continue;
+    if (there) {
+      EXPECT_EQ(testing::contentsOf(work / name), earlier(name));
+      others.push_back(name);
+    } else {
+      EXPECT_FALSE(fs::exists(work / name));
+    }
+  }
+  std::sort(others.begin(), others.end());
+  EXPECT_EQ(testing::namesIn(work), others) << "no temporary file or kept copy is left";
+}
+
+// A report with its data files and note is one save: where any of its six files cannot be
+// written, none is, every earlier file stays, and the one message says which failed and that
+// all are as they were.
+TEST_F(FileSafetyTest, AReportWithItsDataFilesAndNoteIsWrittenWholeOrNotAtAll) {
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  for (const bool there : {false, true}) {
+    for (const std::string& blocked : kReportFiles) {
+      SCOPED_TRACE(blocked + (there ? ", with earlier files" : ", with none"));
+      const fs::path work = folder / ("w-" + blocked + (there ? "-antes" : ""));
+      fs::create_directory(work);
+      putEarlierFiles(work, there, blocked);
+      fs::create_directory(work / blocked);
+      const Ran ran = run({"--headless", "--csv", "--nota", "--keys", keys.string()}, work);
+      EXPECT_EQ(ran.status, 1);
+      EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo " + blocked + " en " +
+                             work.string() + ": ya existe una carpeta con ese nombre" +
+                             std::string(kAllKept));
+      expectAllAsTheyWere(work, there, {blocked});
+      EXPECT_TRUE(fs::is_empty(work / blocked));
+    }
+    // Nothing in the way: all six are new, and nothing else is left.
+    const fs::path work = folder / (there ? "todo-antes" : "todo");
+    fs::create_directory(work);
+    putEarlierFiles(work, there);
+    const Ran ran = run({"--headless", "--csv", "--nota", "--keys", keys.string()}, work);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    std::vector<std::string> names = kReportFiles;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(testing::namesIn(work), names);
+    for (const std::string& name : kReportFiles) {
+      const std::string contents = testing::contentsOf(work / name);
+      EXPECT_NE(contents, earlier(name)) << name;
+      EXPECT_FALSE(contents.empty()) << name;
+    }
+  }
+}
+
+// The same when a file fails after the others are written (its close fails: the data were not
+// kept) or when it cannot be put in place after others are (its rename fails): those already in
+// place get their earlier files back, or go when there were none.
+TEST_F(FileSafetyTest, AFileFailingLateInASaveOfSeveralPutsEveryEarlierFileBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
+#else
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  for (const bool there : {false, true}) {
+    // The design moments go through a link to a folder whose files' close fails.
+    SCOPED_TRACE(there ? "with earlier files" : "with none");
+    const fs::path work = folder / (there ? "cierre-antes" : "cierre");
+    const fs::path failing = folder / (there ? "falla-antes" : "falla");
+    fs::create_directory(work);
+    fs::create_directory(failing);
+    putEarlierFiles(work, there, "prueba-diseno.csv");
+    fs::create_symlink(failing / "diseno.csv", work / "prueba-diseno.csv");
+    if (there) testing::writeFile(failing / "diseno.csv", earlier("prueba-diseno.csv"));
+    const Ran closing = run({"--headless", "--csv", "--nota", "--keys", keys.string()}, work, {},
+                            {std::string("LD_PRELOAD=") + PLACAS_FAILING_CLOSE,
+                             "PLACAS_FAILING_CLOSE=" + failing.string() + "/"});
+    EXPECT_EQ(closing.status, 1);
+    EXPECT_EQ(closing.err, "placas: No se pudo escribir el archivo diseno.csv en " +
+                               failing.string() + ": Input/output error" + std::string(kAllKept));
+    expectAllAsTheyWere(work, there, {"prueba-diseno.csv"});
+    EXPECT_EQ(testing::namesIn(failing),
+              there ? std::vector<std::string>{"diseno.csv"} : std::vector<std::string>{});
+    if (there) {
+      EXPECT_EQ(testing::contentsOf(failing / "diseno.csv"), earlier("prueba-diseno.csv"));
+    }
+
+    // The first, a middle one and the last put in place refused at their rename.
+    for (const char* refused : {"prueba.csv", "prueba.html", "prueba.txt"}) {
+      SCOPED_TRACE(refused);
+      const fs::path renaming = folder / ("r-" + std::string(refused) + (there ? "-antes" : ""));
+      fs::create_directory(renaming);
+      putEarlierFiles(renaming, there);
+      const Ran ran = run({"--headless", "--csv", "--nota", "--keys", keys.string()}, renaming, {},
+                          {std::string("LD_PRELOAD=") + PLACAS_FAILING_RENAME,
+                           std::string("PLACAS_FAILING_RENAME=") + refused});
+      EXPECT_EQ(ran.status, 1);
+      EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo " + std::string(refused) + " en " +
+                             renaming.string() + ": Input/output error" + std::string(kAllKept));
+      expectAllAsTheyWere(renaming, there);
+    }
+  }
+#endif
+}
+
+// A signal while the files of a report are written, some of them complete and waiting for the
+// others: the program ends as the signal ends any program, no temporary file is left, and
+// every earlier file is as it was.
+TEST_F(FileSafetyTest, ASignalDuringASaveOfSeveralLeavesEveryFileAsItWas) {
+  // 600 divisions: some 50 MB for the report and for each of the large data files, so that the
+  // later files are still being written when the first is complete.
+  const fs::path keys = file("keys.txt", "D600{Enter}I1  {Enter}1{Enter}G{Enter}");
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(::strsignal(signalNumber));
+    const fs::path work = folder / ("s" + std::to_string(signalNumber));
+    fs::create_directory(work);
+    putEarlierFiles(work, true);
+    testing::ChildStart start;
+    start.command = {PLACAS_BINARY, "--headless", "--csv", "--nota", "--keys", keys.string()};
+    start.folder = work;
+    start.errors = outputs / "stderr.txt";
+    testing::ChildProcess child(start);
+    ASSERT_EQ(child.startFailure(), "");
+    // A complete file waits under a temporary name of its own while the next ones are written:
+    // with five waiting, the report is being written.
+    const auto waiting = [&work] {
+      std::size_t count = 0;
+      for (const auto& entry : fs::directory_iterator(work))
+        if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++count;
+      return count == kReportFiles.size() - 1;
+    };
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!waiting() && child.running() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waiting()) << "the five files were never seen waiting: " << child.howItEnded();
+    ASSERT_EQ(::kill(child.pid(), signalNumber), 0);
+    ASSERT_TRUE(child.waitFor(std::chrono::seconds(30)));
+    EXPECT_EQ(child.howItEnded(), "killed by signal " + std::to_string(signalNumber));
+    expectAllAsTheyWere(work, true);
+    EXPECT_EQ(testing::contentsOf(outputs / "stderr.txt"), "");
+  }
 }
 
 }  // namespace

@@ -209,9 +209,9 @@ TEST(UserGuide, TrapTheReportGoesWhereTheNameSays) {
   const auto refused = runProgramWithKeys(keys, ScriptEnd::CloseWindow, csv);
   EXPECT_TRUE(refused.files.empty());
   // (The folder the message names after "en" may go on the next line of the box.) The data
-  // files go first, so the first file refused is the first of them.
-  EXPECT_TRUE(testing::cellsShow(*refused.screen, 14, 5,
-                                 "No se pudo crear el archivo sub/losa.csv en", 15));
+  // files are put in place before the report, so the first file refused is the first of them.
+  EXPECT_TRUE(
+      testing::failureBoxBegins(*refused.screen, "No se pudo crear el archivo sub/losa.csv en"));
 }
 
 TEST(UserGuide, TrapOvertypingALongerValue) {

@@ -27,6 +27,7 @@
 #include "support/ProgramRunner.h"
 #include "support/ScreenText.h"
 #include "support/TestFiles.h"
+#include "ui/MessageBox.h"
 #include "ui/ProgressBar.h"
 
 namespace placas {
@@ -401,26 +402,33 @@ TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
   testing::ScratchFolder folder;
   fs::create_directory(folder.path() / "carpeta-resumen.csv");
   SharedRecords records = uniformLoad(1);
-  // Each message names the folder the file was to go to.
-  const std::string in = " en " + folder.path().string();
+  // Each message names the folder the file was to go to (its last part where the whole would
+  // not fit in the box), and every file, none of which is written.
+  const std::string in = folder.path().string();
   const struct {
     const char* fileName;
-    std::string message;
-    std::vector<std::string> left;
+    std::string before, after;  // the message around the folder
   } cases[] = {
-      {"falta/x",
-       "No se pudo crear el archivo falta/x.csv" + in + ": la carpeta no existe",
-       {"carpeta-resumen.csv"}},
-      {"carpeta",
-       "No se pudo guardar el archivo carpeta-resumen.csv" + in +
-           ": ya existe una carpeta con ese nombre",
-       {"carpeta-resumen.csv", "carpeta.csv"}},
+      {"falta/x", "No se pudo crear el archivo falta/x.csv en ",
+       ": la carpeta no existe. Quedan como estaban: falta/x.csv, falta/x-resumen.csv, "
+       "falta/x-reacciones.csv y falta/x-diseno.csv"},
+      {"carpeta", "No se pudo guardar el archivo carpeta-resumen.csv en ",
+       ": ya existe una carpeta con ese nombre. Quedan como estaban: carpeta.csv, "
+       "carpeta-resumen.csv, carpeta-reacciones.csv y carpeta-diseno.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fileName);
     records.plate.fileName = c.fileName;
-    EXPECT_EQ(writeDataFiles(records, folder.path()), c.message);
-    EXPECT_EQ(testing::namesIn(folder.path()), c.left);
+    const std::string message = writeDataFiles(records, folder.path());
+    ASSERT_TRUE(message.starts_with(c.before) && message.ends_with(c.after)) << message;
+    const std::string shown =
+        message.substr(c.before.size(), message.size() - c.before.size() - c.after.size());
+    if (shown != in) {
+      EXPECT_TRUE(shown.starts_with("...")) << shown;
+      EXPECT_TRUE(in.ends_with(shown.substr(3))) << shown;
+    }
+    EXPECT_LE(messageLines(message).size(), kFailureLines) << message;
+    EXPECT_EQ(testing::namesIn(folder.path()), std::vector<std::string>{"carpeta-resumen.csv"});
     EXPECT_TRUE(fs::is_empty(folder.path() / "carpeta-resumen.csv"));
   }
 
@@ -434,7 +442,8 @@ TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
     if (!limit.ok) GTEST_SKIP() << "cannot limit the file size here";
     EXPECT_EQ(writeDataFiles(records, other.path()),
               "No se pudo escribir el archivo prueba.csv en " + other.path().string() +
-                  ": el archivo es demasiado grande");
+                  ": el archivo es demasiado grande. Quedan como estaban: prueba.csv, "
+                  "prueba-resumen.csv, prueba-reacciones.csv y prueba-diseno.csv");
   }
   EXPECT_EQ(testing::namesIn(other.path()), std::vector<std::string>{"prueba.csv"});
   EXPECT_EQ(contentsOf(other.path() / "prueba.csv"), "anterior\r\n");
@@ -468,25 +477,25 @@ TEST(DataFiles, TheCommandLoopWritesThemWithEveryReportWhenAsked) {
 // The message box of a failed report is on the screen, its first line beginning with `message`
 // (the folder named after it may go on the next line).
 bool showsFailure(const ScreenDevice& screen, const std::string& message) {
-  return testing::cellsShow(screen, 14, 5, message, 15);
+  return testing::failureBoxBegins(screen, message);
 }
 
 TEST(DataFiles, AFailureIsShownAsTheReportsIs) {
-  // The data files go first: the first is refused, one message, and nothing else is tried.
+  // The first data file refused: one message, and nothing written.
   auto refused = testing::runProgramWithKeys("1{Enter}G{Del}{Del}{Del}{Del}{Del}{Del}nada/x{Enter}",
                                              testing::ScriptEnd::CloseWindow, withCsv());
   EXPECT_TRUE(refused.files.empty());
   EXPECT_TRUE(showsFailure(*refused.screen, "No se pudo crear el archivo nada/x.csv en"));
 
-  // The summary refused: the same message box, which takes one key; the report is not written,
-  // so that no report stands beside data files older than itself.
+  // The summary refused: the same message box, which takes one key; neither the report nor any
+  // other data file is written, so that no file stands beside others older than itself.
   const auto folderInTheWay = [](const fs::path& folder) {
     fs::create_directory(folder / "prueba-resumen.csv");
   };
   auto shown = testing::runProgramWithKeys("1{Enter}G{Enter}", testing::ScriptEnd::CloseWindow,
                                            withCsv(), folderInTheWay);
   EXPECT_EQ(shown.files.count("prueba.txt"), 0u);
-  EXPECT_EQ(shown.files.count("prueba.csv"), 1u);
+  EXPECT_EQ(shown.files.count("prueba.csv"), 0u);
   EXPECT_TRUE(showsFailure(*shown.screen, "No se pudo guardar el archivo prueba-resumen.csv en"));
   const auto goesOn = testing::runProgramWithKeys("1{Enter}G{Enter}x", testing::ScriptEnd::Esc,
                                                   withCsv(), folderInTheWay);

@@ -25,4 +25,12 @@ inline bool cellsShow(const ScreenDevice& screen, int row, int column, std::stri
   return true;
 }
 
+// True when the message box of a failure (ui/MessageBox.h) begins its first line with `text`:
+// row 14 for a message of one or two lines, row 13 for one of three.
+inline bool failureBoxBegins(const ScreenDevice& screen, std::string_view text) {
+  constexpr int kMessageColour = 15;
+  return cellsShow(screen, 14, 5, text, kMessageColour) ||
+         cellsShow(screen, 13, 5, text, kMessageColour);
+}
+
 }  // namespace placas::testing

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -233,6 +234,43 @@ TEST_F(WineNameTest, ReportSavedOverTwiceAndReadOnlyTargetKept) {
             "lectura\n");
   EXPECT_EQ(refused.files.at("a/b/dos.txt"), native.files.at("a/b/dos.txt"));
   EXPECT_EQ(refused.files.size(), 1u);
+}
+
+// A report with its data files and note is one save on Windows too: with one of its files in the
+// way, none is written, the earlier ones stay and the message names them all; with none in the
+// way, all six are replaced and nothing else is left.
+TEST_F(WineNameTest, AReportWithItsDataFilesAndNoteIsWrittenWholeOrNotAtAll) {
+  const auto runAll = [this](const std::string& keys) {
+    const fs::path keyFile = scratch.path() / "keys.txt";
+    testing::writeFile(keyFile, keys);
+    return runInSessionFolder(kWine, {"--headless", "--csv", "--nota", "--keys", keyFile.string()},
+                              scratch.path() / "w", true);
+  };
+  const WineSessionRun first = runAll("1{Enter}" + reportNamed("dos"));
+  ASSERT_EQ(first.failure, "");
+  EXPECT_EQ(first.status, 0) << first.errors;
+  ASSERT_EQ(first.files.size(), 6u);
+
+  const fs::path inTheWay = scratch.path() / "w" / "a" / "b" / "dos-reacciones.csv";
+  fs::remove(inTheWay);
+  fs::create_directory(inTheWay);
+  const WineSessionRun refused = runAll("1{Enter}A8{Enter}" + reportNamed("dos"));
+  ASSERT_EQ(refused.failure, "");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.errors,
+            "placas: No se pudo guardar el archivo dos-reacciones.csv en ROOT/a/b: ya existe una "
+            "carpeta con ese nombre. Quedan como estaban: dos.csv, dos-resumen.csv, "
+            "dos-reacciones.csv, dos-diseno.csv, dos.html y dos.txt\n");
+  std::map<std::string, std::string> kept = first.files;
+  kept.erase("a/b/dos-reacciones.csv");
+  EXPECT_EQ(refused.files, kept);
+
+  fs::remove(inTheWay);
+  const WineSessionRun replaced = runAll("1{Enter}A8{Enter}" + reportNamed("dos"));
+  ASSERT_EQ(replaced.failure, "");
+  EXPECT_EQ(replaced.status, 0) << replaced.errors;
+  ASSERT_EQ(replaced.files.size(), 6u);
+  for (const auto& [name, contents] : kept) EXPECT_NE(replaced.files.at(name), contents) << name;
 }
 
 // Paths on the command line with letters beyond ASCII, as a Spanish user's folders have them:

@@ -19,11 +19,21 @@ std::optional<int> scaleFrom(std::string_view text) {
 }
 
 bool endsInPng(std::string_view name) {
-  if (name.size() <= 4) return false;
+  if (name.size() < 4) return false;
   std::string suffix(name.substr(name.size() - 4));
   for (char& c : suffix)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return suffix == ".png";
+}
+
+// Whether the file's own name, after its folders, has something before its ".png".
+bool namesBeforePng(std::string_view name) {
+#ifdef _WIN32
+  const std::size_t folders = name.find_last_of("/\\");
+#else
+  const std::size_t folders = name.find_last_of('/');
+#endif
+  return name.size() - (folders == std::string_view::npos ? 0 : folders + 1) > 4;
 }
 
 const OptionDescription* describedOption(std::string_view word) {
@@ -80,6 +90,11 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
     } else if (word == "--screenshot") {
       if (!endsInPng(value)) {
         result.error = translated("--screenshot wants a file name ending in .png, not %s", {value});
+        return result;
+      }
+      if (!namesBeforePng(value)) {
+        result.error = translated(
+            "--screenshot wants a name before .png (as in pantalla.png), not %s", {value});
         return result;
       }
       options.screenshot = value;

@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
   // A picture that could not be kept would be found missing only at the end of the run.
   if (!options.screenshot.empty()) {
     if (const int error = checkSaveTarget(options.screenshot); error != 0)
-      return refuse(
-          translated("cannot write %s: %s", {options.screenshot, describeSaveError(error)}));
+      return refuse(translated("cannot write %s: %s",
+                               {options.screenshot, translated(describeSaveError(error))}));
     if (!options.recordFile.empty() && sameFile(options.screenshot, options.recordFile))
       return refuse(
           translated("--record and --screenshot name the same file, %s", {options.recordFile}));
@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
   if (!options.keyFile.empty()) {
     if (const KeyScriptResult loaded = loadKeyScript(options.keyFile, script);
         !loaded.error.empty())
-      return refuse(loaded.error);
+      return refuse(describeKeyScriptFault(
+          loaded, [](std::string_view english) { return translated(english); }));
   }
 
   // Before the window: its library then leaves these signals to us.

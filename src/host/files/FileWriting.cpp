@@ -7,12 +7,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #ifdef _WIN32
 #include "host/files/win32/WindowsNames.h"
 #endif
 #include "model/Host.h"
 #include "platform/CodePage437.h"
+#include "ui/MessageBox.h"
 
 namespace placas {
 
@@ -122,7 +126,8 @@ std::string folderText(const std::filesystem::path& directory) {
 
 // `screenName` is the file's name as the screen shows it, `systemName` as the system does.
 WriteOutcome failure(const SaveFault& fault, const std::string& screenName,
-                     const std::string& systemName, const std::string& folder) {
+                     const std::string& systemName, const std::string& folder,
+                     std::size_t longest = kLongestMessage) {
   constexpr std::array<std::string_view, 3> kVerb = {"crear", "escribir", "guardar"};
   std::string head = "No se pudo ";
   head += kVerb[static_cast<std::size_t>(fault.stage)];
@@ -141,11 +146,10 @@ WriteOutcome failure(const SaveFault& fault, const std::string& screenName,
   head += screenName + " en ";
   std::string shown = codePage437FromUtf8(folder);
   const std::size_t fixed = head.size() + tail.size();
-  if (fixed + shown.size() > kLongestMessage) {
+  if (fixed + shown.size() > longest) {
     // Cut from the left, at a folder boundary where one is in reach.
-    const std::size_t room = kLongestMessage > fixed + kCutMark.size() + 1
-                                 ? kLongestMessage - fixed - kCutMark.size()
-                                 : 1;
+    const std::size_t room =
+        longest > fixed + kCutMark.size() + 1 ? longest - fixed - kCutMark.size() : 1;
     std::string kept = shown.substr(shown.size() - std::min(room, shown.size()));
     const auto slash = std::find_if(kept.begin(), kept.end(), isSeparator);
     if (slash != kept.end() && slash != kept.begin()) kept.erase(kept.begin(), slash);
@@ -162,59 +166,204 @@ std::string folderPart(const std::string& path) {
   return at == 0 ? path.substr(0, 1) : path.substr(0, at);
 }
 
+// One file's save: its safe save, and its failure as a message names it.
+class FileSave {
+ public:
+  FileSave(const std::filesystem::path& path, std::string_view name, const SaveRules& rules)
+      : target(textOf(path)), name(name), rules(rules) {
+    // The folder a message names is the one the name was given in, whatever folders the name
+    // itself goes through; when a link leads elsewhere, the file and folder where it failed.
+    directory = target.size() > name.size() && target.ends_with(name)
+                    ? pathOf(target.substr(0, target.size() - name.size()))
+                    : path.parent_path();
+  }
+
+  // Refuses the target, or creates its temporary file.
+  SaveFault start() {
+#ifdef _WIN32
+    // The name as given, before its folder was put in front: Windows reads "a:b" as a drive,
+    // which a folder put in front of it gives way to (the folder asked for is then the current
+    // one).
+    if (const WindowsNameFault refused = checkWindowsName(name, false); refused.error != 0) {
+      refusedName = true;
+      return {SaveStage::Create, refused.error, refused.detail};
+    }
+#endif
+    save.emplace(target, rules);
+    return save->fault();
+  }
+
+  // Written in large pieces; after the first fault the rest is only skipped. Whatever stops the
+  // writing leaves no partial file behind: the save is abandoned.
+  void fill(const ContentsProducer& produce, const std::function<void()>& whileWriting) {
+    constexpr std::size_t kChunk = 1 << 16;
+    std::string buffer;
+    produce([&](std::string_view line) {
+      if (save->fault()) return;
+      buffer += line;
+      if (buffer.size() >= kChunk) {
+        save->write(buffer);
+        buffer.clear();
+        if (whileWriting) whileWriting();
+      }
+    });
+    save->write(buffer);
+  }
+
+  SafeSave& safeSave() {
+    return *save;
+  }
+
+  // The message of `fault`, kept to `longest` characters on the screen.
+  WriteOutcome failed(const SaveFault& fault, std::size_t longest = kLongestMessage) const {
+    // The name typed on the screen is code-page-437 text, and the file's name its bytes.
+    const auto givenNameFailed = [&](const std::filesystem::path& folder) {
+      return failure(fault, name, utf8FromCodePage437(name),
+                     rules.namesFolder ? folderText(folder) : std::string(), longest);
+    };
+    if (refusedName)
+      return givenNameFailed(target == name ? std::filesystem::path(".") : directory);
+    const std::string where = save ? save->replacedPath() : std::string();
+    if (where.empty() || where == target) return givenNameFailed(directory);
+    const auto slash = std::find_if(where.rbegin(), where.rend(), isSeparator);
+    const std::string file = slash == where.rend() ? where : std::string(slash.base(), where.end());
+    return failure(fault, codePage437FromUtf8(file), file,
+                   rules.namesFolder ? folderText(pathOf(folderPart(where))) : std::string(),
+                   longest);
+  }
+
+  std::string folder() const {
+    return folderText(directory);
+  }
+  const std::string& givenName() const {
+    return name;
+  }
+
+ private:
+  std::string target;
+  std::string name;
+  const SaveRules& rules;
+  std::filesystem::path directory;
+  bool refusedName = false;
+  std::optional<SafeSave> save;
+};
+
+// "a, b y c".
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    if (at > 0) text += at + 1 == names.size() ? " y " : ", ";
+    text += names[at];
+  }
+  return text;
+}
+
+// The names of a group, the part they share written once when they all begin with it: "prueba.csv,
+// -resumen.csv y .txt".
+std::vector<std::string> shortened(const std::vector<std::string>& names) {
+  std::size_t shared = names.front().size();
+  for (const std::string& other : names)
+    shared = std::min<std::size_t>(
+        shared, static_cast<std::size_t>(std::mismatch(names.front().begin(), names.front().end(),
+                                                       other.begin(), other.end())
+                                             .first -
+                                         names.front().begin()));
+  // The shared part ends where every name's own ending begins, at a "." or a "-".
+  const auto endingAt = [&](std::size_t at) {
+    return std::all_of(names.begin(), names.end(), [at](const std::string& name) {
+      return at < name.size() && (name[at] == '.' || name[at] == '-');
+    });
+  };
+  while (shared > 0 && !endingAt(shared)) --shared;
+  if (shared == 0) return names;
+  std::vector<std::string> parts{names.front()};
+  for (std::size_t at = 1; at < names.size(); ++at) parts.push_back(names[at].substr(shared));
+  return parts;
+}
+
+// The failure of one file of a group, then every file of the group, none of which was written:
+// "No se pudo crear el archivo prueba.csv en /home/usuario: permiso denegado. Quedan como
+// estaban: prueba.csv, prueba-resumen.csv, ... y prueba.txt".
+WriteOutcome groupFailure(const std::vector<std::unique_ptr<FileSave>>& saves, std::size_t at,
+                          const SaveFault& fault) {
+  constexpr std::string_view kKept = ". Quedan como estaban: ";
+  std::vector<std::string> screenNames, systemNames;
+  for (const auto& save : saves) {
+    screenNames.push_back(save->givenName());
+    systemNames.push_back(utf8FromCodePage437(save->givenName()));
+  }
+  // The names whole where they fit beside the folder's last part, else shortened; the folder is
+  // cut until the message fits in the box's lines, which break at blanks.
+  constexpr std::size_t kFolderRoom = 24;
+  constexpr std::size_t kStep = 8;
+  WriteOutcome outcome;
+  for (const bool whole : {true, false}) {
+    const std::string list =
+        std::string(kKept) + listed(whole ? screenNames : shortened(screenNames));
+    const std::size_t narrowest = whole ? kFolderRoom : 0;
+    for (std::size_t room = kLongestMessage > list.size() ? kLongestMessage - list.size() : 0;
+         room >= narrowest; room -= std::min(room, kStep)) {
+      outcome = saves[at]->failed(fault, room);
+      outcome.failure += list;
+      if (messageLines(outcome.failure).size() <= kFailureLines || (!whole && room == 0)) {
+        outcome.terminalFailure += std::string(kKept) + listed(systemNames);
+        return outcome;
+      }
+    }
+  }
+  return outcome;
+}
+
+// The watcher told of a save from its start to its end.
+struct Watching {
+  SaveWatcher* watcher;
+  Watching(SaveWatcher* watcher, std::string_view name) : watcher(watcher) {
+    if (watcher != nullptr) watcher->saveStarted(std::string(name));
+  }
+  ~Watching() {
+    if (watcher != nullptr) watcher->saveEnded();
+  }
+  Watching(const Watching&) = delete;
+  Watching& operator=(const Watching&) = delete;
+};
+
 }  // namespace
 
 WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view name,
                              const ContentsProducer& produce,
                              const std::function<void()>& whileWriting, const SaveRules& rules) {
-  // The folder a message names is the one the name was given in, whatever folders the name
-  // itself goes through; when a link leads elsewhere, the file and folder where it failed.
-  const std::string target = textOf(path);
-  const std::filesystem::path directory =
-      target.size() > name.size() && target.ends_with(name)
-          ? pathOf(target.substr(0, target.size() - name.size()))
-          : path.parent_path();
-  // The name typed on the screen is code-page-437 text, and the file's name its bytes.
-  const auto givenNameFailed = [&](const SaveFault& fault, const std::filesystem::path& folder) {
-    return failure(fault, std::string(name), utf8FromCodePage437(name),
-                   rules.namesFolder ? folderText(folder) : std::string());
-  };
-#ifdef _WIN32
-  // The name as given, before its folder was put in front: Windows reads "a:b" as a drive, which
-  // a folder put in front of it gives way to (the folder asked for is then the current one).
-  if (const WindowsNameFault refused = checkWindowsName(std::string(name), false);
-      refused.error != 0)
-    return givenNameFailed({SaveStage::Create, refused.error, refused.detail},
-                           target == name ? std::filesystem::path(".") : directory);
-#endif
-  SafeSave save(target, rules);
-  const auto failed = [&](const SaveFault& fault) {
-    const std::string& where = save.replacedPath();
-    if (where.empty() || where == target) return givenNameFailed(fault, directory);
-    const auto slash = std::find_if(where.rbegin(), where.rend(), isSeparator);
-    const std::string file = slash == where.rend() ? where : std::string(slash.base(), where.end());
-    return failure(fault, codePage437FromUtf8(file), file,
-                   rules.namesFolder ? folderText(pathOf(folderPart(where))) : std::string());
-  };
-  if (const SaveFault fault = save.fault()) return failed(fault);
-
-  // Written in large pieces; after the first fault the rest is only skipped. Whatever stops the
-  // writing leaves no partial file behind: the save is abandoned.
-  constexpr std::size_t kChunk = 1 << 16;
-  std::string buffer;
-  produce([&](std::string_view line) {
-    if (save.fault()) return;
-    buffer += line;
-    if (buffer.size() >= kChunk) {
-      save.write(buffer);
-      buffer.clear();
-      if (whileWriting) whileWriting();
-    }
-  });
-  save.write(buffer);
-  if (const SaveFault fault = save.finish()) return failed(fault);
+  FileSave file(path, name, rules);
+  if (const SaveFault fault = file.start()) return file.failed(fault);
+  file.fill(produce, whileWriting);
+  if (const SaveFault fault = file.safeSave().finish()) return file.failed(fault);
   WriteOutcome written;
-  written.folder = folderText(directory);
+  written.folder = file.folder();
+  return written;
+}
+
+WriteOutcome writeFilesSafely(const std::vector<FileToSave>& files,
+                              const std::function<void()>& whileWriting, const SaveRules& rules) {
+  if (files.size() == 1)
+    return writeFileSafely(files.front().path, files.front().name, files.front().produce,
+                           whileWriting, rules);
+  std::vector<std::unique_ptr<FileSave>> saves;
+  for (const FileToSave& file : files)
+    saves.push_back(std::make_unique<FileSave>(file.path, file.name, rules));
+  // Every target is refused or has its temporary file before anything is written.
+  for (std::size_t at = 0; at < saves.size(); ++at)
+    if (const SaveFault fault = saves[at]->start()) return groupFailure(saves, at, fault);
+  for (std::size_t at = 0; at < saves.size(); ++at) {
+    saves[at]->fill(files[at].produce, whileWriting);
+    if (const SaveFault fault = saves[at]->safeSave().complete())
+      return groupFailure(saves, at, fault);
+  }
+  std::vector<SafeSave*> order;
+  for (const auto& save : saves) order.push_back(&save->safeSave());
+  std::size_t failedAt = 0;
+  if (const SaveFault fault = replaceTogether(order, failedAt))
+    return groupFailure(saves, failedAt, fault);
+  WriteOutcome written;
+  written.folder = saves.back()->folder();
   return written;
 }
 
@@ -222,21 +371,33 @@ std::string saveFailureText(const SaveFault& fault, std::string_view name) {
   return failure(fault, std::string(name), utf8FromCodePage437(name), "").failure;
 }
 
+std::string saveFailureText(const SaveFault& fault, const std::vector<FileToSave>& files,
+                            std::size_t at) {
+  SaveRules withoutFolder;
+  withoutFolder.namesFolder = false;
+  std::vector<std::unique_ptr<FileSave>> saves;
+  for (const FileToSave& file : files)
+    saves.push_back(std::make_unique<FileSave>(file.path, file.name, withoutFolder));
+  return saves.size() == 1 ? saves.front()->failed(fault).failure
+                           : groupFailure(saves, at, fault).failure;
+}
+
 std::string SystemHost::saveFile(const std::filesystem::path& path, std::string_view name,
                                  const ContentsProducer& produce,
                                  const std::function<void()>& whileWriting) {
   // Told of the files of a command once, when the command has written them all (or failed).
   announced = false;
-  struct Watching {
-    SaveWatcher* watcher;
-    explicit Watching(SaveWatcher* watcher, std::string_view name) : watcher(watcher) {
-      if (watcher != nullptr) watcher->saveStarted(std::string(name));
-    }
-    ~Watching() {
-      if (watcher != nullptr) watcher->saveEnded();
-    }
-  } watching(watcher, name);
+  Watching watching(watcher, name);
   last = writeFileSafely(path, name, produce, whileWriting, rules);
+  return last.failure;
+}
+
+std::string SystemHost::saveFiles(const std::vector<FileToSave>& files,
+                                  const std::function<void()>& whileWriting) {
+  if (files.empty()) return "";
+  announced = false;
+  Watching watching(watcher, files.back().name);
+  last = writeFilesSafely(files, whileWriting, rules);
   return last.failure;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/files/SafeSave.h"
 #include "model/Host.h"
@@ -30,9 +31,20 @@ WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view
                              const std::function<void()>& whileWriting = {},
                              const SaveRules& rules = {});
 
+// Writes every file of `files` as writeFileSafely writes one, all of them or none: every target
+// is refused or has its temporary file before any is written, every temporary file is complete
+// before any is renamed, and a failure keeps every old file. The failure names the file that
+// failed, as writeFileSafely does, and then every file of the group; `folder` is the last file's.
+WriteOutcome writeFilesSafely(const std::vector<FileToSave>& files,
+                              const std::function<void()>& whileWriting = {},
+                              const SaveRules& rules = {});
+
 // The screen's line for a save of `name` (code page 437) that failed with `fault`, without a
 // folder.
 std::string saveFailureText(const SaveFault& fault, std::string_view name);
+// The same for file `at` of a save of several, naming every file of `files` as not written.
+std::string saveFailureText(const SaveFault& fault, const std::vector<FileToSave>& files,
+                            std::size_t at);
 
 // What a window shows of the files written: that one is being written (so that closing waits
 // for it), and a word when the files of a command are written or failed.
@@ -59,6 +71,8 @@ class SystemHost : public Host {
   std::string saveFile(const std::filesystem::path& path, std::string_view name,
                        const ContentsProducer& produce,
                        const std::function<void()>& whileWriting) override;
+  std::string saveFiles(const std::vector<FileToSave>& files,
+                        const std::function<void()>& whileWriting) override;
   void fileWritten(const std::string& path) override;
   bool dataFilesAsked() override { return dataFiles; }
   bool noteAsked() override { return note; }

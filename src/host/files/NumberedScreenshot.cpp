@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "host/cli/Translation.h"
 #include "host/files/IndexedPng.h"
 #include "host/files/OpenFlags.h"
 
@@ -43,8 +44,8 @@ NumberedScreenshot saveNumberedScreenshot(const std::filesystem::path& folder,
     }
     return result;
   }
-  result.error = "cannot create a picture: placas-1.png to placas-" + std::to_string(kLastNumber) +
-                 ".png all exist";
+  result.error = translated("cannot create a picture: placas-1.png to placas-%s.png all exist",
+                            {std::to_string(kLastNumber)});
   return result;
 }
 

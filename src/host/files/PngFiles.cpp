@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "host/cli/Translation.h"
 #include "host/files/IndexedPng.h"
 #include "host/files/SafeSave.h"
 #include "platform/ScreenDevice.h"
@@ -76,7 +78,11 @@ std::string writeIndexedPng(const std::string& path, const ScreenDevice& screen)
 }
 
 std::string pictureFailure(const char* what, const std::string& path, const std::string& cause) {
-  return std::string("cannot ") + what + " " + path + ": " + cause;
+  // The cause too in the user's language: the system's words come in it already, the program's
+  // own through the catalogue.
+  const std::string said = cause.empty() ? cause : translated(cause);
+  if (std::string_view(what) == "create") return translated("cannot create %s: %s", {path, said});
+  return translated("cannot write %s: %s", {path, said});
 }
 
 std::string savePicture(const std::string& path, const std::string& bytes) {

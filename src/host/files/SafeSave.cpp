@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "host/files/InterruptCleanup.h"
 
@@ -262,11 +264,11 @@ bool SafeSave::openNamed(const std::string& where, const std::string& stem, mode
     // Remembered before it exists, so that no signal falls between its creation and its entry
     // in the slot.
     temporary = where + "/" + temporaryName(fileName, stem + std::to_string(attempt), longest);
-    rememberTemporary(temporary.c_str());
+    slot = rememberTemporary(temporary.c_str());
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return true;
     error = errno;
-    forgetTemporary();
+    forgetTemporary(std::exchange(slot, -1));
     if (error != EEXIST && error != EINTR) break;
   }
   temporary.clear();
@@ -283,7 +285,7 @@ void SafeSave::abandon() {
   fd = -1;
   if (!temporary.empty()) {
     ::unlink(temporary.c_str());
-    forgetTemporary();
+    forgetTemporary(std::exchange(slot, -1));
     temporary.clear();
   }
 }
@@ -294,6 +296,19 @@ void SafeSave::write(std::string_view bytes) {
 }
 
 SaveFault SafeSave::finish() {
+  if (complete()) return failed;
+  if (::rename(temporary.c_str(), replaced.c_str()) != 0) failed = {SaveStage::Replace, errno};
+  if (!failed) {
+    forgetTemporary(std::exchange(slot, -1));
+    temporary.clear();
+  }
+  abandon();
+  return failed;
+}
+
+SaveFault SafeSave::complete() {
+  if (completed) return failed;
+  completed = true;
   // On the disk before it replaces anything, so that the old file is lost only for a whole one.
   if (!failed && ::fsync(fd) != 0) failed = {SaveStage::Write, errno};
   if (!failed && withoutName) {
@@ -305,11 +320,11 @@ SaveFault SafeSave::finish() {
     int error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
       temporary = folder + "/" + temporaryName(fileName, stem + std::to_string(attempt), longest);
-      rememberTemporary(temporary.c_str());
+      slot = rememberTemporary(temporary.c_str());
       error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0
                   ? 0
                   : errno;
-      if (error != 0) forgetTemporary();
+      if (error != 0) forgetTemporary(std::exchange(slot, -1));
     }
     if (error != 0) {
       temporary.clear();
@@ -319,14 +334,65 @@ SaveFault SafeSave::finish() {
   // A file system may report a failed write only when the file is closed.
   if (fd >= 0 && ::close(fd) != 0 && !failed) failed = {SaveStage::Write, errno};
   fd = -1;
-  if (!failed && ::rename(temporary.c_str(), replaced.c_str()) != 0)
-    failed = {SaveStage::Replace, errno};
-  if (!failed) {
-    forgetTemporary();
-    temporary.clear();
-  }
-  abandon();
+  if (failed) abandon();
   return failed;
+}
+
+SaveFault replaceTogether(std::span<SafeSave* const> saves, std::size_t& failedAt) {
+  const InterruptsDeferred deferred;
+  failedAt = saves.size();
+  // Each old file keeps a second name until every new one is in place: the way back, should a
+  // later file fail. A file system without hard links gives none, and that file has no way back.
+  std::vector<std::string> kept(saves.size());
+  std::vector<bool> existed(saves.size(), false);
+  SaveFault fault;
+  for (std::size_t at = 0; at < saves.size() && !fault; ++at) {
+    SafeSave& save = *saves[at];
+    if ((fault = save.complete())) {
+      failedAt = at;
+      break;
+    }
+    struct stat status;
+    existed[at] = ::lstat(save.replaced.c_str(), &status) == 0;
+    if (!existed[at]) continue;
+    const std::string stem = ".old-" + std::to_string(::getpid()) + "-";
+    const std::size_t longest = longestNameIn(save.folder);
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+      const std::string name =
+          save.folder + "/" + temporaryName(save.fileName, stem + std::to_string(attempt), longest);
+      if (::link(save.replaced.c_str(), name.c_str()) == 0) {
+        kept[at] = name;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  std::size_t placed = 0;
+  for (; placed < saves.size() && !fault; ++placed) {
+    SafeSave& save = *saves[placed];
+    if (::rename(save.temporary.c_str(), save.replaced.c_str()) != 0) {
+      fault = {SaveStage::Replace, errno};
+      save.failed = fault;
+      failedAt = placed;
+      break;
+    }
+    forgetTemporary(std::exchange(save.slot, -1));
+    save.temporary.clear();
+  }
+  if (fault) {
+    // Back as they were, the last first.
+    while (placed-- > 0) {
+      const SafeSave& save = *saves[placed];
+      if (!kept[placed].empty())
+        ::rename(kept[placed].c_str(), save.replaced.c_str());
+      else if (!existed[placed])
+        ::unlink(save.replaced.c_str());
+    }
+  }
+  for (const std::string& name : kept)
+    if (!name.empty()) ::unlink(name.c_str());
+  for (SafeSave* save : saves) save->abandon();
+  return fault;
 }
 
 }  // namespace placas

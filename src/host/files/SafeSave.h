@@ -12,8 +12,15 @@
 // writing would refuse it), a link planted by another user in a shared folder (sticky and
 // writable by all, as the system's temporary folder: the kernel's own rule for such folders),
 // and a file the run keeps for itself (the key record).
+//
+// Files saved together (a report with its data files and note) are each completed first, then put
+// in place one after the other by replaceTogether, which puts every old file back when one of them
+// cannot be.
 
 #include <sys/types.h>
+
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -119,8 +126,12 @@ class SafeSave {
   // Puts the file on the disk and renames it over the target. After the first fault, removes
   // the temporary file and returns the fault.
   SaveFault finish();
+  // The first half of finish, for files saved together: the temporary file complete on the disk,
+  // with a name beside the target, waiting for replaceTogether. After a fault, as finish.
+  SaveFault complete();
 
  private:
+  friend SaveFault replaceTogether(std::span<SafeSave* const> saves, std::size_t& failedAt);
   bool openUnnamed(const std::string& folder, mode_t mode);
   bool openNamed(const std::string& folder, const std::string& stem, mode_t mode);
   void abandon();
@@ -130,8 +141,17 @@ class SafeSave {
   std::string folder;
   std::string fileName;
   int fd = -1;
+  int slot = -1;  // the interrupt cleanup's slot of the named temporary file
   bool withoutName = false;
+  bool completed = false;
   SaveFault failed;
 };
+
+// Puts every save of `saves`, each complete, in place, in order: all of them, or none. Where one
+// cannot be put in place, those already in place get their old files back (kept meanwhile as a
+// second name, where the file system gives one) and new ones are removed, `failedAt` is set to
+// the one that failed and its fault returned. Signals wait meanwhile, so that nothing ends the
+// program half way. Every temporary file is gone afterwards.
+SaveFault replaceTogether(std::span<SafeSave* const> saves, std::size_t& failedAt);
 
 }  // namespace placas

@@ -41,31 +41,93 @@ const std::string_view* findNamedKey(std::string_view name) {
   return nullptr;
 }
 
-std::string where(int line, int column) {
-  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+// Every text of a fault, in English and as the page says it in Spanish; the command line's
+// catalogue (po/es.po) gives the same Spanish.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSpanishWords = {{
+    {"key file %s", "La sesión %s"},
+    {"standard input", "La entrada estándar"},
+    {"line %s, column %s: unclosed brace", "línea %s, columna %s: llave sin cerrar"},
+    {"line %s, column %s: unknown key name %s", "línea %s, columna %s: tecla desconocida %s"},
+    {"line %s, column %s: invalid UTF-8", "línea %s, columna %s: el texto no es UTF-8 válido"},
+    {"line %s, column %s: %s (%s) has no code-page-437 form",
+     "línea %s, columna %s: %s (%s) no es una tecla del programa"},
+    {"line %s, column %s: %s is not a key", "línea %s, columna %s: %s no es una tecla"},
+    {"cannot read %s: No such file or directory", "%s: no existe"},
+    {"cannot read %s: Permission denied", "%s: permiso denegado"},
+    {"cannot read %s: Operation not permitted", "%s: permiso denegado"},
+    {"cannot read %s: Is a directory", "%s: es una carpeta"},
+    {"cannot read %s: %s", "%s: no se puede leer (%s)"},
+    {"%s is larger than %s: not a key script", "%s ocupa más de %s: no es una sesión de teclas"},
+}};
+
+std::string inSpanish(std::string_view english) {
+  for (const auto& [known, spanish] : kSpanishWords)
+    if (known == english) return std::string(spanish);
+  return std::string(english);
 }
 
-std::string spanishWhere(int line, int column) {
-  return "línea " + std::to_string(line) + ", columna " + std::to_string(column) + ": ";
+std::string inEnglish(std::string_view english) {
+  return std::string(english);
 }
 
-KeyScriptResult failure(int line, int column, const std::string& what, const std::string& spanish) {
-  return {{}, where(line, column) + what, spanishWhere(line, column) + spanish};
+// `pattern` with each "%s" replaced by the next of `parts`.
+std::string filled(std::string_view pattern, const std::vector<std::string>& parts) {
+  std::string text;
+  auto part = parts.begin();
+  for (std::size_t at = 0; at < pattern.size();) {
+    const std::size_t mark = pattern.find("%s", at);
+    if (mark == std::string_view::npos || part == parts.end()) {
+      text.append(pattern.substr(at));
+      break;
+    }
+    text.append(pattern.substr(at, mark - at));
+    text += *part++;
+    at = mark + 2;
+  }
+  return text;
 }
 
-// The usual causes of a script that cannot be read, in the screen's language.
-std::string spanishCause(int error) {
+// The result of a fault: the English and the page's Spanish made from its words.
+KeyScriptResult failed(KeyScriptFault fault) {
+  KeyScriptResult result;
+  result.fault = std::move(fault);
+  result.error = describeKeyScriptFault(result, inEnglish);
+  result.spanishError = describeKeyScriptFault(result, inSpanish);
+  return result;
+}
+
+KeyScriptResult failure(int line, int column, std::string_view wording,
+                        std::vector<std::string> details = {}) {
+  KeyScriptFault fault;
+  fault.wording = wording;
+  fault.parts = {std::to_string(line), std::to_string(column)};
+  for (std::string& detail : details) fault.parts.push_back(std::move(detail));
+  return failed(std::move(fault));
+}
+
+// The words of a script that cannot be read: the usual causes in words of their own, anything
+// rarer in the system's.
+KeyScriptFault unreadable(int error) {
+  KeyScriptFault fault;
+  fault.sourceInWording = true;
   switch (error) {
     case ENOENT:
-      return "no existe";
+      fault.wording = "cannot read %s: No such file or directory";
+      break;
     case EACCES:
+      fault.wording = "cannot read %s: Permission denied";
+      break;
     case EPERM:
-      return "permiso denegado";
+      fault.wording = "cannot read %s: Operation not permitted";
+      break;
     case EISDIR:
-      return "es una carpeta";
+      fault.wording = "cannot read %s: Is a directory";
+      break;
     default:
-      return "no se puede leer (" + std::string(std::strerror(error)) + ")";
+      fault.wording = "cannot read %s: %s";
+      fault.parts = {std::strerror(error)};
   }
+  return fault;
 }
 
 // A brace's name as a message shows it: whole when short, else its first characters, so that a
@@ -107,12 +169,11 @@ KeyScriptResult parseKeyScript(std::string_view utf8,
       }
       const std::size_t close = utf8.find_first_of("}{\r\n", at + 1);
       if (close == std::string_view::npos || utf8[close] != '}')
-        return failure(line, column, "unclosed brace", "llave sin cerrar");
+        return failure(line, column, "line %s, column %s: unclosed brace");
       const std::string_view name = utf8.substr(at + 1, close - at - 1);
       const std::string_view* code = findNamedKey(name);
       if (code == nullptr)
-        return failure(line, column, "unknown key name " + quotedName(name),
-                       "tecla desconocida " + quotedName(name));
+        return failure(line, column, "line %s, column %s: unknown key name %s", {quotedName(name)});
       emit(*code);
       // The column moves by the characters of the name, not its bytes.
       for (std::size_t i = at; i <= close;) {
@@ -124,17 +185,16 @@ KeyScriptResult parseKeyScript(std::string_view utf8,
       continue;
     }
     const Utf8Step step = decodeUtf8(utf8, at);
-    if (!step.valid) return failure(line, column, "invalid UTF-8", "el texto no es UTF-8 válido");
+    if (!step.valid) return failure(line, column, "line %s, column %s: invalid UTF-8");
     const std::optional<unsigned char> code = toCodePage437(step.character);
     if (!code || *code == 0) {
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(step.character));
       const std::string character(utf8.substr(at, step.length));
       if (!code)
-        return failure(line, column, character + " (" + hex + ") has no code-page-437 form",
-                       character + " (" + hex + ") no es una tecla del programa");
-      return failure(line, column, std::string(hex) + " is not a key",
-                     std::string(hex) + " no es una tecla");
+        return failure(line, column, "line %s, column %s: %s (%s) has no code-page-437 form",
+                       {character, hex});
+      return failure(line, column, "line %s, column %s: %s is not a key", {hex});
     }
     const char character = static_cast<char>(*code);
     emit(std::string_view(&character, 1));
@@ -159,16 +219,14 @@ namespace {
 KeyScriptResult loadKeyScript(const std::string& path,
                               const std::function<KeyScriptResult(std::string_view)>& parse) {
   const bool fromInput = path == "-";
-  const std::string named = fromInput ? std::string("standard input") : "key file " + path;
-  const std::string spanishNamed =
-      fromInput ? std::string("La entrada estándar") : "La sesión " + path;
+  // Each fault names the script first.
+  const auto named = [&](KeyScriptFault fault) {
+    fault.source = fromInput ? std::string_view("standard input") : "key file %s";
+    fault.path = fromInput ? std::string() : path;
+    return failed(std::move(fault));
+  };
   std::FILE* file = fromInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    const int cause = errno;
-    return {{},
-            "cannot read " + named + ": " + std::strerror(cause),
-            spanishNamed + ": " + spanishCause(cause)};
-  }
+  if (file == nullptr) return named(unreadable(errno));
   // Read with a bound: one byte past the largest script tells a file too large (or endless, as
   // /dev/zero) without reading the rest of it.
   std::string text;
@@ -177,27 +235,35 @@ KeyScriptResult loadKeyScript(const std::string& path,
   while (text.size() <= kLargestKeyScript && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
     text.append(buffer, got);
   // A directory opens but does not read: the error shows only here.
-  const bool failed = std::ferror(file) != 0;
+  const bool readFailed = std::ferror(file) != 0;
   const int cause = errno;
   if (!fromInput) std::fclose(file);
-  if (failed)
-    return {{},
-            "cannot read " + named + ": " + std::strerror(cause),
-            spanishNamed + ": " + spanishCause(cause)};
-  const std::string largest = std::to_string(kLargestKeyScript >> 20) + " MiB";
-  if (text.size() > kLargestKeyScript)
-    return {{},
-            named + " is larger than " + largest + ": not a key script",
-            spanishNamed + " ocupa más de " + largest + ": no es una sesión de teclas"};
-  KeyScriptResult result = parse(text);
-  if (!result.error.empty()) {
-    result.error = named + ", " + result.error;
-    result.spanishError = spanishNamed + ", " + result.spanishError;
+  if (readFailed) return named(unreadable(cause));
+  if (text.size() > kLargestKeyScript) {
+    KeyScriptFault fault;
+    fault.sourceInWording = true;
+    fault.wording = "%s is larger than %s: not a key script";
+    fault.parts = {std::to_string(kLargestKeyScript >> 20) + " MiB"};
+    return named(std::move(fault));
   }
+  KeyScriptResult result = parse(text);
+  if (!result.error.empty()) return named(std::move(result.fault));
   return result;
 }
 
 }  // namespace
+
+std::string describeKeyScriptFault(const KeyScriptResult& result,
+                                   const std::function<std::string(std::string_view)>& words) {
+  const KeyScriptFault& fault = result.fault;
+  if (fault.wording.empty()) return "";
+  if (fault.source.empty()) return filled(words(fault.wording), fault.parts);
+  const std::string source = filled(words(fault.source), {fault.path});
+  if (!fault.sourceInWording) return source + ", " + filled(words(fault.wording), fault.parts);
+  std::vector<std::string> parts{source};
+  parts.insert(parts.end(), fault.parts.begin(), fault.parts.end());
+  return filled(words(fault.wording), parts);
+}
 
 KeyScriptResult loadKeyScript(const std::string& path) {
   return loadKeyScript(path, [](std::string_view text) { return parseKeyScript(text); });

@@ -12,11 +12,28 @@
 
 namespace placas {
 
+// What a fault says, in words that a language looks up whole: `wording` (English, "%s" for each
+// of `parts` in turn) and, for a script read from a file, `source` ("key file %s" with `path`, or
+// "standard input"), which the message names first.
+struct KeyScriptFault {
+  std::string_view source;
+  std::string path;
+  std::string_view wording;
+  std::vector<std::string> parts;
+  bool sourceInWording = false;  // `wording`'s first "%s" is the source, not a part
+};
+
 struct KeyScriptResult {
   std::vector<std::string> keys;  // in the form the key queue takes, in order
-  std::string error;              // empty when the whole script was understood
+  std::string error;              // empty when the whole script was understood (English)
   std::string spanishError;       // the same fault in the screen's language, for a page (UTF-8)
+  KeyScriptFault fault;           // the fault's words, for a message in the user's language
 };
+
+// The fault in the words `words` gives for each English text (the command line's catalogue,
+// whose Spanish is spanishError's), or "" when there is none.
+std::string describeKeyScriptFault(const KeyScriptResult& result,
+                                   const std::function<std::string(std::string_view)>& words);
 
 // Parses the whole script; on the first fault `keys` is empty and `error` names the fault with its
 // line and column (from 1, counted in characters).

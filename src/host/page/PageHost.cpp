@@ -36,6 +36,15 @@ std::string PageHost::saveFile(const std::filesystem::path& path, std::string_vi
   return SystemHost::saveFile(path, name, produce, whileWriting);
 }
 
+std::string PageHost::saveFiles(const std::vector<FileToSave>& files,
+                                const std::function<void()>& whileWriting) {
+  // Each name is checked as the disk would check it before any file is written.
+  for (std::size_t at = 0; at < files.size(); ++at)
+    if (const int error = checkSaveInside(files[at].path.native(), home); error != 0)
+      return saveFailureText({SaveStage::Create, error}, files, at);
+  return SystemHost::saveFiles(files, whileWriting);
+}
+
 void PageHost::fileWritten(const std::string& path) {
   SystemHost::fileWritten(path);
   offerFile(path.c_str());

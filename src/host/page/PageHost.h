@@ -10,6 +10,7 @@
 // without the page's folder, which means nothing to its user.
 
 #include <string>
+#include <vector>
 
 #include "host/files/FileWriting.h"
 
@@ -22,6 +23,8 @@ class PageHost final : public SystemHost {
   std::string saveFile(const std::filesystem::path& path, std::string_view name,
                        const ContentsProducer& produce,
                        const std::function<void()>& whileWriting) override;
+  std::string saveFiles(const std::vector<FileToSave>& files,
+                        const std::function<void()>& whileWriting) override;
   void fileWritten(const std::string& path) override;
   bool dataFilesAsked() override;
   bool noteAsked() override;

@@ -97,7 +97,12 @@ TEST(Options, BadOptionsAreNamedInOneLine) {
       {{"--scale", "2", "--scale=3"}, "option --scale given twice"},
       // Only a PNG is written, so only a PNG's name is taken.
       {{"--screenshot", "out.jpg"}, "--screenshot wants a file name ending in .png, not out.jpg"},
-      {{"--screenshot", ".png"}, "--screenshot wants a file name ending in .png, not .png"},
+      // ".png" alone names no picture, in the folder or below it.
+      {{"--screenshot", ".png"},
+       "--screenshot wants a name before .png (as in pantalla.png), not .png"},
+      {{"--screenshot", "fotos/.PNG"},
+       "--screenshot wants a name before .png (as in pantalla.png), not fotos/.PNG"},
+      {{"--screenshot", "png"}, "--screenshot wants a file name ending in .png, not png"},
       {{"--screenshot", "shot.png.txt"},
        "--screenshot wants a file name ending in .png, not shot.png.txt"},
       {{"--csv", "--csv"}, "option --csv given twice"},

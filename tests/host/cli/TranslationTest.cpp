@@ -7,12 +7,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/cli/Options.h"
+#include "host/files/NumberedScreenshot.h"
+#include "host/keys/KeyScript.h"
+#include "platform/ScreenDevice.h"
 #include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"
 
@@ -46,6 +55,38 @@ Said runIn(const std::vector<std::string>& language, const std::vector<std::stri
   said.err = testing::contentsOf(start.errors);
   return said;
 }
+
+// The test's own process in Spanish (LANGUAGE=es) while one lives, then as it was, so that the
+// tests after it in the same process speak English again.
+class InSpanish {
+ public:
+  InSpanish() {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      saved.push_back(value == nullptr ? std::nullopt : std::optional<std::string>(value));
+    }
+    ::setenv("LANGUAGE", "es", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    setUpTranslation();
+  }
+  ~InSpanish() {
+    for (std::size_t at = 0; at < std::size(kNames); ++at) {
+      if (saved[at])
+        ::setenv(kNames[at], saved[at]->c_str(), 1);
+      else
+        ::unsetenv(kNames[at]);
+    }
+    setUpTranslation();
+  }
+  InSpanish(const InSpanish&) = delete;
+  InSpanish& operator=(const InSpanish&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"LANGUAGE", "LANG", "LC_ALL", "LC_MESSAGES"};
+  std::vector<std::optional<std::string>> saved;
+};
 
 bool spanishLocaleInstalled() {
   return std::system("locale -a 2>/dev/null | grep -qix es_ES.utf8") == 0;
@@ -178,11 +219,7 @@ TEST(Translation, LanguageChosenWithoutGettextAsGettextChoosesIt) {
 // Every text of the option and key tables has its Spanish form in the catalogue beside the
 // tests' program.
 TEST(Translation, EveryTableTextHasItsSpanishForm) {
-  ::setenv("LANGUAGE", "es", 1);
-  ::setenv("LANG", "C.UTF-8", 1);
-  ::unsetenv("LC_ALL");
-  ::unsetenv("LC_MESSAGES");
-  setUpTranslation();
+  const InSpanish spanish;
   for (const OptionDescription& option : optionTable())
     EXPECT_NE(translated(option.help), option.help) << option.name;
   for (const auto& table : {windowKeyTable(), commandKeyTable()})
@@ -190,6 +227,110 @@ TEST(Translation, EveryTableTextHasItsSpanishForm) {
   EXPECT_EQ(translated("saved %s in %s", {"a.txt", "/b"}), "guardado a.txt en /b");
   // A text without a translation stays as it is.
   EXPECT_EQ(translated("no such text %s", {"x"}), "no such text x");
+}
+
+// The languages a test of the messages speaks: English, then Spanish as LANGUAGE asks for it and,
+// where the locale is installed, as LANG does.
+std::vector<std::vector<std::string>> spanishLanguages() {
+  std::vector<std::vector<std::string>> spanish = {{"LANG=C.UTF-8", "LANGUAGE=es"}};
+  if (spanishLocaleInstalled()) spanish.push_back({"LANG=es_ES.UTF-8"});
+  return spanish;
+}
+
+// A key script's faults on the command line: in English, or in Spanish with the very words the
+// page shows.
+TEST(Translation, KeyScriptFaultsFollowTheUsersLanguage) {
+  testing::ScratchFolder folder;
+  const auto script = [&](const std::string& name, const std::string& text) {
+    testing::writeFile(folder.path() / name, text);
+    return (folder.path() / name).string();
+  };
+  fs::create_directory(folder.path() / "carpeta");
+  const std::string unclosed = script("llave.txt", "1{Enter}G{Ent");
+  const std::vector<std::string> paths = {
+      unclosed,
+      script("nombre.txt", "{Nada}"),
+      script("utf8.txt", "ab\xff"),
+      script("euro.txt", "\xE2\x82\xAC"),
+      script("nulo.txt", std::string(1, '\0')),
+      script("grande.txt", std::string(kLargestKeyScript + 1, '7')),
+      (folder.path() / "carpeta").string(),
+      (folder.path() / "nada.txt").string(),
+  };
+  // The words themselves, once in each language, and each fault's in turn.
+  EXPECT_EQ(loadKeyScript(unclosed).error,
+            "key file " + unclosed + ", line 1, column 10: unclosed brace");
+  EXPECT_EQ(loadKeyScript(unclosed).spanishError,
+            "La sesión " + unclosed + ", línea 1, columna 10: llave sin cerrar");
+  EXPECT_EQ(loadKeyScript(paths.back()).spanishError, "La sesión " + paths.back() + ": no existe");
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const KeyScriptResult loaded = loadKeyScript(path);
+    ASSERT_NE(loaded.error, "");
+    const Said english = runIn({"LANG=C.UTF-8"}, {"--headless", "--keys", path}, folder.path());
+    EXPECT_EQ(english.status, 2);
+    EXPECT_EQ(english.err, "placas: " + loaded.error + "\n");
+    for (const std::vector<std::string>& language : spanishLanguages()) {
+      SCOPED_TRACE(language.back());
+      const Said spanish = runIn(language, {"--headless", "--keys", path}, folder.path());
+      EXPECT_EQ(spanish.status, 2);
+      EXPECT_EQ(spanish.err, "placas: " + loaded.spanishError + "\n");
+    }
+  }
+}
+
+// A screenshot's name or target refused, in either language, with nothing in the other.
+TEST(Translation, ScreenshotRefusalsFollowTheUsersLanguage) {
+  testing::ScratchFolder folder;
+  ASSERT_EQ(::mkfifo((folder.path() / "tubo.png").c_str(), 0644), 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string english, spanish;
+  } cases[] = {
+      {{"--screenshot", ".png"},
+       "--screenshot wants a name before .png (as in pantalla.png), not .png (placas --help lists "
+       "the options)",
+       "--screenshot pide un nombre delante de .png (como pantalla.png), no .png (placas --help "
+       "da la lista de opciones)"},
+      {{"--screenshot", "a.jpg"},
+       "--screenshot wants a file name ending in .png, not a.jpg (placas --help lists the "
+       "options)",
+       "--screenshot pide un nombre de archivo terminado en .png, no a.jpg (placas --help da la "
+       "lista de opciones)"},
+      {{"--headless", "--screenshot", "tubo.png"},
+       "cannot write tubo.png: it exists and is not a regular file",
+       "no se puede escribir tubo.png: ya existe con ese nombre algo que no es un archivo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const Said english = runIn({"LANG=C.UTF-8"}, c.arguments, folder.path());
+    EXPECT_EQ(english.status, 2);
+    EXPECT_EQ(english.err, "placas: " + c.english + "\n");
+    for (const std::vector<std::string>& language : spanishLanguages()) {
+      SCOPED_TRACE(language.back());
+      const Said spanish = runIn(language, c.arguments, folder.path());
+      EXPECT_EQ(spanish.status, 2);
+      EXPECT_EQ(spanish.err, "placas: " + c.spanish + "\n");
+    }
+  }
+}
+
+// F12's failure, as the window's title and standard error say it: the program's words and the
+// system's cause in one language.
+TEST(Translation, AnF12PictureThatCannotBeSavedIsSaidInTheUsersLanguage) {
+  testing::ScratchFolder scratch;
+  ScreenDevice screen;
+  const fs::path gone = scratch.path() / "gone";
+  const std::string path = (gone / "placas-1.png").string();
+  EXPECT_EQ(saveNumberedScreenshot(gone, screen).error,
+            "cannot create " + path + ": " + std::strerror(ENOENT));
+  const InSpanish spanish;
+  // The system's words come in the language the process now reads.
+  EXPECT_EQ(saveNumberedScreenshot(gone, screen).error,
+            "no se puede crear " + path + ": " + std::strerror(ENOENT));
+  EXPECT_EQ(
+      translated("cannot create a picture: placas-1.png to placas-%s.png all exist", {"99999"}),
+      "no se puede crear una imagen: ya existen todas, de placas-1.png a placas-99999.png");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The safe save on Windows: the temporary file is created beside the target with Windows' own
 // calls, so that it can be deleted while open (by the Ctrl+C handler), put on the disk with
 // FlushFileBuffers and put in the target's place by ReplaceFileW, which keeps the old file's
-// attributes, or by MoveFileExW for a new one. Names Windows refuses are found before anything is
+// attributes, or by MoveFileExW for a new one. The files of a save of several are put in place one
+// after the other, each old one kept by ReplaceFileW as a backup until all are there, so that a
+// failure part way puts every old file back. Names Windows refuses are found before anything is
 // created and said as such, rather than as the C library's causes.
 
 #include <fcntl.h>
@@ -11,6 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/cli/Translation.h"
 #include "host/files/InterruptCleanup.h"
@@ -174,7 +179,7 @@ SafeSave::SafeSave(const std::string& target, const SaveRules&) : replaced(targe
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = stem + std::to_string(attempt);
     // Remembered before it exists, so that Ctrl+C meanwhile finds it.
-    rememberTemporary(temporary.c_str());
+    slot = rememberTemporary(temporary.c_str());
     // Others may read it and, above all, delete it while it is open.
     const HANDLE handle = ::CreateFileW(wideFromUtf8(temporary).c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -185,13 +190,13 @@ SafeSave::SafeSave(const std::string& target, const SaveRules&) : replaced(targe
         error = errno;
         ::CloseHandle(handle);
         ::DeleteFileW(wideFromUtf8(temporary).c_str());
-        forgetTemporary();
+        forgetTemporary(std::exchange(slot, -1));
         break;
       }
       break;
     }
     error = errorOfWindows(::GetLastError());
-    forgetTemporary();
+    forgetTemporary(std::exchange(slot, -1));
     if (error != EEXIST) break;
   }
   if (fd < 0) {
@@ -209,7 +214,7 @@ void SafeSave::abandon() {
   fd = -1;
   if (!temporary.empty()) {
     ::DeleteFileW(wideFromUtf8(temporary).c_str());
-    forgetTemporary();
+    forgetTemporary(std::exchange(slot, -1));
     temporary.clear();
   }
 }
@@ -219,7 +224,9 @@ void SafeSave::write(std::string_view bytes) {
   if (const int error = writeAll(fd, bytes); error != 0) failed = {SaveStage::Write, error, {}};
 }
 
-SaveFault SafeSave::finish() {
+SaveFault SafeSave::complete() {
+  if (completed) return failed;
+  completed = true;
   // On the disk before it replaces anything, so that the old file is lost only for a whole one.
   if (!failed) {
     const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
@@ -228,27 +235,93 @@ SaveFault SafeSave::finish() {
   }
   if (fd >= 0 && ::_close(fd) != 0 && !failed) failed = {SaveStage::Write, errno, {}};
   fd = -1;
-  if (!failed) {
-    const std::wstring from = windowsPath(temporary);
-    const std::wstring to = windowsPath(replaced);
-    // ReplaceFileW keeps what the old file had (its attributes, its security); a file that is
-    // not there yet, or no longer, is moved into place.
-    bool done = ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                               nullptr, nullptr) != 0;
-    DWORD code = done ? 0 : ::GetLastError();
-    if (!done && code == ERROR_FILE_NOT_FOUND) {
-      done = ::MoveFileExW(from.c_str(), to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-      code = done ? 0 : ::GetLastError();
-    }
-    if (!done) failed = {SaveStage::Replace, errorOfWindows(code), {}};
+  if (failed) abandon();
+  return failed;
+}
+
+namespace {
+
+// Puts the complete temporary file `from` in the place of `to`. ReplaceFileW keeps what the old
+// file had (its attributes, its security), and keeps the old file as `backup` when one is named;
+// a file that is not there yet, or no longer, is moved into place (`existed` is then false).
+DWORD putInPlace(const std::wstring& from, const std::wstring& to, const std::wstring& backup,
+                 bool& existed) {
+  existed = true;
+  if (::ReplaceFileW(to.c_str(), from.c_str(), backup.empty() ? nullptr : backup.c_str(),
+                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0)
+    return 0;
+  DWORD code = ::GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND) {
+    existed = false;
+    code = ::MoveFileExW(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+               ? 0
+               : ::GetLastError();
+  } else if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && !backup.empty()) {
+    // The old file went to the backup and the new one could not follow: the old one comes back.
+    ::MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
+  return code;
+}
+
+}  // namespace
+
+SaveFault SafeSave::finish() {
+  if (complete()) return failed;
+  bool existed = false;
+  if (const DWORD code = putInPlace(windowsPath(temporary), windowsPath(replaced), {}, existed);
+      code != 0)
+    failed = {SaveStage::Replace, errorOfWindows(code), {}};
   if (!failed) {
-    forgetTemporary();
+    forgetTemporary(std::exchange(slot, -1));
     temporary.clear();
   }
   abandon();
   return failed;
+}
+
+SaveFault replaceTogether(std::span<SafeSave* const> saves, std::size_t& failedAt) {
+  const InterruptsDeferred deferred;
+  failedAt = saves.size();
+  SaveFault fault;
+  for (std::size_t at = 0; at < saves.size() && !fault; ++at)
+    if ((fault = saves[at]->complete())) failedAt = at;
+  // Each old file is kept under a second name until every new one is in place: the way back,
+  // should a later file fail.
+  std::vector<std::wstring> kept(saves.size());
+  std::vector<bool> existed(saves.size(), false);
+  std::size_t placed = 0;
+  for (; placed < saves.size() && !fault; ++placed) {
+    SafeSave& save = *saves[placed];
+    kept[placed] = windowsPath(save.replaced + ".old-" + std::to_string(::GetCurrentProcessId()) +
+                               "-" + std::to_string(placed));
+    bool there = false;
+    if (const DWORD code = putInPlace(windowsPath(save.temporary), windowsPath(save.replaced),
+                                      kept[placed], there);
+        code != 0) {
+      fault = {SaveStage::Replace, errorOfWindows(code), {}};
+      save.failed = fault;
+      failedAt = placed;
+      break;
+    }
+    existed[placed] = there;
+    forgetTemporary(std::exchange(save.slot, -1));
+    save.temporary.clear();
+  }
+  if (fault) {
+    // Back as they were, the last first.
+    while (placed-- > 0) {
+      const std::wstring to = windowsPath(saves[placed]->replaced);
+      if (existed[placed])
+        ::MoveFileExW(kept[placed].c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+      else
+        ::DeleteFileW(to.c_str());
+    }
+  }
+  for (const std::wstring& name : kept)
+    if (!name.empty()) ::DeleteFileW(name.c_str());
+  for (SafeSave* save : saves) save->abandon();
+  return fault;
 }
 
 }  // namespace placas
