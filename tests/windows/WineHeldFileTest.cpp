@@ -98,10 +98,13 @@ TEST_F(WineHeldFileTest, HeldFilesAreSaidToBeOpenElsewhereAndKeptWhole) {
   auto picture = hold("shot.png", release);
   const struct {
     const char* language;
-    const char* pictureCause;  // the command line's message is in the user's language
+    const char* pictureLine;  // the command line's message is in the user's language
   } kCases[] = {
-      {"LANG=es_ES.UTF-8", "el archivo está abierto en otro programa; ciérrelo y vuelva a guardar"},
-      {"LANG=C.UTF-8", "the file is open in another program; close it and save again"},
+      {"LANG=es_ES.UTF-8",
+       "no se puede escribir shot.png: el archivo está abierto en otro programa; ciérrelo y vuelva "
+       "a guardar"},
+      {"LANG=C.UTF-8",
+       "cannot write shot.png: the file is open in another program; close it and save again"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.language);
@@ -112,8 +115,8 @@ TEST_F(WineHeldFileTest, HeldFilesAreSaidToBeOpenElsewhereAndKeptWhole) {
     EXPECT_EQ(run.err, "placas: No se pudo guardar el archivo prueba.txt en " +
                            testing::windowsFolderOf(folder()) +
                            ": el archivo está abierto en otro programa; ciérrelo y vuelva a "
-                           "guardar\nplacas: cannot write shot.png: " +
-                           c.pictureCause + "\n");
+                           "guardar\nplacas: " +
+                           c.pictureLine + "\n");
     EXPECT_EQ(testing::contentsOf(folder() / "prueba.txt"), kOldReport);
     EXPECT_EQ(testing::contentsOf(folder() / "shot.png"), kOldPicture);
     EXPECT_EQ(namesLeft(), (std::set<std::string>{"keys.txt", "prueba.txt", "shot.png"}));
