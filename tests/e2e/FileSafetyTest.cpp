@@ -56,6 +56,13 @@ class FileSafetyTest : public ::testing::Test {
     return ran;
   }
 
+  // The program run by a shell that first runs `setUp`, in the test's folder: the shell then
+  // gives way to the program, whose process number is the shell's `$$`.
+  Ran runAfter(const std::string& setUp, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& extraEnvironment = {}) const {
+    return run(arguments, {}, {"sh", "-c", setUp + "\nexec \"$0\" \"$@\""}, extraEnvironment);
+  }
+
   testing::ScratchFolder scratch;
   testing::ScratchFolder outputsScratch;
   const fs::path folder = scratch.path();
@@ -530,6 +537,49 @@ TEST_F(FileSafetyTest, ASignalDuringASaveOfSeveralLeavesEveryFileAsItWas) {
     expectAllAsTheyWere(work, true);
     EXPECT_EQ(testing::contentsOf(outputs / "stderr.txt"), "");
   }
+}
+
+// The names a temporary file could have, planted beforehand by someone who knows the process's
+// number (anyone may see it): the save still goes through, with a name no one could foresee,
+// whether the temporary file is named from the start (a file system without unnamed files,
+// stood for by a shim that refuses them) or only once complete.
+TEST_F(FileSafetyTest, PlantedTemporaryNamesDoNotBlockASave) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
+#else
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"named from the start", {std::string("LD_PRELOAD=") + PLACAS_NO_UNNAMED_FILES}},
+      {"named once complete", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : testing::namesIn(folder))
+      if (name != "keys.txt") fs::remove(folder / name);
+    file("prueba.txt", "anterior\n");
+    // The hundred names of every earlier scheme, `prueba.txt.tmp-<process>-<0 to 99>`.
+    const Ran ran =
+        runAfter("i=0; while [ $i -lt 100 ]; do : > prueba.txt.tmp-$$-$i; i=$((i + 1)); done",
+                 {"--headless", "--keys", keys.string()}, c.environment);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    const std::string report = testing::contentsOf(folder / "prueba.txt");
+    EXPECT_NE(report, "anterior\n");
+    EXPECT_NE(report.find("Caracteristicas placa"), std::string::npos) << report.substr(0, 200);
+    // The planted names are left as they were, and nothing is left beside them.
+    std::size_t planted = 0;
+    for (const std::string& name : testing::namesIn(folder)) {
+      if (name == "keys.txt" || name == "prueba.txt") continue;
+      EXPECT_NE(name.find(".tmp-"), std::string::npos) << name;
+      EXPECT_EQ(fs::file_size(folder / name), 0u) << name;
+      ++planted;
+    }
+    EXPECT_EQ(planted, 100u);
+  }
+#endif
 }
 
 }  // namespace

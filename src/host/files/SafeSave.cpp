@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/files/InterruptCleanup.h"
+#include "host/files/TemporaryNames.h"
 
 namespace placas {
 
@@ -20,7 +21,8 @@ namespace {
 
 // As the system itself gives up on a chain of links.
 constexpr int kMostLinkHops = 40;
-// Temporary names are tried under this many numbers before the save gives up.
+// Temporary names are drawn this many times before the save gives up: only a name that someone
+// else holds already is drawn again.
 constexpr int kTemporaryAttempts = 100;
 
 std::string folderOf(const std::string& path) {
@@ -223,9 +225,7 @@ SafeSave::SafeSave(const std::string& target, const SaveRules& rules) {
   // An existing file's contents are never readable by more people than before, not even for
   // the moment before its own bits are copied.
   const mode_t mode = exists ? 0600 : 0666;
-  const std::string stem = ".tmp-" + std::to_string(::getpid()) + "-";
-  if (!(rules.unnamedTemporary && openUnnamed(folder, mode)) && !openNamed(folder, stem, mode))
-    return;
+  if (!(rules.unnamedTemporary && openUnnamed(folder, mode)) && !openNamed(folder, mode)) return;
   if (exists) {
     // The owner first (only root may give a file away; anyone else keeps the file as their own),
     // since a change of owner clears the set-id bits that the mode then puts back.
@@ -257,13 +257,13 @@ bool SafeSave::openUnnamed(const std::string& where, mode_t mode) {
 #endif
 }
 
-bool SafeSave::openNamed(const std::string& where, const std::string& stem, mode_t mode) {
+bool SafeSave::openNamed(const std::string& where, mode_t mode) {
   const std::size_t longest = longestNameIn(where);
   int error = 0;
   for (int attempt = 0; attempt < kTemporaryAttempts && fd < 0; ++attempt) {
     // Remembered before it exists, so that no signal falls between its creation and its entry
     // in the slot.
-    temporary = where + "/" + temporaryName(fileName, stem + std::to_string(attempt), longest);
+    temporary = where + "/" + temporaryName(fileName, randomTemporarySuffix(), longest);
     slot = rememberTemporary(temporary.c_str());
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return true;
@@ -315,11 +315,10 @@ SaveFault SafeSave::complete() {
     // Given a name only now, complete, just before the rename; a signal from here on finds it
     // in the slot.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const std::string stem = ".tmp-" + std::to_string(::getpid()) + "-";
     const std::size_t longest = longestNameIn(folder);
     int error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryAttempts && error == EEXIST; ++attempt) {
-      temporary = folder + "/" + temporaryName(fileName, stem + std::to_string(attempt), longest);
+      temporary = folder + "/" + temporaryName(fileName, randomTemporarySuffix(), longest);
       slot = rememberTemporary(temporary.c_str());
       error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0
                   ? 0

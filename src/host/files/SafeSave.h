@@ -133,7 +133,7 @@ class SafeSave {
  private:
   friend SaveFault replaceTogether(std::span<SafeSave* const> saves, std::size_t& failedAt);
   bool openUnnamed(const std::string& folder, mode_t mode);
-  bool openNamed(const std::string& folder, const std::string& stem, mode_t mode);
+  bool openNamed(const std::string& folder, mode_t mode);
   void abandon();
 
   std::string temporary;

@@ -20,6 +20,7 @@
 #include "host/cli/Translation.h"
 #include "host/files/InterruptCleanup.h"
 #include "host/files/SafeSave.h"
+#include "host/files/TemporaryNames.h"
 #include "host/files/win32/WideText.h"
 #include "host/files/win32/WindowsNames.h"
 
@@ -174,10 +175,10 @@ SafeSave::SafeSave(const std::string& target, const SaveRules&) : replaced(targe
     return;
   }
 
-  const std::string stem = replaced + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
+  // A name drawn afresh for each attempt: only one someone else holds already is drawn again.
   int error = 0;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = stem + std::to_string(attempt);
+    temporary = replaced + randomTemporarySuffix();
     // Remembered before it exists, so that Ctrl+C meanwhile finds it.
     slot = rememberTemporary(temporary.c_str());
     // Others may read it and, above all, delete it while it is open.

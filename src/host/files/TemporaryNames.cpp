@@ -1,0 +1,21 @@
+#include "host/files/TemporaryNames.h"
+
+#include <random>
+#include <string_view>
+
+namespace placas {
+
+std::string randomTemporarySuffix() {
+  constexpr std::string_view kLetters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  constexpr std::size_t kDrawn = 6;
+  // The system's own source of randomness (getrandom on Linux, rand_s on Windows), drawn afresh
+  // for every name.
+  std::random_device source;
+  std::uniform_int_distribution<std::size_t> letter(0, kLetters.size() - 1);
+  std::string suffix = ".tmp-";
+  for (std::size_t i = 0; i < kDrawn; ++i) suffix += kLetters[letter(source)];
+  return suffix;
+}
+
+}  // namespace placas
