@@ -386,38 +386,85 @@ TEST_F(BinaryRunTest, AScreenshotThroughALinkReplacesItsTargetAndKeepsItsMode) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder / "fotos"), fs::directory_iterator{}), 1);
 }
 
-// Ctrl-C, SIGTERM or a closed terminal in the middle of a large report: the program ends as the
-// signal ends any program, and its temporary file goes with it.
+// Ctrl-C, SIGTERM, a closed terminal or Ctrl-\ in the middle of a large report: the program ends
+// as the signal ends any program, and its temporary file goes with it, whether it has no name yet
+// or, on a file system without unnamed files (stood for by a shim that refuses them), has one
+// from the start.
 TEST_F(BinaryRunTest, ASignalDuringAWriteLeavesNoTemporaryFile) {
   // A grid of 999 divisions makes a report of some 140 MB; one series term keeps the evaluation
   // before it short, as the size of the report does not depend on it.
   const fs::path keys = file("keys.txt", "D999{Enter}I1  {Enter}1{Enter}G{Enter}");
-  for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(::strsignal(signalNumber));
-    testing::ChildStart start;
-    start.command = {PLACAS_BINARY, "--headless", "--keys", keys.string()};
-    start.folder = folder;
-    start.errors = folder / "stderr.txt";
-    testing::ChildProcess child(start);
-    ASSERT_EQ(child.startFailure(), "");
+#if defined(__SANITIZE_ADDRESS__)
+  const bool namedToo = false;  // the sanitizers' runtime must be the first library loaded
+#else
+  const bool namedToo = true;
+#endif
+  for (const bool named : {false, true}) {
+    if (named && !namedToo) continue;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(std::string(::strsignal(signalNumber)) + (named ? ", named" : ", unnamed"));
+      testing::ChildStart start;
+      // SIGQUIT's default action would leave a core dump: the shell forbids it, then gives way.
+      start.command = {"sh",          "-c",         "ulimit -c 0; exec \"$0\" \"$@\"",
+                       PLACAS_BINARY, "--headless", "--keys",
+                       keys.string()};
+      start.folder = folder;
+      start.errors = folder / "stderr.txt";
+      if (named) {
+        start.environment = testing::environmentWithout({"LD_PRELOAD"});
+        start.environment->push_back(std::string("LD_PRELOAD=") + PLACAS_NO_UNNAMED_FILES);
+      }
+      testing::ChildProcess child(start);
+      ASSERT_EQ(child.startFailure(), "");
 
-    const auto temporaryFiles = [this] {
-      std::vector<fs::path> found;
-      for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
-          found.push_back(entry.path());
-      return found;
-    };
-    // Once the file being written (named or not: it is among the process's open files) has grown
-    // a little, the report is being written.
-    ASSERT_TRUE(testing::waitUntilWriting(child, folder, 1u << 20, std::chrono::minutes(2)))
-        << "the report was never seen being written: " << child.howItEnded();
-    ASSERT_EQ(::kill(child.pid(), signalNumber), 0);
-    ASSERT_TRUE(child.waitFor(std::chrono::seconds(30)));
-    EXPECT_EQ(child.howItEnded(), "killed by signal " + std::to_string(signalNumber));
-    EXPECT_EQ(temporaryFiles(), std::vector<fs::path>{});
-    EXPECT_FALSE(fs::exists(folder / "prueba.txt")) << "no report appears half written";
-    EXPECT_EQ(testing::contentsOf(folder / "stderr.txt"), "");
+      const auto temporaryFiles = [this] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+          if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+            found.push_back(entry.path());
+        return found;
+      };
+      // Once the file being written (named or not: it is among the process's open files) has
+      // grown a little, the report is being written.
+      ASSERT_TRUE(testing::waitUntilWriting(child, folder, 1u << 20, std::chrono::minutes(2)))
+          << "the report was never seen being written: " << child.howItEnded();
+      EXPECT_EQ(temporaryFiles().size(), named ? 1u : 0u) << "the file being written";
+      ASSERT_EQ(::kill(child.pid(), signalNumber), 0);
+      ASSERT_TRUE(child.waitFor(std::chrono::seconds(30)));
+      EXPECT_EQ(child.howItEnded(), "killed by signal " + std::to_string(signalNumber));
+      EXPECT_EQ(temporaryFiles(), std::vector<fs::path>{});
+      EXPECT_FALSE(fs::exists(folder / "prueba.txt")) << "no report appears half written";
+      EXPECT_EQ(testing::contentsOf(folder / "stderr.txt"), "");
+    }
+  }
+}
+
+// --help and --version on an output that takes nothing (a full disk, stood for by /dev/full):
+// said once on standard error, in the user's language, and the run fails.
+TEST_F(BinaryRunTest, HelpThatCannotBeWrittenIsAWriteError) {
+  const struct {
+    const char* language;
+    std::string err;
+  } languages[] = {
+      {"LANG=C.UTF-8", "placas: write error: No space left on device\n"},
+      {"LANG=es_ES.UTF-8", "placas: error de escritura: No queda espacio en el dispositivo\n"},
+  };
+  for (const auto& language : languages) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(language.language) + " " + option);
+      testing::ChildStart start;
+      start.command = {PLACAS_BINARY, option};
+      start.folder = folder;
+      start.output = "/dev/full";
+      start.errors = folder / "stderr.txt";
+      start.environment =
+          testing::environmentWithout({"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"});
+      start.environment->push_back(language.language);
+      testing::ChildProcess child(start);
+      ASSERT_TRUE(child.waitFor(std::chrono::minutes(1)));
+      EXPECT_EQ(child.howItEnded(), "exit status 1");
+      EXPECT_EQ(testing::contentsOf(folder / "stderr.txt"), language.err);
+    }
   }
 }
 

@@ -582,5 +582,30 @@ TEST_F(FileSafetyTest, PlantedTemporaryNamesDoNotBlockASave) {
 #endif
 }
 
+// A run limited in the size of the files it may write (ulimit -f), with a report larger than the
+// limit: the save fails as on a full disk, said in the screen's words, rather than the run being
+// ended by SIGXFSZ; the earlier report stays, and nothing is left beside it.
+TEST_F(FileSafetyTest, AFileBeyondTheSizeLimitKeepsTheEarlierOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
+#else
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "a named temporary file" : "an unnamed temporary file");
+    file("prueba.txt", "anterior\n");
+    // 16 blocks of 512 bytes, where the report is some 30 kB.
+    const Ran ran = runAfter(
+        "ulimit -f 16", {"--headless", "--keys", keys.string()},
+        named ? std::vector<std::string>{std::string("LD_PRELOAD=") + PLACAS_NO_UNNAMED_FILES}
+              : std::vector<std::string>{});
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_EQ(ran.err, "placas: No se pudo escribir el archivo prueba.txt en " + folder.string() +
+                           ": el archivo supera el tamaño permitido\n");
+    EXPECT_EQ(testing::contentsOf(folder / "prueba.txt"), "anterior\n");
+    EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"keys.txt", "prueba.txt"}));
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace placas

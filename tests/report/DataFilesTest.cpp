@@ -442,7 +442,7 @@ TEST(DataFiles, FailuresNameTheFileAndLeaveNothingPartial) {
     if (!limit.ok) GTEST_SKIP() << "cannot limit the file size here";
     EXPECT_EQ(writeDataFiles(records, other.path()),
               "No se pudo escribir el archivo prueba.csv en " + other.path().string() +
-                  ": el archivo es demasiado grande. Quedan como estaban: prueba.csv, "
+                  ": el archivo supera el tama\xA4o permitido. Quedan como estaban: prueba.csv, "
                   "prueba-resumen.csv, prueba-reacciones.csv y prueba-diseno.csv");
   }
   EXPECT_EQ(testing::namesIn(other.path()), std::vector<std::string>{"prueba.csv"});

@@ -440,7 +440,7 @@ TEST(ReportFile, AFailedWriteKeepsTheEarlierReport) {
     message = writeReport(records, folder.path);
   }
   EXPECT_EQ(message, "No se pudo escribir el archivo prueba.txt en " + folder.path.string() +
-                         ": el archivo es demasiado grande");
+                         ": el archivo supera el tama\xA4o permitido");
   EXPECT_EQ(testing::contentsOf(folder.path / "prueba.txt"), earlier);
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"prueba.txt"});
 

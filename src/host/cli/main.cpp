@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -74,6 +76,16 @@ bool sameFile(const std::string& first, const std::string& second) {
   return resolved(first) == resolved(second);
 }
 
+// What --help and --version print; a write that fails (a full disk, a closed output) is said and
+// fails the run, as the system's own tools do.
+int printAndEnd(const std::string& text) {
+  write(stdout, text);
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return kAllWritten;
+  const int cause = errno;
+  sayOnStandardError(placas::translated("write error: %s", {std::strerror(cause)}));
+  return kWriteFailed;
+}
+
 int refuse(const std::string& why) {
   sayOnStandardError(why);
   return kUsageFault;
@@ -123,19 +135,17 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty())
     return refuse(parsed.error + translated(" (placas --help lists the options)"));
   const Options& options = parsed.options;
-  if (options.help) {
-    write(stdout, usageText());
-    return 0;
-  }
-  if (options.version) {
-    write(stdout, std::string("placas ") + PLACAS_VERSION + '\n');
-    return 0;
-  }
+  if (options.help) return printAndEnd(usageText());
+  if (options.version) return printAndEnd(std::string("placas ") + PLACAS_VERSION + '\n');
 
-  // A reader of standard output or of the key record that goes away is a failed write, said
-  // once, never a signal that ends the run.
+    // A reader of standard output or of the key record that goes away is a failed write, said
+    // once, never a signal that ends the run; so is a file grown past the size the run may write
+    // (ulimit -f), whose save then keeps the earlier file.
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
 
   // A picture that could not be kept would be found missing only at the end of the run.

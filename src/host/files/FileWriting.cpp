@@ -55,8 +55,10 @@ std::string causeOf(const SaveFault& fault, bool onScreen) {
       return "el disco es de solo lectura";
     case ENAMETOOLONG:
       return "el nombre es demasiado largo";
-    case EFBIG:
-      return "el archivo es demasiado grande";
+    case EFBIG: {  // beyond the largest file the system or its limits (ulimit -f) allow
+      const std::string cause = "el archivo supera el tamaño permitido";
+      return onScreen ? codePage437FromUtf8(cause) : cause;
+    }
     case ELOOP:
       return "hay un ciclo de enlaces simbolicos";
     case kRefusedCharacter:

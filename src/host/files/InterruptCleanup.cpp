@@ -30,7 +30,7 @@ struct Cleanup {
 
 Cleanup cleanup;
 
-constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void removeTemporariesAndEnd(int signalNumber) {
   for (TemporarySlot& slot : cleanup.slots)

@@ -1,5 +1,6 @@
 #pragma once
-// A file half written when Ctrl-C, SIGTERM or SIGHUP ends the program is removed on the way out.
+// A file half written when Ctrl-C, SIGTERM, SIGHUP or SIGQUIT (Ctrl-\ on a terminal) ends the
+// program is removed on the way out.
 // A save of several files (a report with its data files and note) has a temporary file for each
 // at once, so the cleanup keeps a few slots, one for each temporary file that exists.
 
@@ -9,7 +10,7 @@ namespace placas {
 // files and its note, with room to spare.
 inline constexpr int kTemporarySlots = 8;
 
-// Sets the handlers of SIGINT, SIGTERM and SIGHUP: each removes the temporary files in the
+// Sets the handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT: each removes the temporary files in the
 // slots, then ends the program as the signal would have without the handler. Called once, before
 // a window library can install handlers of its own.
 void installInterruptCleanup();
