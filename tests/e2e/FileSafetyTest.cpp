@@ -47,7 +47,11 @@ class FileSafetyTest : public ::testing::Test {
     start.errors = outputs / "stderr.txt";
     start.signalFd = fd3;
     if (!extraEnvironment.empty()) {
-      std::vector<std::string> environment = testing::environmentWithout({});
+      // Each variable given replaces the test's own.
+      std::vector<std::string> replaced;
+      for (const std::string& entry : extraEnvironment)
+        replaced.push_back(entry.substr(0, entry.find('=')));
+      std::vector<std::string> environment = testing::environmentWithout(replaced);
       environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
       start.environment = environment;
     }
@@ -130,6 +134,72 @@ TEST_F(FileSafetyTest, ALinkPlantedByAnotherUserInASharedFolderIsNotWrittenThrou
   EXPECT_NE(testing::contentsOf(victim), "lo que era mio\n");
 }
 
+// The key record in a shared folder, where another user has put a link to the user's own file, a
+// file of their own that anyone may write, or a FIFO: each refused before anything runs (no
+// write through the link, no keys handed to the other user, no wait for a reader), in the words
+// a report's refusal has. The user's own link there is followed, as a save follows it.
+TEST_F(FileSafetyTest, TheRecordIsNotOpenedWhereAnotherUserPutSomething) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting files as another user needs root";
+  if (!toolFound("runuser") || !toolFound("useradd"))
+    GTEST_SKIP() << "runuser or useradd is missing";
+  ThrowawayUser other;
+  if (!other.made) GTEST_SKIP() << "cannot make a throwaway user";
+  const fs::path shared = folder / "compartida";
+  fs::create_directory(shared);
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(shared.c_str(), 01777);
+  const fs::path victim = file("mio.txt", "lo que era mio\n");
+  ::chmod(victim.c_str(), 0644);
+  const auto asOther = [&](const std::string& command) {
+    const std::string line = "runuser -u " + other.name + " -- sh -c '" + command + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  };
+  asOther("ln -s " + victim.string() + " " + (shared / "enlace.txt").string());
+  asOther("printf suyo > " + (shared / "suyo.txt").string() + " && chmod 666 " +
+          (shared / "suyo.txt").string());
+  asOther("mkfifo -m 666 " + (shared / "tubo.txt").string());
+  // Through the user's own link, to the other user's file in the shared folder.
+  fs::create_symlink(shared / "suyo.txt", shared / "mi-enlace.txt");
+
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  const std::string link = ": es un enlace de otro usuario en una carpeta compartida\n";
+  const std::string foreign = ": es un archivo de otro usuario en una carpeta compartida\n";
+  const struct {
+    const char* record;
+    const char* language;
+    std::string err;
+  } cases[] = {
+      {"enlace.txt", "LANG=es_ES.UTF-8",
+       "placas: no se pueden grabar las teclas en enlace.txt" + link},
+      {"suyo.txt", "LANG=es_ES.UTF-8",
+       "placas: no se pueden grabar las teclas en suyo.txt" + foreign},
+      {"tubo.txt", "LANG=es_ES.UTF-8",
+       "placas: no se pueden grabar las teclas en tubo.txt" + foreign},
+      {"mi-enlace.txt", "LANG=es_ES.UTF-8",
+       "placas: no se pueden grabar las teclas en mi-enlace.txt" + foreign},
+      {"enlace.txt", "LANG=C.UTF-8",
+       "placas: cannot record the keys in enlace.txt: it is another user's link in a folder "
+       "shared by all\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.record) + " " + c.language);
+    const Ran ran = run({"--headless", "--keys", keys.string(), "--record", c.record}, shared, {},
+                        {c.language});
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err, c.err);
+    EXPECT_FALSE(fs::exists(shared / "prueba.txt")) << "no key ran";
+  }
+  EXPECT_EQ(testing::contentsOf(victim), "lo que era mio\n");
+  EXPECT_EQ(testing::contentsOf(shared / "suyo.txt"), "suyo");
+  EXPECT_TRUE(fs::is_fifo(shared / "tubo.txt"));
+
+  // The user's own link in the shared folder, to a file outside it, is followed.
+  fs::create_symlink(victim, shared / "propio.txt");
+  const Ran own = run({"--headless", "--keys", keys.string(), "--record", "propio.txt"}, shared);
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(testing::contentsOf(victim), "lo que era mio\n1{Enter}\nG{Enter}\n");
+}
+
 TEST_F(FileSafetyTest, AFileTheUserMayNotWriteIsKept) {
   // Root may write any file; the run is tried as a user who may not.
   std::vector<std::string> asUser;
@@ -152,6 +222,59 @@ TEST_F(FileSafetyTest, AFileTheUserMayNotWriteIsKept) {
   EXPECT_EQ(fs::status(readOnly).permissions(),
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"keys.txt", "prueba.txt"}));
+}
+
+// Root is kept from the mistakes anyone else is kept from: a file no one may write is not
+// replaced nor appended to, and another user's file in a shared folder is not replaced (nor given
+// back to that user to edit).
+TEST_F(FileSafetyTest, RootIsRefusedWhatAnyoneIsRefused) {
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  const fs::path report = file("prueba.txt", "informe anterior\n");
+  const fs::path picture = file("foto.png", "foto anterior");
+  const fs::path record = file("teclas.txt", "teclas anteriores\n");
+  for (const fs::path& readOnly : {report, picture, record}) ::chmod(readOnly.c_str(), 0444);
+  const Ran saved = run({"--headless", "--keys", keys.string()});
+  EXPECT_EQ(saved.status, 1);
+  EXPECT_EQ(saved.err, "placas: No se pudo guardar el archivo prueba.txt en " + folder.string() +
+                           ": permiso denegado\n");
+  const Ran shot = run({"--headless", "--screenshot", "foto.png"});
+  EXPECT_EQ(shot.status, 2);
+  EXPECT_EQ(shot.err, "placas: cannot write foto.png: Permission denied\n");
+  const Ran recorded = run({"--headless", "--keys", keys.string(), "--record", "teclas.txt"});
+  EXPECT_EQ(recorded.status, 2);
+  EXPECT_EQ(recorded.err, "placas: cannot record the keys in teclas.txt: Permission denied\n");
+  EXPECT_EQ(testing::contentsOf(report), "informe anterior\n");
+  EXPECT_EQ(testing::contentsOf(picture), "foto anterior");
+  EXPECT_EQ(testing::contentsOf(record), "teclas anteriores\n");
+  for (const fs::path& readOnly : {report, picture, record})
+    EXPECT_EQ(fs::status(readOnly).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "another user's file in a shared folder needs root to plant";
+  if (!toolFound("runuser") || !toolFound("useradd"))
+    GTEST_SKIP() << "runuser or useradd is missing";
+  ThrowawayUser other;
+  if (!other.made) GTEST_SKIP() << "cannot make a throwaway user";
+  const fs::path shared = folder / "compartida";
+  fs::create_directory(shared);
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(shared.c_str(), 01777);
+  const std::string command = "runuser -u " + other.name + " -- sh -c 'printf suyo > " +
+                              (shared / "prueba.txt").string() + " && chmod 666 " +
+                              (shared / "prueba.txt").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  struct stat before;
+  ASSERT_EQ(::stat((shared / "prueba.txt").c_str(), &before), 0);
+  const Ran theirs = run({"--headless", "--keys", keys.string()}, shared);
+  EXPECT_EQ(theirs.status, 1);
+  EXPECT_EQ(theirs.err, "placas: No se pudo guardar el archivo prueba.txt en " + shared.string() +
+                            ": es un archivo de otro usuario en una carpeta compartida\n");
+  struct stat after;
+  ASSERT_EQ(::stat((shared / "prueba.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file is the other user's still";
+  EXPECT_EQ(testing::contentsOf(shared / "prueba.txt"), "suyo");
+  EXPECT_EQ(testing::namesIn(shared), std::vector<std::string>{"prueba.txt"});
 }
 
 // The reader of the record going away is one failed write: said once, the run goes on to its

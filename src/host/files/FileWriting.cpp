@@ -41,6 +41,8 @@ std::string causeOf(const SaveFault& fault, bool onScreen) {
       return "ya existe con ese nombre algo que no es un archivo";
     case kUntrustedLink:
       return "es un enlace de otro usuario en una carpeta compartida";
+    case kUntrustedFile:
+      return "es un archivo de otro usuario en una carpeta compartida";
     case kKeptByTheRun:
       return "es el archivo donde se graban las teclas";
     case EACCES:

@@ -42,15 +42,17 @@ std::size_t longestNameIn(const std::string& folder) {
   return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
 
-// In a folder that is sticky and writable by all, a link is followed only when it is the
-// follower's own or the folder owner's: anyone else's may have been put there to make us write
-// through it. The kernel applies the same rule to links that it follows itself.
-bool linkMayBeFollowed(const std::string& link, const struct stat& linkStatus) {
-  if (linkStatus.st_uid == ::geteuid()) return true;
+// In a folder that is sticky and writable by all, a link is followed, and a file or FIFO written,
+// only when it is the writer's own or the folder owner's: anyone else's may have been put there to
+// make us write through it, or to read what we write. The kernel applies the same rule to the
+// links that it follows itself and to the files and FIFOs it opens to write there (where
+// fs.protected_symlinks and fs.protected_regular are set); it holds for root as well.
+bool ownedAsItsFolderAllows(const std::string& path, uid_t owner) {
+  if (owner == ::geteuid()) return true;
   struct stat folder;
-  if (::stat(folderOf(link).c_str(), &folder) != 0) return true;  // the open then says why
+  if (::stat(folderOf(path).c_str(), &folder) != 0) return true;  // the open then says why
   const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || linkStatus.st_uid == folder.st_uid;
+  return !shared || owner == folder.st_uid;
 }
 
 // 0 for a target that is absent, or a regular file that may be written (`exists` says which),
@@ -63,9 +65,20 @@ int examineTarget(const std::string& path, const SaveRules& rules, struct stat& 
   if (!S_ISREG(status.st_mode)) return kNotARegularFile;
   for (const FileIdentity& kept : rules.kept)
     if (kept == FileIdentity{status.st_dev, status.st_ino}) return kKeptByTheRun;
-  // A file we may not write is not ours to replace, though its folder would let us.
+  if (!ownedAsItsFolderAllows(path, status.st_uid)) return kUntrustedFile;
+  // A file we may not write is not ours to replace, though its folder would let us; nor is one
+  // that no one may write, which root, whom access() lets write anything, would otherwise replace.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if ((status.st_mode & 0222) == 0) return EACCES;
   exists = true;
+  return 0;
+}
+
+// The rules for a file appended to, `named` its path with links followed.
+int examineAppended(const std::string& named, const struct stat& status) {
+  const bool written = S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
+  if (written && !ownedAsItsFolderAllows(named, status.st_uid)) return kUntrustedFile;
+  if (S_ISREG(status.st_mode) && (status.st_mode & 0222) == 0) return EACCES;
   return 0;
 }
 
@@ -74,6 +87,7 @@ SaveStage stageOfRefusal(int error) {
     case EISDIR:
     case kNotARegularFile:
     case kKeptByTheRun:
+    case kUntrustedFile:
     case EACCES:
     case EPERM:
       return SaveStage::Replace;
@@ -101,6 +115,8 @@ std::string describeSaveError(int error) {
       return "it exists and is not a regular file";
     case kUntrustedLink:
       return "it is another user's link in a folder shared by all";
+    case kUntrustedFile:
+      return "it is another user's file in a folder shared by all";
     case kKeptByTheRun:
       return "it is the file the keys are recorded in";
     default:
@@ -121,7 +137,7 @@ std::string followLinks(const std::string& path, int& error) {
       error = 0;
       return current;
     }
-    if (!linkMayBeFollowed(current, status)) {
+    if (!ownedAsItsFolderAllows(current, status.st_uid)) {
       error = kUntrustedLink;
       return current;
     }
@@ -159,6 +175,24 @@ int checkSaveTarget(const std::string& path, const SaveRules& rules) {
   // The file itself must be a name the folder can hold; its temporary name then fits as well.
   if (nameOf(replaced).size() > longestNameIn(folder)) return ENAMETOOLONG;
   return 0;
+}
+
+int checkAppendTarget(const std::string& path, AppendTarget& found) {
+  struct stat status;
+  found.link = ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  int error = 0;
+  const std::string named = followLinks(path, error);
+  if (error == kUntrustedLink) return error;
+  // Absent, it is created by the open; anything else the open meets says itself.
+  found.exists = ::stat(path.c_str(), &status) == 0;
+  return found.exists ? examineAppended(named, status) : 0;
+}
+
+int checkOpenedAppendTarget(int fd, const std::string& path) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return errno;
+  int error = 0;
+  return examineAppended(followLinks(path, error), status);
 }
 
 std::string temporaryName(std::string_view fileName, std::string_view suffix,

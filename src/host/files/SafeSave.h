@@ -9,9 +9,10 @@
 // link stays) and an existing file keeps its permission bits. A hard link is separated, since
 // the new file is a new inode. Refused before anything is created: a target that exists and is
 // not a regular file (a folder, a device), a file the user may not write (as a plain open for
-// writing would refuse it), a link planted by another user in a shared folder (sticky and
-// writable by all, as the system's temporary folder: the kernel's own rule for such folders),
-// and a file the run keeps for itself (the key record).
+// writing would refuse it, and even for root a file no one may write), a link planted by another
+// user in a shared folder (sticky and writable by all, as the system's temporary folder: the
+// kernel's own rule for such folders) and another user's file there, and a file the run keeps for
+// itself (the key record).
 //
 // Files saved together (a report with its data files and note) are each completed first, then put
 // in place one after the other by replaceTogether, which puts every old file back when one of them
@@ -54,6 +55,7 @@ inline constexpr int kKeptByTheRun = -7;   // the file the keys are recorded in
 // Windows: another program holds the file open without sharing it (as a spreadsheet holds the
 // file it shows); the old file stays as it was.
 inline constexpr int kHeldByAnotherProgram = -8;
+inline constexpr int kUntrustedFile = -9;  // another user's file or FIFO in a shared folder
 
 // The system's words for a fault's error, for messages in English (in the user's language where
 // the catalogue has them).
@@ -88,6 +90,21 @@ int writeAll(int fd, std::string_view bytes);
 // Whether `path` could be saved now, without creating anything: its folder exists and may be
 // written, and the target is absent or a regular file that may be written. Returns 0 or the error.
 int checkSaveTarget(const std::string& path, const SaveRules& rules = {});
+
+// What a file opened to append to (the key record) was before it was opened.
+struct AppendTarget {
+  bool link = false;    // the name is a link, one a save would follow
+  bool exists = false;  // something is there under the name, links followed
+};
+
+// Whether `path` may be opened to append to, by the rules a save keeps: its links followed only
+// where a save would follow them (kUntrustedLink), and what they lead to, when it exists, neither
+// another user's file or FIFO in a shared folder (kUntrustedFile) nor a file no one may write
+// (EACCES, even for root). Returns 0 or why not.
+int checkAppendTarget(const std::string& path, AppendTarget& found);
+// The same rules for the file `fd` that `path` opened, in case something else was put under the
+// name between the check and the open.
+int checkOpenedAppendTarget(int fd, const std::string& path);
 
 // The name of a temporary file beside `fileName` (a name without folders) that fits in
 // `longestName` bytes whenever `fileName` does: `fileName` + `suffix`, with `fileName` cut

@@ -26,11 +26,37 @@ std::unique_ptr<KeyRecorder> KeyRecorder::open(const std::string& path, std::str
     return std::unique_ptr<KeyRecorder>(
         new KeyRecorder(STDOUT_FILENO, translated("standard output")));
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | kOwnFileFlags, 0666);
-  if (fd < 0) {
-    error = translated("cannot record the keys in %s: %s", {path, std::strerror(errno)});
+  // The record keeps the rules of a save (host/files/SafeSave.h): in a folder shared by all,
+  // nothing another user put there is followed or written to.
+  const auto refused = [&](int cause) {
+    error = translated("cannot record the keys in %s: %s",
+                       {path, cause < 0 ? translated(describeSaveError(cause))
+                                        : std::string(std::strerror(cause))});
     return nullptr;
+  };
+  AppendTarget found;
+  if (const int cause = checkAppendTarget(path, found); cause != 0) return refused(cause);
+  int flags = O_WRONLY | O_CREAT | O_APPEND | kOwnFileFlags;
+#ifndef _WIN32
+  // What was checked is what is opened: a name that was no link is not followed should a link be
+  // put there meanwhile, and a name that was free is opened without waiting should a FIFO be.
+  if (!found.link) flags |= O_NOFOLLOW;
+  if (!found.exists) flags |= O_NONBLOCK;
+#endif
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return refused(errno);
+  if (const int cause = checkOpenedAppendTarget(fd, path); cause != 0) {
+    ::close(fd);
+    return refused(cause);
   }
+#ifndef _WIN32
+  // Written as any file is, waiting for a reader that is slow to take the keys.
+  if (!found.exists && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int cause = errno;
+    ::close(fd);
+    return refused(cause);
+  }
+#endif
   return std::unique_ptr<KeyRecorder>(new KeyRecorder(fd, path));
 }
 

@@ -150,6 +150,17 @@ std::string followLinks(const std::string& path, int& error) {
   return path;
 }
 
+// Windows has no folders shared as a sticky one is, and a read-only file is refused by the open
+// itself.
+int checkAppendTarget(const std::string&, AppendTarget& found) {
+  found = {};
+  return 0;
+}
+
+int checkOpenedAppendTarget(int, const std::string&) {
+  return 0;
+}
+
 // The key record is never a target here (Windows gives no inode numbers to compare), and the
 // temporary file is always a named one.
 int checkSaveTarget(const std::string& path, const SaveRules&) {
