@@ -392,6 +392,94 @@ TEST_F(FileSafetyTest, TheKeyRecordIsNeverWrittenOver) {
   }
 }
 
+// The key script is the run's input: no report, data file or note written over it (by any of its
+// names: a hard link is the same file), and a record or screenshot named as it refused before any
+// key runs, as a compiler refuses an output that is its input.
+TEST_F(FileSafetyTest, TheKeyScriptIsNeverWrittenOver) {
+  const std::string script = "1{Enter}G{Enter}";
+  const std::string refusal = ": es el archivo de donde se leen las teclas";
+  const std::string withData =
+      ". Quedan como estaban: prueba.csv, prueba-resumen.csv, prueba-reacciones.csv, "
+      "prueba-diseno.csv y prueba.txt";
+  // The report and each file saved with it: the one refused, and every file kept as it was.
+  const struct {
+    const char* scriptName;
+    std::vector<std::string> options;
+    std::string kept;
+  } reports[] = {
+      {"prueba.txt", {}, ""},
+      {"prueba.csv", {"--csv"}, withData},
+      {"prueba-diseno.csv", {"--csv"}, withData},
+      {"prueba.html", {"--nota"}, ". Quedan como estaban: prueba.html y prueba.txt"},
+  };
+  for (const auto& c : reports) {
+    SCOPED_TRACE(c.scriptName);
+    for (const std::string& name : testing::namesIn(folder)) fs::remove(folder / name);
+    const fs::path keys = file(c.scriptName, script);
+    std::vector<std::string> arguments = {"--headless", "--keys", c.scriptName};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Ran ran = run(arguments);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo " + std::string(c.scriptName) +
+                           " en " + folder.string() + refusal + c.kept + "\n");
+    EXPECT_EQ(testing::contentsOf(keys), script);
+    EXPECT_EQ(testing::namesIn(folder), std::vector<std::string>{c.scriptName}) << "none written";
+  }
+  // A second name of the script, and the script read from standard input.
+  for (const std::string& name : testing::namesIn(folder)) fs::remove(folder / name);
+  const fs::path keys = file("teclas.txt", script);
+  fs::create_hard_link(keys, folder / "prueba.txt");
+  EXPECT_EQ(run({"--headless", "--keys", "teclas.txt"}).status, 1);
+  testing::ChildStart start;
+  start.command = {PLACAS_BINARY, "--headless", "--keys", "-"};
+  start.folder = folder;
+  start.input = folder / "prueba.txt";
+  start.errors = outputs / "stderr.txt";
+  start.output = outputs / "stdout.txt";
+  const Ran piped = testing::runToEnd(start);
+  EXPECT_EQ(piped.status, 1) << piped.failure;
+  EXPECT_EQ(piped.err, "placas: No se pudo guardar el archivo prueba.txt en " + folder.string() +
+                           refusal + "\n");
+  EXPECT_EQ(testing::contentsOf(keys), script);
+  fs::remove(folder / "prueba.txt");
+
+  // The record or the screenshot named as the script: nothing runs.
+  fs::create_symlink("teclas.txt", folder / "enlace.txt");
+  const fs::path picture = file("teclas.png", script);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } refusals[] = {
+      {{"--keys", "teclas.txt", "--record", "teclas.txt"},
+       "placas: --keys and --record name the same file, teclas.txt\n"},
+      {{"--keys", "teclas.txt", "--record", "enlace.txt"},
+       "placas: --keys and --record name the same file, enlace.txt\n"},
+      {{"--keys", "teclas.png", "--screenshot", "teclas.png"},
+       "placas: --keys and --screenshot name the same file, teclas.png\n"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"--headless"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Ran ran = run(arguments);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.err, c.err);
+  }
+  // The script from standard input, recorded in the file it comes from; in Spanish.
+  start.command = {PLACAS_BINARY, "--headless", "--keys", "-", "--record", "teclas.txt"};
+  start.input = keys;
+  start.environment = testing::environmentWithout({"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"});
+  start.environment->push_back("LANG=es_ES.UTF-8");
+  const Ran recorded = testing::runToEnd(start);
+  EXPECT_EQ(recorded.status, 2) << recorded.failure;
+  EXPECT_EQ(recorded.err, "placas: --keys y --record nombran el mismo archivo, teclas.txt\n");
+  EXPECT_EQ(testing::contentsOf(keys), script);
+  EXPECT_EQ(testing::contentsOf(picture), script);
+  EXPECT_EQ(testing::namesIn(folder),
+            (std::vector<std::string>{"enlace.txt", "teclas.png", "teclas.txt"}))
+      << "no key ran: no report";
+}
+
 TEST_F(FileSafetyTest, ARefusedRunBeginsNoRecord) {
   const std::vector<std::string> noDisplay =
       testing::environmentWithout({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});

@@ -2,6 +2,9 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -86,6 +89,19 @@ int printAndEnd(const std::string& text) {
   return kWriteFailed;
 }
 
+// The file a name or standard input (`-`) stands for, when it is a regular one.
+std::optional<placas::FileIdentity> regularFile(const std::string& name) {
+#ifdef _WIN32  // (Windows gives no inode numbers here)
+  (void)name;
+  return std::nullopt;
+#else
+  struct stat status;
+  const int found = name == "-" ? ::fstat(STDIN_FILENO, &status) : ::stat(name.c_str(), &status);
+  if (found != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return placas::FileIdentity{status.st_dev, status.st_ino};
+#endif
+}
+
 int refuse(const std::string& why) {
   sayOnStandardError(why);
   return kUsageFault;
@@ -167,6 +183,20 @@ int main(int argc, char** argv) {
       return refuse(describeKeyScriptFault(
           loaded, [](std::string_view english) { return translated(english); }));
   }
+  // Nothing the run writes may be its key script, as no compiler writes over its input: the
+  // record and the screenshot are refused here, and the reports when their names are known.
+  const std::optional<FileIdentity> scriptFile =
+      options.keyFile.empty() ? std::nullopt : regularFile(options.keyFile);
+  const auto isScript = [&](const std::string& name) {
+    if (name.empty() || name == "-") return false;
+    if (options.keyFile != "-") return sameFile(options.keyFile, name);
+    return scriptFile.has_value() && regularFile(name) == scriptFile;
+  };
+  if (isScript(options.recordFile))
+    return refuse(translated("--keys and --record name the same file, %s", {options.recordFile}));
+  if (isScript(options.screenshot))
+    return refuse(
+        translated("--keys and --screenshot name the same file, %s", {options.screenshot}));
 
   // Before the window: its library then leaves these signals to us.
   installInterruptCleanup();
@@ -188,6 +218,11 @@ int main(int argc, char** argv) {
     std::string why;
     recorder = KeyRecorder::open(options.recordFile, why);
     if (recorder == nullptr) return refuse(why);
+    // Standard input and output, which no name tells apart: the files themselves.
+    if (scriptFile.has_value() && recorder->identity() == scriptFile)
+      return refuse(translated(
+          "--keys and --record name the same file, %s",
+          {options.recordFile == "-" ? translated("standard output") : options.recordFile}));
   }
 
   RunFailures failures;
@@ -221,6 +256,7 @@ int main(int argc, char** argv) {
       if (recorder != nullptr)
         if (const std::optional<FileIdentity> record = recorder->identity())
           host->keepFile(*record);
+      if (scriptFile.has_value()) host->keepScript(*scriptFile);
       runProgram(screen, records, pool, *host);
       if (recorder != nullptr) recorder->takeBackClosingEscape();
       // Keys read from the queue show nothing until the next wait: the last screen is shown

@@ -45,6 +45,8 @@ std::string causeOf(const SaveFault& fault, bool onScreen) {
       return "es un archivo de otro usuario en una carpeta compartida";
     case kKeptByTheRun:
       return "es el archivo donde se graban las teclas";
+    case kReadByTheRun:
+      return "es el archivo de donde se leen las teclas";
     case EACCES:
     case EPERM:
       return "permiso denegado";

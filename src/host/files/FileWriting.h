@@ -80,6 +80,8 @@ class SystemHost : public Host {
 
   // A file no save may write over (the key record).
   void keepFile(const FileIdentity& file) { rules.kept.push_back(file); }
+  // A file the run reads, which no save may write over either (the key script).
+  void keepScript(const FileIdentity& file) { rules.read.push_back(file); }
   // Told of every save, if set; not owned.
   void watchSaves(SaveWatcher* watcher) { this->watcher = watcher; }
 

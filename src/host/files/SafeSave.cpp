@@ -65,6 +65,8 @@ int examineTarget(const std::string& path, const SaveRules& rules, struct stat& 
   if (!S_ISREG(status.st_mode)) return kNotARegularFile;
   for (const FileIdentity& kept : rules.kept)
     if (kept == FileIdentity{status.st_dev, status.st_ino}) return kKeptByTheRun;
+  for (const FileIdentity& read : rules.read)
+    if (read == FileIdentity{status.st_dev, status.st_ino}) return kReadByTheRun;
   if (!ownedAsItsFolderAllows(path, status.st_uid)) return kUntrustedFile;
   // A file we may not write is not ours to replace, though its folder would let us; nor is one
   // that no one may write, which root, whom access() lets write anything, would otherwise replace.
@@ -87,6 +89,7 @@ SaveStage stageOfRefusal(int error) {
     case EISDIR:
     case kNotARegularFile:
     case kKeptByTheRun:
+    case kReadByTheRun:
     case kUntrustedFile:
     case EACCES:
     case EPERM:
@@ -119,6 +122,8 @@ std::string describeSaveError(int error) {
       return "it is another user's file in a folder shared by all";
     case kKeptByTheRun:
       return "it is the file the keys are recorded in";
+    case kReadByTheRun:
+      return "it is the file the keys are read from";
     default:
       return std::strerror(error);
   }

@@ -12,7 +12,7 @@
 // writing would refuse it, and even for root a file no one may write), a link planted by another
 // user in a shared folder (sticky and writable by all, as the system's temporary folder: the
 // kernel's own rule for such folders) and another user's file there, and a file the run keeps for
-// itself (the key record).
+// itself (the key record) or reads (the key script).
 //
 // Files saved together (a report with its data files and note) are each completed first, then put
 // in place one after the other by replaceTogether, which puts every old file back when one of them
@@ -56,6 +56,7 @@ inline constexpr int kKeptByTheRun = -7;   // the file the keys are recorded in
 // file it shows); the old file stays as it was.
 inline constexpr int kHeldByAnotherProgram = -8;
 inline constexpr int kUntrustedFile = -9;  // another user's file or FIFO in a shared folder
+inline constexpr int kReadByTheRun = -10;  // the file the keys are read from
 
 // The system's words for a fault's error, for messages in English (in the user's language where
 // the catalogue has them).
@@ -71,6 +72,8 @@ struct FileIdentity {
 struct SaveRules {
   // Files never written over (the key record): refused with kKeptByTheRun.
   std::vector<FileIdentity> kept;
+  // Files the run reads and never writes over (the key script): refused with kReadByTheRun.
+  std::vector<FileIdentity> read;
   // The temporary file without a name where the system offers one; false for a named one
   // always (as on systems without it).
   bool unnamedTemporary = true;
