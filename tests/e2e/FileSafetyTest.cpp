@@ -528,6 +528,59 @@ TEST_F(FileSafetyTest, AKilledRunLeavesNothingHalfWritten) {
   EXPECT_EQ(testing::namesIn(work), std::vector<std::string>{});
 }
 
+// A report's name may go down into a folder below the working folder, but not out of it: an
+// absolute name and one whose `..` climbs above the working folder are refused, in the page's
+// words, and nothing is written outside.
+TEST_F(FileSafetyTest, AReportNameStaysInsideTheWorkingFolder) {
+  const fs::path work = folder / "trabajo";
+  fs::create_directories(work / "sub");
+  // An absolute name short enough for the name field (eight characters), of this test alone.
+  const std::string absolute = "/tmp/" + std::to_string(::getpid() % 900 + 100);
+  ASSERT_FALSE(fs::exists(absolute + ".txt")) << "left by another run";
+  const std::string clear = "{Del}{Del}{Del}{Del}{Del}{Del}";
+  const struct {
+    std::string name;
+    int status;
+    std::string err;
+    fs::path written;  // where the report goes, if it is written
+  } cases[] = {
+      {"../fuera",
+       1,
+       "placas: No se pudo crear el archivo ../fuera.txt en " + work.string() +
+           ": permiso denegado\n",
+       {}},
+      {"a/../../",
+       1,
+       "placas: No se pudo crear el archivo a/../../.txt en " + work.string() +
+           ": permiso denegado\n",
+       {}},
+      {absolute,
+       1,
+       "placas: No se pudo crear el archivo " + absolute + ".txt en /tmp: permiso denegado\n",
+       {}},
+      {"sub/dos", 0, "", work / "sub" / "dos.txt"},
+      {"sub/../y", 0, "", work / "y.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path keys = file("keys.txt", "1{Enter}G" + clear + c.name + "{Enter}");
+    const Ran ran = run({"--headless", "--keys", keys.string()}, work);
+    if (fs::exists(absolute + ".txt") && c.name == absolute) {
+      ADD_FAILURE() << "written outside the working folder";
+      fs::remove(absolute + ".txt");
+    }
+    EXPECT_EQ(ran.status, c.status);
+    EXPECT_EQ(ran.err, c.err);
+    if (!c.written.empty()) {
+      EXPECT_FALSE(testing::contentsOf(c.written).empty());
+    }
+  }
+  // Nothing beside the test's own files, its folder and what stayed inside it.
+  EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"keys.txt", "trabajo"}));
+  EXPECT_EQ(testing::namesIn(work), (std::vector<std::string>{"sub", "y.txt"}));
+  EXPECT_EQ(testing::namesIn(work / "sub"), std::vector<std::string>{"dos.txt"});
+}
+
 TEST_F(FileSafetyTest, NamesAtTheSystemsLimitAreWrittenWhole) {
   // A picture name of 250 characters, which its temporary name would pass.
   const std::string picture = std::string(246, 'p') + ".png";

@@ -323,11 +323,18 @@ TEST(ReportFile, WritesTheFileUnderItsNameAndNothingElse) {
   EXPECT_EQ(second, reportText(records));
   EXPECT_EQ(linesOf(second).size(), 4u);
 
-  // The name is used as typed, a relative path included.
+  // The name is used as typed, a folder below included; one that climbs out of the folder the
+  // report is written in is refused, and nothing is written above it.
   fs::create_directory(folder.path / "sub");
+  records.plate.fileName = "sub/abajo";
+  EXPECT_EQ(writeReport(records, folder.path), "");
+  EXPECT_TRUE(fs::is_regular_file(folder.path / "sub" / "abajo.txt"));
   records.plate.fileName = "../arriba";
-  EXPECT_EQ(writeReport(records, folder.path / "sub"), "");
-  EXPECT_TRUE(fs::is_regular_file(folder.path / "arriba.txt"));
+  EXPECT_EQ(writeReport(records, folder.path / "sub"),
+            "No se pudo crear el archivo ../arriba.txt en " + (folder.path / "sub").string() +
+                ": permiso denegado");
+  EXPECT_FALSE(fs::exists(folder.path / "arriba.txt"));
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"prueba.txt", "sub"}));
 }
 
 TEST(ReportFile, ALargeReportLetsTheWindowKeepUpAndCanBeStoppedCleanly) {

@@ -165,6 +165,17 @@ WriteOutcome failure(const SaveFault& fault, const std::string& screenName,
   return outcome;
 }
 
+// Whether a name typed for a file leaves the working folder: an absolute one, one on another
+// drive, or one whose `..` climbs above where it starts. A name may go down into folders below
+// (`sub/x`). Read from the name alone, as the page reads it (checkSaveInside), so that the same
+// names are refused everywhere.
+bool leavesWorkingFolder(std::string_view name) {
+  const std::filesystem::path given{std::string(name)};
+  if (given.has_root_name() || given.has_root_directory()) return true;
+  const std::filesystem::path normal = given.lexically_normal();
+  return !normal.empty() && *normal.begin() == "..";
+}
+
 std::string folderPart(const std::string& path) {
   const auto slash = std::find_if(path.rbegin(), path.rend(), isSeparator);
   if (slash == path.rend()) return ".";
@@ -195,6 +206,7 @@ class FileSave {
       return {SaveStage::Create, refused.error, refused.detail};
     }
 #endif
+    if (leavesWorkingFolder(name)) return {SaveStage::Create, EACCES};
     save.emplace(target, rules);
     return save->fault();
   }
