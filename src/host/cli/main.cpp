@@ -102,6 +102,15 @@ std::optional<placas::FileIdentity> regularFile(const std::string& name) {
 #endif
 }
 
+void ignoreSignalsOfFailedWrites() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 int refuse(const std::string& why) {
   sayOnStandardError(why);
   return kUsageFault;
@@ -154,15 +163,10 @@ int main(int argc, char** argv) {
   if (options.help) return printAndEnd(usageText());
   if (options.version) return printAndEnd(std::string("placas ") + PLACAS_VERSION + '\n');
 
-    // A reader of standard output or of the key record that goes away is a failed write, said
-    // once, never a signal that ends the run; so is a file grown past the size the run may write
-    // (ulimit -f), whose save then keeps the earlier file.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  // A reader of standard output or of the key record that goes away is a failed write, said
+  // once, never a signal that ends the run; so is a file grown past the size the run may write
+  // (ulimit -f), whose save then keeps the earlier file.
+  ignoreSignalsOfFailedWrites();
 
   // A picture that could not be kept would be found missing only at the end of the run.
   if (!options.screenshot.empty()) {
