@@ -871,5 +871,43 @@ TEST_F(FileSafetyTest, AFileBeyondTheSizeLimitKeepsTheEarlierOne) {
 #endif
 }
 
+// The names an old file would be kept aside under while a save of several files puts the new ones
+// in place, planted beforehand by someone who knows the process's number: when a later file then
+// fails (its rename refused by a shim), the old file still has its way back.
+TEST_F(FileSafetyTest, PlantedKeptNamesDoNotTakeAwayTheWayBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
+#else
+  const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
+  const std::vector<std::string> names = {"prueba.csv", "prueba-resumen.csv",
+                                          "prueba-reacciones.csv", "prueba-diseno.csv",
+                                          "prueba.txt"};
+  for (const std::string& name : names) file(name, earlier(name));
+  // The hundred names of the earlier scheme, `prueba.csv.old-<process>-<0 to 99>`.
+  const Ran ran = runAfter(
+      "i=0; while [ $i -lt 100 ]; do : > prueba.csv.old-$$-$i; i=$((i + 1)); done",
+      {"--headless", "--csv", "--keys", keys.string()},
+      {std::string("LD_PRELOAD=") + PLACAS_FAILING_RENAME, "PLACAS_FAILING_RENAME=prueba.txt"});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo prueba.txt en " + folder.string() +
+                         ": Input/output error. Quedan como estaban: prueba.csv, "
+                         "prueba-resumen.csv, prueba-reacciones.csv, prueba-diseno.csv y "
+                         "prueba.txt\n");
+  std::size_t planted = 0;
+  for (const std::string& name : testing::namesIn(folder)) {
+    SCOPED_TRACE(name);
+    if (name == "keys.txt") continue;
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      EXPECT_EQ(testing::contentsOf(folder / name), earlier(name)) << "back as it was";
+      continue;
+    }
+    EXPECT_EQ(name.rfind("prueba.csv.old-", 0), 0u) << "nothing else is left";
+    EXPECT_EQ(fs::file_size(folder / name), 0u);
+    ++planted;
+  }
+  EXPECT_EQ(planted, 100u);
+#endif
+}
+
 }  // namespace
 }  // namespace placas

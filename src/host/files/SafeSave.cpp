@@ -393,11 +393,10 @@ SaveFault replaceTogether(std::span<SafeSave* const> saves, std::size_t& failedA
     struct stat status;
     existed[at] = ::lstat(save.replaced.c_str(), &status) == 0;
     if (!existed[at]) continue;
-    const std::string stem = ".old-" + std::to_string(::getpid()) + "-";
     const std::size_t longest = longestNameIn(save.folder);
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
       const std::string name =
-          save.folder + "/" + temporaryName(save.fileName, stem + std::to_string(attempt), longest);
+          save.folder + "/" + temporaryName(save.fileName, randomTemporarySuffix(".old-"), longest);
       if (::link(save.replaced.c_str(), name.c_str()) == 0) {
         kept[at] = name;
         break;

@@ -1,11 +1,10 @@
 #include "host/files/TemporaryNames.h"
 
 #include <random>
-#include <string_view>
 
 namespace placas {
 
-std::string randomTemporarySuffix() {
+std::string randomTemporarySuffix(std::string_view kind) {
   constexpr std::string_view kLetters =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   constexpr std::size_t kDrawn = 6;
@@ -13,7 +12,7 @@ std::string randomTemporarySuffix() {
   // for every name.
   std::random_device source;
   std::uniform_int_distribution<std::size_t> letter(0, kLetters.size() - 1);
-  std::string suffix = ".tmp-";
+  std::string suffix(kind);
   for (std::size_t i = 0; i < kDrawn; ++i) suffix += kLetters[letter(source)];
   return suffix;
 }

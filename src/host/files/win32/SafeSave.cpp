@@ -305,8 +305,7 @@ SaveFault replaceTogether(std::span<SafeSave* const> saves, std::size_t& failedA
   std::size_t placed = 0;
   for (; placed < saves.size() && !fault; ++placed) {
     SafeSave& save = *saves[placed];
-    kept[placed] = windowsPath(save.replaced + ".old-" + std::to_string(::GetCurrentProcessId()) +
-                               "-" + std::to_string(placed));
+    kept[placed] = windowsPath(save.replaced + randomTemporarySuffix(".old-"));
     bool there = false;
     if (const DWORD code = putInPlace(windowsPath(save.temporary), windowsPath(save.replaced),
                                       kept[placed], there);
