@@ -3,7 +3,8 @@
 namespace placas {
 
 std::string_view lookUp(std::span<const CatalogueEntry> entries, std::string_view english) {
-  const auto found = std::ranges::lower_bound(entries, english, {}, &CatalogueEntry::english);
+  const auto found =
+      std::lower_bound(entries.begin(), entries.end(), CatalogueEntry{english, {}}, englishBefore);
   return found != entries.end() && found->english == english ? found->translation : english;
 }
 

@@ -16,11 +16,19 @@ struct CatalogueEntry {
   std::string_view translation;
 };
 
+constexpr bool englishBefore(const CatalogueEntry& x, const CatalogueEntry& y) {
+  return x.english < y.english;
+}
+
 // The entries sorted for lookUp. A text given twice, which msgfmt refuses, stops the build.
 template <std::size_t N>
 constexpr std::array<CatalogueEntry, N> sortedCatalogue(std::array<CatalogueEntry, N> entries) {
-  std::ranges::sort(entries, {}, &CatalogueEntry::english);
-  if (std::ranges::adjacent_find(entries, {}, &CatalogueEntry::english) != entries.end())
+  // The iterator forms, not std::ranges: the browser build's library has no ranges algorithms.
+  std::sort(entries.begin(), entries.end(), englishBefore);
+  const auto same = [](const CatalogueEntry& x, const CatalogueEntry& y) {
+    return x.english == y.english;
+  };
+  if (std::adjacent_find(entries.begin(), entries.end(), same) != entries.end())
     throw "a text is twice in the catalogue";
   return entries;
 }
