@@ -530,10 +530,12 @@ TEST_F(FileSafetyTest, AKilledRunLeavesNothingHalfWritten) {
 
 // A report's name may go down into a folder below the working folder, but not out of it: an
 // absolute name and one whose `..` climbs above the working folder are refused, in the page's
-// words, and nothing is written outside.
+// words (a folder on the way that is not there first, as the page walks the name), and nothing
+// is written outside.
 TEST_F(FileSafetyTest, AReportNameStaysInsideTheWorkingFolder) {
   const fs::path work = folder / "trabajo";
   fs::create_directories(work / "sub");
+  fs::create_directories(work / "a");
   // An absolute name short enough for the name field (eight characters), of this test alone.
   const std::string absolute = "/tmp/" + std::to_string(::getpid() % 900 + 100);
   ASSERT_FALSE(fs::exists(absolute + ".txt")) << "left by another run";
@@ -553,6 +555,11 @@ TEST_F(FileSafetyTest, AReportNameStaysInsideTheWorkingFolder) {
        1,
        "placas: No se pudo crear el archivo a/../../.txt en " + work.string() +
            ": permiso denegado\n",
+       {}},
+      {"b/../../",
+       1,
+       "placas: No se pudo crear el archivo b/../../.txt en " + work.string() +
+           ": la carpeta no existe\n",
        {}},
       {absolute,
        1,
@@ -577,7 +584,7 @@ TEST_F(FileSafetyTest, AReportNameStaysInsideTheWorkingFolder) {
   }
   // Nothing beside the test's own files, its folder and what stayed inside it.
   EXPECT_EQ(testing::namesIn(folder), (std::vector<std::string>{"keys.txt", "trabajo"}));
-  EXPECT_EQ(testing::namesIn(work), (std::vector<std::string>{"sub", "y.txt"}));
+  EXPECT_EQ(testing::namesIn(work), (std::vector<std::string>{"a", "sub", "y.txt"}));
   EXPECT_EQ(testing::namesIn(work / "sub"), std::vector<std::string>{"dos.txt"});
 }
 

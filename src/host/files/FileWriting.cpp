@@ -206,7 +206,14 @@ class FileSave {
       return {SaveStage::Create, refused.error, refused.detail};
     }
 #endif
-    if (leavesWorkingFolder(name)) return {SaveStage::Create, EACCES};
+    if (leavesWorkingFolder(name)) {
+#ifndef _WIN32
+      // A folder on the way that is not there is said first, as the page says it.
+      if (const int missing = checkFoldersOnPath(target); missing != 0)
+        return {SaveStage::Create, missing};
+#endif
+      return {SaveStage::Create, EACCES};
+    }
     save.emplace(target, rules);
     return save->fault();
   }
