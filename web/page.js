@@ -332,12 +332,12 @@
       again.hidden = false;
       goOn.hidden = kept === null;
       fit();
-      // Kept without the closing Esc: continuing carries on where the session stopped.
-      setTimeout(() => {
-        keepSession();
-        endedAt = performance.now();
-        again.focus();
-      }, 0);
+      // The button takes the focus as it is shown, so that no key lands between the two.
+      endedAt = performance.now();
+      again.focus();
+      // Kept once the program has finished ending and closed its files, without the closing
+      // Esc: continuing carries on where the session stopped.
+      setTimeout(keepSession, 0);
     },
   };
 

@@ -87,6 +87,11 @@ def script_keys(script):
     return "".join(out)
 
 
+def recorded_keys(record):
+    """The number of keys in a key script (line breaks aside)."""
+    return len(re.findall(r"\{\{|\{[A-Za-z0-9]+\}|.", record.replace("\n", "")))
+
+
 def read_png(path):
     """Palette indices (bytes) and palette (list of RGB tuples) of an 8-bit indexed PNG."""
     data = open(path, "rb").read()
@@ -242,11 +247,24 @@ class Page:
                   == "1")
 
     def wait(self, what, condition, limit=120):
+        if not self.comes(condition, limit):
+            raise AssertionError(what)
+
+    def comes(self, condition, limit=10):
+        """Whether `condition` holds within `limit` seconds, tried every 50 ms."""
         deadline = time.monotonic() + limit
         while not condition():
             if time.monotonic() > deadline:
-                raise AssertionError(what)
+                return False
             time.sleep(0.05)
+        return True
+
+    def next_frame(self):
+        """Returns once the page has drawn a frame after this call, and with it handled the
+        resize events that come before a frame."""
+        self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; "
+            "requestAnimationFrame(() => requestAnimationFrame(() => done()));")
 
     def type(self, keys):
         from selenium.webdriver.common.action_chains import ActionChains
@@ -654,15 +672,18 @@ def reload_and_keyboard(page, native, work):
               page.record().replace("\n", "").endswith("1{Enter}{Enter}"), 60)
     # Tab and Shift+Tab leave the screen for the controls and are not recorded.
     from selenium.webdriver.common.keys import Keys
-    recorded = page.record()
+    recorded, woke = page.record(), page.js("return Module.placasPage.wokeAt")
     page.type_focused(Keys.TAB)
     if page.focused() == "pantalla":
         faults.append(f"{name}: Tab left the focus on the screen")
     page.type(Keys.SHIFT + Keys.TAB + Keys.SHIFT)
     if page.focused() == "pantalla":
         faults.append(f"{name}: Shift+Tab left the focus on the screen")
-    time.sleep(0.3)
-    if page.record() != recorded:
+    # The page hands a key to the waiting program in the key's own event, which the browser has
+    # handled before it answers the next script call: a Tab given to the program would have
+    # woken it by now (and been read once it wakes).
+    if page.js("return Module.placasPage.wokeAt") != woke or not page.waiting() or \
+            page.record() != recorded:
         faults.append(f"{name}: Tab reached the program ({page.record()[len(recorded):]!r})")
     first = page.downloaded(first_downloads)
 
@@ -692,7 +713,7 @@ def reload_and_keyboard(page, native, work):
         faults.append(f"{name}: after continuing the focus is on {page.focused()!r}")
     page.type(script_keys(after))
     page.wait(f"{name}: the program did not end", page.ended, 120)
-    if page.focused() != "de-nuevo":
+    if not page.comes(lambda: page.focused() == "de-nuevo"):
         faults.append(f"{name}: after Esc the focus is on {page.focused()!r}")
     files, shot = native.run(name, before + after)
     second = page.downloaded(second_downloads)
@@ -726,9 +747,10 @@ def reload_and_keyboard(page, native, work):
     page.wait(f"{name}: no offer", lambda: page.js(
         "return !document.getElementById('oferta').hidden"), 30)
     page.js("document.getElementById('continuar').click()")
-    time.sleep(0.3)
+    # Reloaded once the replay is under way: some of its keys read, and more to come.
+    page.wait(f"{name}: the replay never began", lambda: page.record() != "", 30)
     if page.waiting():
-        faults.append(f"{name}: the replay was over within 0.3 s")
+        faults.append(f"{name}: the replay was over before the reload")
     page.leave(page.driver.refresh)
     page.loaded()
     again = page.js("return localStorage.getItem('placas-sesion-en-curso')")
@@ -742,8 +764,7 @@ def reload_and_keyboard(page, native, work):
                    "con-csv", "completa"]:
         keys_before = page.record().count("Z")
         page.click(button)
-        time.sleep(0.2)
-        page.type_focused("Z")
+        page.type_focused("Z")  # at once, as a user types after a click
         try:
             page.wait(f"{name}: the key after {button} never reached the program",
                       lambda: page.record().count("Z") == keys_before + 1, 10)
@@ -767,7 +788,9 @@ def screen_size(page, work):
                                          (390, 844, 3, True), (560, 700, 1, False)]:
         page.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
                  deviceScaleFactor=ratio, mobile=mobile)
-        time.sleep(0.3)
+        page.wait(f"the window never became {width} x {height}", lambda: page.js(
+            "return [innerWidth, innerHeight, devicePixelRatio]") == [width, height, ratio], 30)
+        page.next_frame()
         left, top, w, h, room_w, room_h, dpr, buttons = page.js(measure)
         where = f"at {width} x {height}, scale {ratio}"
         # The canvas's border is 2 CSS pixels each side.
@@ -803,6 +826,7 @@ def touch_pad(page, native, work):
             faults.append(f"{name}: a touch screen shows no pad")
             page.js("document.getElementById('ver-teclado').click()")
         keys = re.findall(r"\{[A-Za-z]+\}|.", script)
+        read = recorded_keys(page.record())
         for key in keys:
             x, y = page.js(f"""const b = document.querySelector('#teclado button[data-key="{key}"]');
                 b.scrollIntoView({{block: 'center'}});
@@ -811,7 +835,12 @@ def touch_pad(page, native, work):
             point = [{"x": x, "y": y}]
             page.cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=point)
             page.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
-            time.sleep(0.05)
+            # The browser makes a tap a click after the touch has ended: the next tap waits
+            # until the program has read this one's key (the last, Esc, ends it).
+            if key != keys[-1]:
+                page.wait(f"{name}: the tap on {key} never reached the program",
+                          lambda: recorded_keys(page.record()) == read + 1, 30)
+                read += 1
         page.wait(f"{name}: the program did not end", page.ended, 120)
         faults += compare(name, page, native.run(name, script), downloads)
     finally:
@@ -886,12 +915,15 @@ def cannot_run(page, site, work):
     page.cdp("Emulation.setScriptExecutionDisabled", value=True)
     try:
         page.driver.get(page.url)
-        time.sleep(0.5)
-        document = page.cdp("DOM.getDocument", depth=-1)["root"]["nodeId"]
-        # Without scripts the <noscript> content is parsed as the page's own elements.
-        found = page.cdp("DOM.querySelector", nodeId=document, selector="noscript p.fallo")
-        text = page.cdp("DOM.getOuterHTML", nodeId=found["nodeId"])["outerHTML"] if \
-            found["nodeId"] else ""
+
+        def shown():
+            document = page.cdp("DOM.getDocument", depth=-1)["root"]["nodeId"]
+            # Without scripts the <noscript> content is parsed as the page's own elements.
+            found = page.cdp("DOM.querySelector", nodeId=document, selector="noscript p.fallo")
+            return page.cdp("DOM.getOuterHTML", nodeId=found["nodeId"])["outerHTML"] if \
+                found["nodeId"] else ""
+        page.comes(lambda: shown() != "", 30)
+        text = shown()
         if "necesita JavaScript" not in text:
             faults.append(f"no JavaScript: the page shows {text!r}")
     finally:
