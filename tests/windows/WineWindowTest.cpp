@@ -185,11 +185,13 @@ TEST_F(WineWindowTest, ShowsTheScreenWholeTakesTypedKeysAndSavesF12Pictures) {
   expectShown(typed, 2, (kDesktopWidth - 1280) / 2, (kDesktopHeight - 960) / 2);
   press("F12");
   const fs::path picture = windowFolder() / "placas-1.png";
+  // The picture is renamed into place once written whole: it is read as soon as it is there.
   const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
-  while (!fs::exists(picture) && std::chrono::steady_clock::now() < giveUp)
+  testing::IndexedPngRead saved = testing::readIndexedPng(picture.string());
+  while (!saved.error.empty() && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(100ms);
-  std::this_thread::sleep_for(300ms);  // written whole: it is renamed into place
-  const testing::IndexedPngRead saved = testing::readIndexedPng(picture.string());
+    saved = testing::readIndexedPng(picture.string());
+  }
   ASSERT_EQ(saved.error, "");
   EXPECT_EQ(saved.image.indices, typed.indices);
   EXPECT_EQ(saved.image.palette, typed.palette);
