@@ -84,8 +84,16 @@ if(BUILD_TESTING)
     add_test(NAME install.${check}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-install.sh ${check}
                      ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${PLACAS_HARDENED})
-    set_tests_properties(install.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    set_tests_properties(install.${check} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+                         LABELS package)
   endforeach()
+  # README's sequence in a build folder of its own: scripts/run's build, then `cmake --install`.
+  # The build is the program's whole, on as many jobs as the test takes processors.
+  add_test(NAME install.afterRun
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/package/check-install.sh run ${CMAKE_BINARY_DIR}
+                   ${PROJECT_VERSION} ${PLACAS_HARDENED})
+  set_tests_properties(install.afterRun PROPERTIES TIMEOUT 900 LABELS package PROCESSORS 8
+                       ENVIRONMENT PLACAS_JOBS=8)
   # cpack first brings the build folder up to date: two at once would build it side by side.
   set_tests_properties(install.deb install.hardening install.dpkg install.lintian
                        PROPERTIES RESOURCE_LOCK placas_build_folder)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks of what the program installs, run by ctest:
-#   check-install.sh deb|hardening|reproducible|date|dpkg|lintian|desktop|metainfo|manual
+#   check-install.sh deb|hardening|reproducible|date|dpkg|lintian|desktop|metainfo|manual|run
 #                    BUILD_DIR VERSION [HARDENED]
 # HARDENED (ON, the default) when the build has the distribution's hardening flags; a sanitizer
 # build has not, and its package is not checked for them.
@@ -18,7 +18,11 @@
 # lintian:  lintian --pedantic finds nothing but two spelling notes it cannot avoid;
 # desktop, metainfo, manual: `cmake --install` into a scratch prefix, then the desktop entry,
 #           the AppStream metadata and the manual page pass their validators; the entry's
-#           action "Con archivos CSV", run headless with a key script, writes the data files.
+#           action "Con archivos CSV", run headless with a key script, writes the data files;
+# run:      README's sequence in a build folder of its own: `scripts/run --build-only` (the
+#           build of scripts/run, which starts nothing), then `cmake --install` into a scratch
+#           prefix; every file the install lists is there, the same files as in the package,
+#           and the installed program answers in Spanish.
 # Exit status 77 (a skip for ctest) when the validating tool is not installed.
 set -euo pipefail
 mode=$1 build=$2 version=$3 hardened=${4:-ON}
@@ -31,6 +35,23 @@ needs() {
   command -v "$1" >/dev/null || { echo "skipped: $1 is not installed (scripts/test installs it)"; exit 77; }
 }
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The files installed below the prefix (the package's usr/), one a line, sorted; the package
+# compresses the manual pages and the change log ($1 .gz there, "" for `cmake --install`).
+installed_files() {
+  local gz=$1 size
+  {
+    printf '%s\n' bin/placas share/applications/placas.desktop \
+      share/metainfo/org.placas.placas.metainfo.xml share/locale/es/LC_MESSAGES/placas.mo \
+      "share/man/man1/placas.1$gz" "share/man/es/man1/placas.1$gz" \
+      share/doc/placas/copyright "share/doc/placas/changelog$gz" share/doc/placas/README.md \
+      share/doc/placas/guia.md share/doc/placas/usage.md share/doc/placas/font.md \
+      share/icons/hicolor/scalable/apps/placas.svg
+    for size in 16 24 32 48 64 128 256 512; do
+      echo "share/icons/hicolor/${size}x${size}/apps/placas.png"
+    done
+  } | sort
+}
 
 make_package() {
   needs dpkg-deb
@@ -68,15 +89,7 @@ case $mode in
     [[ $(wc -c <"$scratch/built/prueba.txt") -gt 10000 ]] || fail "the report is too short"
 
     files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-    for wanted in ./usr/bin/placas ./usr/share/applications/placas.desktop \
-                  ./usr/share/metainfo/org.placas.placas.metainfo.xml \
-                  ./usr/share/man/man1/placas.1.gz ./usr/share/doc/placas/copyright \
-                  ./usr/share/doc/placas/changelog.gz ./usr/share/doc/placas/README.md \
-                  ./usr/share/doc/placas/guia.md ./usr/share/doc/placas/usage.md \
-                  ./usr/share/doc/placas/font.md \
-                  ./usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256,512x512}/apps/placas.png \
-                  ./usr/share/icons/hicolor/scalable/apps/placas.svg \
-                  ./usr/share/locale/es/LC_MESSAGES/placas.mo ./usr/share/man/es/man1/placas.1.gz; do
+    for wanted in $(installed_files .gz | sed 's|^|./usr/|'); do
       grep -qxF "$wanted" <<<"$files" || fail "the package lacks $wanted"
     done
     # Nothing else but the icons.
@@ -426,6 +439,31 @@ case $mode in
       spanish=$(MANPATH="$prefix/share/man" MANWIDTH=80 man -L es placas 2>/dev/null | head -3)
       grep -q 'NOMBRE' <<<"$spanish" || fail "man -L es placas does not show the Spanish page"
     fi
+    ;;
+  run)
+    # The sequence exactly as README gives it, from a build folder that does not exist yet:
+    # nothing built before (the test's own build folder) may stand in for what it builds.
+    source=$(cd "$(dirname "$0")/../.." && pwd)
+    fresh="$scratch/build"
+    unset BUILD_TYPE CMAKE_EXTRA_ARGS
+    BUILD_DIR=$fresh "$source/scripts/run" --build-only >"$scratch/run.log" 2>&1 ||
+      { tail -n 30 "$scratch/run.log"; fail "scripts/run --build-only failed"; }
+    [[ -x $fresh/placas ]] || fail "scripts/run --build-only built no $fresh/placas"
+    cmake --install "$fresh" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1 ||
+      { cat "$scratch/install.log"; fail "cmake --install after scripts/run failed"; }
+    prefix="$scratch/prefix"
+    # Every file the install lists is in place, and they are those the package holds.
+    while read -r listed; do
+      [[ -f $listed ]] || fail "the install lists $listed, which is not there"
+    done <"$fresh/install_manifest.txt"
+    got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
+    [[ $got == "$(installed_files "")" ]] ||
+      fail "the install holds other files than the package's: $(diff <(installed_files "") <(echo "$got") || true)"
+    # The installed program finds its catalogue, and runs a session headless.
+    LANG=C.UTF-8 LANGUAGE=es "$prefix/bin/placas" --help | grep -q '^Uso: placas' ||
+      fail "the installed program does not answer --help in Spanish"
+    headless_run "$prefix/bin/placas" "$scratch/installed"
+    [[ -s $scratch/installed/prueba.txt ]] || fail "the installed program wrote no report"
     ;;
   *)
     fail "unknown check $mode"
