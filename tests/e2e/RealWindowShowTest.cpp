@@ -186,6 +186,21 @@ class RealWindowShowTest : public ::testing::Test {
     return got;
   }
 
+  // Waits until the window's corner is at (x, y) of the screen: a window manager places a
+  // window back in moves of its own, which need not come with the window's new picture.
+  void expectPlacedAt(int x, int y) {
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    testing::WindowGeometry got = display->geometry(window);
+    while ((!got.error.empty() || got.x != x || got.y != y) &&
+           std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(50ms);
+      got = display->geometry(window);
+    }
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(got.x, x) << "the window is at (" << got.x << "," << got.y << ")";
+    EXPECT_EQ(got.y, y) << "the window is at (" << got.x << "," << got.y << ")";
+  }
+
   // Waits until the window's title is `title`.
   void expectTitle(const std::string& title) {
     const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
@@ -306,9 +321,9 @@ TEST_F(RealWindowShowTest, FullScreenKeysSwitchAndNeverReachTheProgram) {
   ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1", "--screenshot", "shot.png"}));
   // A uniform load, its value being typed: an Enter let through would end the field early.
   ASSERT_NO_FATAL_FAILURE(type("15"));
-  const testing::WindowGeometry windowed = geometry();
   const IndexedImage typed = screenStoppedAfter("15"), more = screenStoppedAfter("150");
   ASSERT_NO_FATAL_FAILURE(expectShown(typed, 640, 480, 1, 0, 0));
+  const testing::WindowGeometry windowed = geometry();
 
   ASSERT_NO_FATAL_FAILURE(press("F11"));
   ASSERT_NO_FATAL_FAILURE(expectShown(typed, 1280, 1024, 2, 0, 32));
@@ -316,9 +331,7 @@ TEST_F(RealWindowShowTest, FullScreenKeysSwitchAndNeverReachTheProgram) {
   ASSERT_NO_FATAL_FAILURE(expectShown(more, 1280, 1024, 2, 0, 32));
   ASSERT_NO_FATAL_FAILURE(press("alt+Return"));
   ASSERT_NO_FATAL_FAILURE(expectShown(more, 640, 480, 1, 0, 0));
-  const testing::WindowGeometry back = geometry();
-  EXPECT_EQ(back.x, windowed.x);
-  EXPECT_EQ(back.y, windowed.y);
+  expectPlacedAt(windowed.x, windowed.y);
   ASSERT_NO_FATAL_FAILURE(press("alt+Return"));
   ASSERT_NO_FATAL_FAILURE(expectShown(more, 1280, 1024, 2, 0, 32));
   ASSERT_NO_FATAL_FAILURE(press("F11"));
