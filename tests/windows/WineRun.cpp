@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/personality.h>
 #include <unistd.h>
 
 #include "support/ChildProcess.h"
@@ -105,6 +106,14 @@ std::vector<std::string> withLanguage(std::vector<std::string> environment,
 }
 
 std::string prepareWine(const fs::path& prefix) {
+  // Wine maps the shared user data of every Windows process at one fixed address. Where the
+  // address space is laid out at random, a library now and then lands there first, and wine
+  // ends at once with status 1 having run nothing (it says why only where WINEDEBUG lets its
+  // errors through: "failed to map the shared user data"). The programs these tests start, wine
+  // and the native one alike, inherit a fixed layout instead.
+  if (const int persona = ::personality(0xffffffff);
+      persona != -1 && (persona & ADDR_NO_RANDOMIZE) == 0)
+    ::personality(static_cast<unsigned long>(persona) | ADDR_NO_RANDOMIZE);
   if (!fs::exists(PLACAS_WINDOWS_PROGRAM))
     return std::string("no Windows build at ") + PLACAS_WINDOWS_PROGRAM +
            " (scripts/windows makes it)";

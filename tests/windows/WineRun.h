@@ -21,7 +21,8 @@ std::filesystem::path installWinePrefix();
 std::filesystem::path runningInstallWinePrefix();  // the installer while the program runs
 std::filesystem::path dialogInstallWinePrefix();   // the uninstaller's dialog, on a display
 
-// "" when Wine and placas.exe are ready in `prefix`, else why the Wine tests are skipped.
+// "" when Wine and placas.exe are ready in `prefix`, else why the Wine tests are skipped. From
+// then on every program this process starts has its address space laid out without randomness.
 std::string prepareWine(const std::filesystem::path& prefix = winePrefix());
 
 // The environment of a run under Wine in `prefix`: no debugging output, and no display but
