@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -76,14 +77,14 @@ class WineHeldFileTest : public ::testing::Test {
   }
 
   // The run's folder but the files Wine's ReplaceFileW leaves when it cannot replace one: an
-  // empty rfNNNN.tmp, a name for Wine's own backup (Windows leaves none).
+  // empty rfN.tmp, a name for Wine's own backup (Windows leaves none). N is a number from the
+  // clock in hexadecimal, of one to four digits: no zeros are put before it.
   std::set<std::string> namesLeft() const {
+    static const std::regex kBackup("rf[0-9a-f]{1,4}\\.tmp");
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder())) {
       const std::string name = entry.path().filename().string();
-      if (name.size() == 10 && name.starts_with("rf") && name.ends_with(".tmp") &&
-          fs::file_size(entry.path()) == 0)
-        continue;
+      if (std::regex_match(name, kBackup) && fs::file_size(entry.path()) == 0) continue;
       names.insert(name);
     }
     return names;
