@@ -10,16 +10,25 @@ were not found), and a list without this test itself, which would be a list of s
 """
 
 import json
+import pathlib
 import subprocess
 import sys
+import tempfile
 
 SELF = "Labels.EveryTestHasOne"
 
 
 def main():
     ctest, build, kinds = sys.argv[1], sys.argv[2], sys.argv[3:]
-    listed = subprocess.run([ctest, "--show-only=json-v1"], cwd=build, capture_output=True,
-                            text=True, timeout=120)
+    # ctest writes its log of the run (Testing/Temporary/LastTest.log) in the folder it runs in,
+    # even to list the tests; in the build folder that would replace the log of the run this test
+    # is part of, where scripts/test reads why tests were skipped. So the tests are listed from a
+    # folder of its own that takes them from the build folder.
+    with tempfile.TemporaryDirectory(prefix="placas-labels-") as scratch:
+        build_path = pathlib.Path(build).resolve().as_posix()
+        (pathlib.Path(scratch) / "CTestTestfile.cmake").write_text(f'subdirs("{build_path}")\n')
+        listed = subprocess.run([ctest, "--show-only=json-v1"], cwd=scratch,
+                                capture_output=True, text=True, timeout=120)
     if listed.returncode != 0:
         print(f"ctest --show-only failed: {listed.stderr}")
         return 1
