@@ -96,17 +96,28 @@ bool toolFound(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-TEST_F(FileSafetyTest, ALinkPlantedByAnotherUserInASharedFolderIsNotWrittenThrough) {
-  if (::geteuid() != 0) GTEST_SKIP() << "planting a link as another user needs root";
-  if (!toolFound("runuser") || !toolFound("useradd"))
-    GTEST_SKIP() << "runuser or useradd is missing";
-  ThrowawayUser other;
-  if (!other.made) GTEST_SKIP() << "cannot make a throwaway user";
-  // The shared folder, as the system's temporary folder is: sticky and writable by all.
+// Why a test cannot plant files as another user here, or "" when it can.
+std::string whyNoOtherUser() {
+  if (::geteuid() != 0) return "planting files as another user needs root";
+  if (!toolFound("runuser") || !toolFound("useradd")) return "runuser or useradd is missing";
+  return "";
+}
+
+// A folder shared by all, sticky and writable by everyone as the system's temporary folder is,
+// in `folder`, which is opened to other users' reading.
+fs::path makeSharedFolder(const fs::path& folder) {
   const fs::path shared = folder / "compartida";
   fs::create_directory(shared);
   ::chmod(folder.c_str(), 0755);
   ::chmod(shared.c_str(), 01777);
+  return shared;
+}
+
+TEST_F(FileSafetyTest, ALinkPlantedByAnotherUserInASharedFolderIsNotWrittenThrough) {
+  if (const std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  ThrowawayUser other;
+  if (!other.made) GTEST_SKIP() << "cannot make a throwaway user";
+  const fs::path shared = makeSharedFolder(folder);
   const fs::path victim = file("mio.txt", "lo que era mio\n");
   ::chmod(victim.c_str(), 0644);
   for (const char* name : {"prueba.txt", "foto.png"}) {
@@ -139,15 +150,10 @@ TEST_F(FileSafetyTest, ALinkPlantedByAnotherUserInASharedFolderIsNotWrittenThrou
 // write through the link, no keys handed to the other user, no wait for a reader), in the words
 // a report's refusal has. The user's own link there is followed, as a save follows it.
 TEST_F(FileSafetyTest, TheRecordIsNotOpenedWhereAnotherUserPutSomething) {
-  if (::geteuid() != 0) GTEST_SKIP() << "planting files as another user needs root";
-  if (!toolFound("runuser") || !toolFound("useradd"))
-    GTEST_SKIP() << "runuser or useradd is missing";
+  if (const std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
   ThrowawayUser other;
   if (!other.made) GTEST_SKIP() << "cannot make a throwaway user";
-  const fs::path shared = folder / "compartida";
-  fs::create_directory(shared);
-  ::chmod(folder.c_str(), 0755);
-  ::chmod(shared.c_str(), 01777);
+  const fs::path shared = makeSharedFolder(folder);
   const fs::path victim = file("mio.txt", "lo que era mio\n");
   ::chmod(victim.c_str(), 0644);
   const auto asOther = [&](const std::string& command) {
@@ -250,16 +256,10 @@ TEST_F(FileSafetyTest, RootIsRefusedWhatAnyoneIsRefused) {
     EXPECT_EQ(fs::status(readOnly).permissions(),
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "another user's file in a shared folder needs root to plant";
-  if (!toolFound("runuser") || !toolFound("useradd"))
-    GTEST_SKIP() << "runuser or useradd is missing";
+  if (const std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
   ThrowawayUser other;
   if (!other.made) GTEST_SKIP() << "cannot make a throwaway user";
-  const fs::path shared = folder / "compartida";
-  fs::create_directory(shared);
-  ::chmod(folder.c_str(), 0755);
-  ::chmod(shared.c_str(), 01777);
+  const fs::path shared = makeSharedFolder(folder);
   const std::string command = "runuser -u " + other.name + " -- sh -c 'printf suyo > " +
                               (shared / "prueba.txt").string() + " && chmod 666 " +
                               (shared / "prueba.txt").string() + "'";
