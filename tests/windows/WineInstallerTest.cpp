@@ -50,6 +50,16 @@ fs::path userFolder(const fs::path& prefix) {
   return {};
 }
 
+// Where the installer puts the program, and its Start-menu entries, for the user whose folder is
+// `user`.
+fs::path programFolderOf(const fs::path& user) {
+  return user / "AppData" / "Local" / "Programs" / "placas";
+}
+fs::path menuFolderOf(const fs::path& user) {
+  return user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" /
+         "Calculo de placas";
+}
+
 TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
   const fs::path setup = PLACAS_WINDOWS_SETUP;
   if (!fs::exists(setup))
@@ -60,9 +70,8 @@ TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
   ASSERT_EQ(testing::runUnderWine({"wine", setup.string(), "/S"}, prefix, 120s), "");
   const fs::path user = userFolder(prefix);
   ASSERT_FALSE(user.empty()) << "no user folder in " << prefix;
-  const fs::path installed = user / "AppData" / "Local" / "Programs" / "placas";
-  const fs::path menu = user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" /
-                        "Programs" / "Calculo de placas";
+  const fs::path installed = programFolderOf(user);
+  const fs::path menu = menuFolderOf(user);
   ASSERT_TRUE(fs::is_directory(installed));
   EXPECT_EQ(namesIn(installed),
             (std::set<std::string>{"FONT-LICENSE.txt", "LICENSE.txt", "desinstalar.exe", "guia.txt",
@@ -101,14 +110,8 @@ TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
 // did not end by itself.
 int statusUnderWine(const std::vector<std::string>& command, const fs::path& prefix,
                     const std::string& display = "") {
-  testing::ScratchFolder folder;
-  testing::ChildStart start;
-  start.command = command;
-  start.folder = folder.path();
-  start.output = folder.path() / "out.txt";
-  start.errors = folder.path() / "err.txt";
-  start.environment = testing::wineEnvironment(prefix, display);
-  return testing::runToEnd(start, 120s).status;
+  return testing::runInScratchFolder(command, testing::wineEnvironment(prefix, display), 120s)
+      .status;
 }
 
 // The installed program running, waiting for the keys of its standard input: a pipe held open
@@ -209,9 +212,8 @@ TEST(WineInstallerTest, NeitherUpdatesNorUninstallsWhileTheProgramRuns) {
   ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix), 0);
   const fs::path user = userFolder(prefix);
   ASSERT_FALSE(user.empty()) << "no user folder in " << prefix;
-  const fs::path installed = user / "AppData" / "Local" / "Programs" / "placas";
-  const fs::path menu = user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" /
-                        "Programs" / "Calculo de placas";
+  const fs::path installed = programFolderOf(user);
+  const fs::path menu = menuFolderOf(user);
   const Installed before = whatIsInstalled(prefix, installed, menu);
   ASSERT_EQ(before.files.size(), 5u);
   ASSERT_TRUE(before.registered);
@@ -276,9 +278,8 @@ TEST(WineInstallerTest, UninstallerAsksToCloseTheProgramThenCancelsOrRetries) {
   ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix, display.name()), 0);
   const fs::path user = userFolder(prefix);
   ASSERT_FALSE(user.empty()) << "no user folder in " << prefix;
-  const fs::path installed = user / "AppData" / "Local" / "Programs" / "placas";
-  const fs::path menu = user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" /
-                        "Programs" / "Calculo de placas";
+  const fs::path installed = programFolderOf(user);
+  const fs::path menu = menuFolderOf(user);
   const Installed before = whatIsInstalled(prefix, installed, menu);
   ASSERT_EQ(before.files.size(), 5u);
   RunningProgram program(installed / "placas.exe", prefix, display.name());

@@ -30,15 +30,11 @@ std::string withoutCarriageReturns(std::string text) {
 // A run of `command` under Wine (or natively) in `language`, to its end.
 testing::FinishedRun runIn(const std::vector<std::string>& command,
                            const std::vector<std::string>& language, bool underWine) {
-  testing::ScratchFolder folder;
-  testing::ChildStart start;
-  start.command = command;
-  start.folder = folder.path();
-  start.output = folder.path() / "out.txt";
-  start.errors = folder.path() / "err.txt";
-  start.environment = testing::withLanguage(
-      underWine ? testing::wineEnvironment() : testing::environmentWithout({}), language);
-  testing::FinishedRun run = testing::runToEnd(start, 2min);
+  testing::FinishedRun run = testing::runInScratchFolder(
+      command,
+      testing::withLanguage(
+          underWine ? testing::wineEnvironment() : testing::environmentWithout({}), language),
+      2min);
   run.out = withoutCarriageReturns(run.out);
   run.err = withoutCarriageReturns(run.err);
   return run;

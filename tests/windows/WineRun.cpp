@@ -83,6 +83,19 @@ std::string runUnderWine(const std::vector<std::string>& command, const fs::path
   return "";
 }
 
+FinishedRun runInScratchFolder(const std::vector<std::string>& command,
+                               const std::vector<std::string>& environment,
+                               std::chrono::milliseconds limit) {
+  ScratchFolder folder;
+  ChildStart start;
+  start.command = command;
+  start.folder = folder.path();
+  start.output = folder.path() / "out.txt";
+  start.errors = folder.path() / "err.txt";
+  start.environment = environment;
+  return runToEnd(start, limit);
+}
+
 std::vector<std::string> wineEnvironment(const fs::path& prefix, const std::string& display) {
   std::vector<std::string> environment = environmentWithout(
       {"WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "support/IndexedPngReading.h"
 
 namespace placas::testing {
@@ -44,6 +45,12 @@ void endWinePrograms(const std::filesystem::path& prefix);
 std::string runUnderWine(const std::vector<std::string>& command,
                          const std::filesystem::path& prefix, std::chrono::seconds limit,
                          std::string* output = nullptr);
+
+// Runs `command` with `environment` in a scratch folder of its own, to its end (stopped after
+// `limit`, a safety net only).
+FinishedRun runInScratchFolder(const std::vector<std::string>& command,
+                               const std::vector<std::string>& environment,
+                               std::chrono::milliseconds limit);
 
 // The Windows form of a folder of this machine ("Z:\tmp\x"), as placas.exe names it.
 std::string windowsFolderOf(const std::filesystem::path& folder);
