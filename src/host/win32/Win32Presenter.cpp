@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "host/files/NumberedScreenshot.h"
 #include "host/files/win32/SessionEnd.h"

@@ -7,10 +7,8 @@
 // and a scan-code letter; F11, Alt+Enter (full screen) and F12 (a picture) are the window's own.
 // Windows' own types stay inside the implementation.
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -6,9 +6,7 @@
 // and a scan-code letter; F11, Alt+Enter (full screen) and F12 (a picture) are the window's own.
 // SDL's own types stay inside the implementation.
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
