@@ -21,6 +21,8 @@
 #include "host/cli/Options.h"
 #include "host/files/NumberedScreenshot.h"
 #include "host/keys/KeyScript.h"
+#include "host/project/BadProjectFiles.h"
+#include "host/project/ProjectFile.h"
 #include "platform/ScreenDevice.h"
 #include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"
@@ -227,6 +229,27 @@ TEST(Translation, EveryTableTextHasItsSpanishForm) {
   EXPECT_EQ(translated("saved %s in %s", {"a.txt", "/b"}), "guardado a.txt en /b");
   // A text without a translation stays as it is.
   EXPECT_EQ(translated("no such text %s", {"x"}), "no such text x");
+}
+
+// Every refusal of a project file, in Spanish whole: its wording and the kinds of value it names.
+TEST(Translation, ProjectFileRefusalsAreSpanishWhole) {
+  const InSpanish spanish;
+  const auto words = [](std::string_view english) { return translated(english); };
+  for (const testing::BadProjectFile& file : testing::badProjectFiles()) {
+    SCOPED_TRACE(file.text);
+    const ProjectFault fault = parseProject(file.text, "p.toml", 0.15, "d").fault;
+    ASSERT_FALSE(fault.wording.empty());
+    EXPECT_NE(translated(fault.wording), fault.wording);
+    const std::string said = describeProjectFault(fault, words);
+    for (const char* english : {" not ", " a text", " a number", " wants ", " table ", "twice"})
+      EXPECT_EQ(said.find(english), std::string::npos) << said;
+  }
+  EXPECT_EQ(describeProjectFault(
+                parseProject("[materiales]\nfck = \"30\"\n", "p.toml", 0.15, "d").fault, words),
+            "p.toml:2:7: materiales.fck pide un número, no un texto");
+  for (const char* wording : {"it does not exist", "permission denied", "it is a folder",
+                              "cannot read it: %s", "larger than a project file can be (1 MB)"})
+    EXPECT_NE(translated(wording), wording);
 }
 
 // The languages a test of the messages speaks: English, then Spanish as LANGUAGE asks for it and,
