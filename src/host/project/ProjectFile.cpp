@@ -170,10 +170,11 @@ class ProjectReader {
     return node == nullptr ? nullptr : node->as_table();
   }
 
+  // A number as a message shows it: as typed, for the values a project holds.
   static std::string shown(double value) {
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
   }
 
   static std::string kindOf(const toml::node& node) {
