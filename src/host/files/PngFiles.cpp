@@ -1,6 +1,5 @@
 // The parts of the PNG files that do not depend on how a PNG is encoded.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,28 +8,12 @@
 #include "host/cli/Translation.h"
 #include "host/files/IndexedPng.h"
 #include "host/files/SafeSave.h"
+#include "host/files/StoredBlocks.h"
 #include "platform/ScreenDevice.h"
 
 namespace placas {
 
 namespace {
-
-// The CRC-32 of PNG chunks (the polynomial of ISO 3309), over bytes[from..].
-std::uint32_t crc32Of(const std::string& bytes, std::size_t from) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < bytes.size(); ++i)
-    crc = table[(crc ^ static_cast<std::uint8_t>(bytes[i])) & 0xFFu] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 // One chunk: length, type, data, and the CRC of type and data.
 void putChunk(std::string& out, const char* type, const std::string& data) {
@@ -38,7 +21,7 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
   const std::size_t typeAt = out.size();
   out.append(type, 4);
   out += data;
-  appendBigEndian(out, crc32Of(out, typeAt));
+  appendBigEndian(out, crc32(std::string_view(out).substr(typeAt)));
 }
 
 }  // namespace
