@@ -68,18 +68,30 @@ void StoredZip::put(std::string_view bytes) {
 }
 
 void StoredZip::add(std::string_view name, std::string_view contents) {
+  add(name, [contents](const std::function<void(std::string_view)>& emit) { emit(contents); });
+}
+
+void StoredZip::add(
+    std::string_view name,
+    const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
   if (finished) throw std::logic_error("zip member added after the archive's end");
   if (name.empty() || name.front() == '/' || name.find('\\') != name.npos || climbsOut(name))
     throw std::invalid_argument("not a zip member's name: " + std::string(name));
   for (const Entry& entry : entries)
     if (entry.name == name)
       throw std::invalid_argument("zip member given twice: " + std::string(name));
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  produce([&](std::string_view piece) {
+    size += piece.size();
+    crc = crc32(piece, crc);
+  });
   const std::uint64_t header = 30 + name.size();
   if (entries.size() >= kMostMembers || name.size() > 0xFFFFu ||
-      written + header + contents.size() > kLargestOffset)
+      written + header + size > kLargestOffset)
     throw std::length_error("too large for a zip archive: " + std::string(name));
 
-  const Entry entry{std::string(name), crc32(contents), static_cast<std::uint32_t>(contents.size()),
+  const Entry entry{std::string(name), crc, static_cast<std::uint32_t>(size),
                     static_cast<std::uint32_t>(written)};
   std::string local;
   appendLittle(local, kLocalSignature, 4);
@@ -87,7 +99,12 @@ void StoredZip::add(std::string_view name, std::string_view contents) {
   appendLittle(local, 0, 2);  // no extra field
   local += name;
   put(local);
-  put(contents);
+  std::uint64_t second = 0;
+  produce([&](std::string_view piece) {
+    second += piece.size();
+    put(piece);
+  });
+  if (second != size) throw std::logic_error("zip member changed while written: " + entry.name);
   entries.push_back(entry);
 }
 

@@ -21,6 +21,11 @@ class StoredZip {
   // A member named `name` (folders separated by '/', UTF-8) holding `contents`. A name that is
   // empty, absolute, climbs out with "..", or is given twice throws std::invalid_argument.
   void add(std::string_view name, std::string_view contents);
+  // The same for a member too large to hold at once: `produce` hands its contents to its argument
+  // in pieces, and is called twice with the same contents, once to measure and check them, once
+  // to write them (the member's header, before them, holds their size and CRC).
+  void add(std::string_view name,
+           const std::function<void(const std::function<void(std::string_view)>&)>& produce);
   // The central directory and the archive's end; nothing may be added after it.
   void finish();
 

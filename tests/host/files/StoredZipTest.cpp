@@ -108,6 +108,24 @@ TEST_F(StoredZipTest, SameMembersMakeTheSameBytesAndPiecesEqualTheWhole) {
   zip.finish();
   EXPECT_EQ(pieces, once);
   EXPECT_GT(pieceCount, members.size());
+  // A member too large to hold, handed over in pieces, is the same member.
+  std::string produced;
+  StoredZip fromPieces([&produced](std::string_view piece) { produced += piece; });
+  for (const ZipMember& member : members)
+    fromPieces.add(member.name, [&member](const std::function<void(std::string_view)>& emit) {
+      for (std::size_t at = 0; at < member.contents.size(); at += 1000)
+        emit(std::string_view(member.contents).substr(at, 1000));
+    });
+  fromPieces.finish();
+  EXPECT_EQ(produced, once);
+  // Contents that differ between the two calls cannot be written under the size measured first.
+  int calls = 0;
+  StoredZip changing([](std::string_view) {});
+  EXPECT_THROW(changing.add("cambia.txt",
+                            [&calls](const std::function<void(std::string_view)>& emit) {
+                              emit(++calls == 1 ? "uno" : "dos y tres");
+                            }),
+               std::logic_error);
   // An empty archive is its end record alone, 22 bytes.
   EXPECT_EQ(storedZip({}).size(), 22u);
 }
