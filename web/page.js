@@ -25,6 +25,7 @@
   const controls = element('controles');
   const withCsv = element('con-csv');
   const withNote = element('con-nota');
+  const withWorkbook = element('con-excel');
   const saveSession = element('descargar-sesion');
   const loadSession = element('cargar-sesion');
   const sessionFile = element('archivo-sesion');
@@ -74,6 +75,8 @@
   withCsv.checked = new URLSearchParams(location.search).get('csv') === '1';
   // "Nota de cálculo" likewise (--nota, ?nota=1).
   withNote.checked = new URLSearchParams(location.search).get('nota') === '1';
+  // "Hoja de cálculo" likewise (--excel, ?excel=1).
+  withWorkbook.checked = new URLSearchParams(location.search).get('excel') === '1';
 
   // The keys with a name of their own that the program takes; any single character is taken too.
   // Tab is not among them: the program does nothing with it, and it moves to the page's controls.
@@ -183,9 +186,12 @@
   function handOver(path, what) {
     const name = downloadName(path);
     const bytes = Module.FS.readFile(path);
-    // The note opens as a page where a browser shows a download; the rest is text.
+    // The note opens as a page where a browser shows a download; the rest is text but the
+    // workbook.
     const type = path.endsWith('.html') ? 'text/html'
-      : path.endsWith('.csv') ? 'text/csv' : 'text/plain';
+      : path.endsWith('.csv') ? 'text/csv'
+      : path.endsWith('.xlsx') ? 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet'
+      : 'text/plain';
     const url = download(new Blob([bytes], { type: type }), name);
     page.offered.push({ path: path, name: name, url: url });
     const base = path.split('/').pop();
@@ -311,10 +317,12 @@
       }
       replayed = -1;
       handOver(path, path.endsWith('.csv') ? 'Datos descargados: '
-        : path.endsWith('.html') ? 'Nota descargada: ' : 'Informe descargado: ');
+        : path.endsWith('.html') ? 'Nota descargada: '
+        : path.endsWith('.xlsx') ? 'Hoja de cálculo descargada: ' : 'Informe descargado: ');
     },
     dataFilesAsked() { return withCsv.checked; },
     noteAsked() { return withNote.checked; },
+    workbookAsked() { return withWorkbook.checked; },
     failed(message) {
       page.failures.push(message);
       failureShown = true;
@@ -429,7 +437,7 @@
     if (tab !== null) tab.setItem(CONTINUE, '1');
     location.reload();
   });
-  for (const [box, word] of [[withCsv, 'csv'], [withNote, 'nota']]) {
+  for (const [box, word] of [[withCsv, 'csv'], [withNote, 'nota'], [withWorkbook, 'excel']]) {
     box.addEventListener('change', () => {
       const address = new URL(location.href);
       if (box.checked) address.searchParams.set(word, '1');

@@ -111,21 +111,26 @@ void startUp(ScreenDevice& screen, SharedRecords& records) {
 }
 
 // The G command: the report's name edited in place, then, unless the edit ends with Esc, the
-// report (and the data files and the note when asked) written in the current folder. A report that
-// cannot be written is said so on the screen; nothing typed is lost.
+// report (and the data files, the workbook and the note when asked) written in the current folder.
+// A report that cannot be written is said so on the screen; nothing typed is lost.
 void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   std::string fileKey;
   editField(screen, records.plate.fileName, fileKey, kReportNameEdit);
   if (fileKey == keys::kEscape) return;
   const auto keepAlive = [&screen] { screen.keepAlive(); };
   const std::filesystem::path here(".");
-  // One save: the data files and the note with the report, all of them or none, the report put
-  // in place last. The report is handed over first all the same.
+  // One save: the data files, the workbook and the note with the report, all of them or none, the
+  // report put in place last. The report is handed over first all the same.
   std::vector<FileToSave> files;
   std::vector<std::string> written{reportFileName(records.plate)};
   if (host.dataFilesAsked()) {
     files = dataFilesToSave(records, here, keepAlive);
     for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
+  }
+  if (host.workbookAsked()) {
+    std::string name = workbookFileName(records.plate);
+    files.push_back(host.workbookToSave(here / name, name, dataSheets(records, keepAlive)));
+    written.push_back(std::move(name));
   }
   if (host.noteAsked()) {
     files.push_back(noteToSave(records, here, keepAlive));

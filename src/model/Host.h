@@ -1,8 +1,9 @@
 #pragma once
 // What the program needs from wherever it runs, besides a screen to draw on and keys to read:
-// files written whole, a word when one has been written, whether the data files are wanted, and
-// a word of each failure the screen shows. `main` chooses the host (the desktop's folders, a
-// page's memory, a test's folder) and hands it to the command loop.
+// files written whole, a word when one has been written, whether the data files, the note and the
+// workbook are wanted, the workbook made, and a word of each failure the screen shows. `main`
+// chooses the host (the desktop's folders, a page's memory, a test's folder) and hands it to the
+// command loop.
 
 #include <cstddef>
 #include <filesystem>
@@ -25,6 +26,13 @@ using ContentsProducer = std::function<void(const std::function<void(std::string
 // as the user gave it, for the message, and its contents.
 struct FileToSave {
   std::filesystem::path path;
+  std::string name;
+  ContentsProducer produce;
+};
+
+// One sheet of a workbook: its name and its table, as a data file holds it (comma separated, a
+// header row first).
+struct SheetToSave {
   std::string name;
   ContentsProducer produce;
 };
@@ -53,6 +61,13 @@ class Host {
   // Whether the calculation note is wanted beside the report about to be written, asked the
   // same way.
   virtual bool noteAsked() { return false; }
+  // Whether the workbook of the data files is wanted beside the report about to be written,
+  // asked the same way.
+  virtual bool workbookAsked() { return false; }
+  // The workbook of `sheets`, one sheet each in their order, as a file of a save at `path`
+  // (`name` as the user gave it): a host makes it as its builds can.
+  virtual FileToSave workbookToSave(const std::filesystem::path& path, const std::string& name,
+                                    std::vector<SheetToSave> sheets) = 0;
   // Each failure the screen shows (a report that could not be written), as the screen shows it.
   virtual void failureShown(const std::string& message) { (void)message; }
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -174,6 +175,32 @@ std::string collected(SharedRecords& records, Producer produce) {
   return text;
 }
 
+// The data files, in the order they are written: each its name after the report's, its sheet in
+// the workbook and what writes it. A new data file is one more line here.
+struct DataFileKind {
+  std::string_view suffix;
+  std::string_view sheet;
+  Producer produce;
+};
+constexpr DataFileKind kDataFiles[] = {
+    {".csv", "puntos", producePoints},
+    {"-resumen.csv", "resumen", produceSummary},
+    {"-reacciones.csv", "reacciones", produceReactions},
+    {"-diseno.csv", "diseno", produceDesign},
+};
+
+// What writes each of them, in kDataFiles' order; the support forces are worked out once for all
+// the files, which are written later, together. `records` is read when they are written.
+std::vector<ContentsProducer> dataProducers(SharedRecords& records, const Pause& whileWriting) {
+  const auto design = std::make_shared<const DesignData>(designData(records));
+  std::vector<ContentsProducer> producers;
+  for (const DataFileKind& kind : kDataFiles)
+    producers.push_back([&records, design, produce = kind.produce, whileWriting](const Emit& emit) {
+      produce(records, *design, emit, whileWriting);
+    });
+  return producers;
+}
+
 }  // namespace
 
 void QuantitySummary::add(float value, float x, float y) {
@@ -250,24 +277,34 @@ std::string designCsv(SharedRecords& records) {
 }
 
 std::vector<std::string> dataFileNames(const PlateData& plate) {
-  return {plate.fileName + ".csv", plate.fileName + "-resumen.csv",
-          plate.fileName + "-reacciones.csv", plate.fileName + "-diseno.csv"};
+  std::vector<std::string> names;
+  for (const DataFileKind& kind : kDataFiles)
+    names.push_back(plate.fileName + std::string(kind.suffix));
+  return names;
 }
 
 std::vector<FileToSave> dataFilesToSave(SharedRecords& records,
                                         const std::filesystem::path& directory,
                                         const std::function<void()>& whileWriting) {
   const std::vector<std::string> names = dataFileNames(records.plate);
-  const Producer producers[] = {producePoints, produceSummary, produceReactions, produceDesign};
-  // Worked out once for the four files, which are written later, together.
-  const auto design = std::make_shared<const DesignData>(designData(records));
+  std::vector<ContentsProducer> producers = dataProducers(records, whileWriting);
   std::vector<FileToSave> files;
   for (std::size_t f = 0; f < names.size(); ++f)
-    files.push_back({directory / names[f], names[f],
-                     [&records, design, produce = producers[f], whileWriting](const Emit& emit) {
-                       produce(records, *design, emit, whileWriting);
-                     }});
+    files.push_back({directory / names[f], names[f], std::move(producers[f])});
   return files;
+}
+
+std::vector<SheetToSave> dataSheets(SharedRecords& records,
+                                    const std::function<void()>& whileWriting) {
+  std::vector<ContentsProducer> producers = dataProducers(records, whileWriting);
+  std::vector<SheetToSave> sheets;
+  for (std::size_t f = 0; f < producers.size(); ++f)
+    sheets.push_back({std::string(kDataFiles[f].sheet), std::move(producers[f])});
+  return sheets;
+}
+
+std::string workbookFileName(const PlateData& plate) {
+  return plate.fileName + ".xlsx";
 }
 
 std::string writeDataFiles(SharedRecords& records, Host& host,

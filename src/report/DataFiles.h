@@ -75,15 +75,23 @@ std::vector<SummaryLine> summaryLines(SharedRecords& records,
 // "-reacciones.csv", "-diseno.csv".
 std::vector<std::string> dataFileNames(const PlateData& plate);
 
-// The four files beside the report in `directory`, for the host's saveFiles: the report's save
+// The data files beside the report in `directory`, for the host's saveFiles: the report's save
 // puts them in place together with the report and the note. `records` is read when they are
 // written.
 std::vector<FileToSave> dataFilesToSave(SharedRecords& records,
                                         const std::filesystem::path& directory,
                                         const std::function<void()>& whileWriting = {});
 
-// Writes them all beside the report in `directory` through the host, all four or none. Returns
-// "" or the host's message.
+// The same tables as the sheets of a workbook, in the same order: "puntos" (<name>.csv),
+// "resumen", "reacciones", "diseno", each the contents of its file.
+std::vector<SheetToSave> dataSheets(SharedRecords& records,
+                                    const std::function<void()>& whileWriting = {});
+
+// The workbook's name: fileName + ".xlsx".
+std::string workbookFileName(const PlateData& plate);
+
+// Writes them all beside the report in `directory` through the host, all of them or none.
+// Returns "" or the host's message.
 std::string writeDataFiles(SharedRecords& records, Host& host,
                            const std::filesystem::path& directory = std::filesystem::path("."),
                            const std::function<void()>& whileWriting = {});

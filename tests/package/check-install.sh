@@ -18,7 +18,8 @@
 # lintian:  lintian --pedantic finds nothing but two spelling notes it cannot avoid;
 # desktop, metainfo, manual: `cmake --install` into a scratch prefix, then the desktop entry,
 #           the AppStream metadata and the manual page pass their validators; the entry's
-#           action "Con archivos CSV", run headless with a key script, writes the data files;
+#           actions "Con archivos CSV", "Con nota de cálculo" and "Con hoja de cálculo", run
+#           headless with a key script, write the data files, the note and the workbook;
 # run:      README's sequence in a build folder of its own: `scripts/run --build-only` (the
 #           build of scripts/run, which starts nothing), then `cmake --install` into a scratch
 #           prefix; every file the install lists is there, the same files as in the package,
@@ -361,7 +362,8 @@ case $mode in
     grep -qx 'Icon=placas' "$prefix/share/applications/placas.desktop" || fail "no Icon=placas"
     grep -qx 'Exec=placas' "$prefix/share/applications/placas.desktop" || fail "no Exec=placas"
     entry="$prefix/share/applications/placas.desktop"
-    grep -qx 'Actions=con-csv;con-nota;' "$entry" || fail "no Actions=con-csv;con-nota;"
+    grep -qx 'Actions=con-csv;con-nota;con-excel;' "$entry" ||
+      fail "no Actions=con-csv;con-nota;con-excel;"
     # The action's own lines: from its group's header to the next group.
     action=$(sed -n '/^\[Desktop Action con-csv\]$/,/^\[/p' "$entry")
     grep -qx 'Name=Con archivos CSV' <<<"$action" || fail "the action is not named Con archivos CSV"
@@ -392,6 +394,21 @@ case $mode in
       fail "the note's action's command ended with status $?"
     grep -q '<title>Nota de cálculo' "$scratch/note/prueba.html" 2>/dev/null ||
       fail "the note's action's command wrote no prueba.html"
+    # The workbook's action: its command writes the report and the workbook, and no data file.
+    action=$(sed -n '/^\[Desktop Action con-excel\]$/,/^\[/p' "$entry")
+    grep -qx 'Name=Con hoja de cálculo' <<<"$action" || fail "the action is not named Con hoja de cálculo"
+    exec_line=$(sed -n 's/^Exec=//p' <<<"$action")
+    [[ $exec_line == "placas --excel" ]] || fail "the workbook's action runs '$exec_line'"
+    read -r -a command <<<"$exec_line"
+    command[0]="$prefix/bin/${command[0]}"
+    mkdir -p "$scratch/workbook"
+    cp "$scratch/action/keys.txt" "$scratch/workbook/keys.txt"
+    (cd "$scratch/workbook" && "${command[@]}" --headless --keys keys.txt) ||
+      fail "the workbook's action's command ended with status $?"
+    [[ $(file -b "$scratch/workbook/prueba.xlsx" 2>/dev/null) == "Microsoft Excel 2007+" ]] ||
+      fail "the workbook's action's command wrote no workbook prueba.xlsx"
+    [[ ! -e $scratch/workbook/prueba.csv && -s $scratch/workbook/prueba.txt ]] ||
+      fail "the workbook's action's command did not write the report alone beside it"
     ;;
   metainfo)
     needs appstreamcli

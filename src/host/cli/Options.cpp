@@ -114,6 +114,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       options.csv = true;
     } else if (word == "--nota") {
       options.note = true;
+    } else if (word == "--excel") {
+      options.excel = true;
     } else if (word == "--fullscreen") {
       options.fullScreen = true;
     } else if (word == "--help" || word == "-h") {
@@ -161,6 +163,10 @@ std::span<const OptionDescription> optionTable() {
       {"--nota", "",
        "with every report NAME.txt also write NAME.html, the\n"
        "calculation note to print and file (A4)\n"},
+      {"--excel", "",
+       "with every report NAME.txt also write NAME.xlsx, a\n"
+       "workbook of the data files, one sheet each, numbers\n"
+       "as numbers, for any spreadsheet in any language\n"},
       {"--help", "", "show this text\n"},
       {"--version", "", "show the version\n"},
   };

@@ -18,6 +18,7 @@ struct Options {
   bool fullScreen = false;  // start in desktop full screen
   bool csv = false;         // every report also gets its data files (<name>.csv, -resumen.csv, ...)
   bool note = false;        // every report also gets its calculation note (<name>.html)
+  bool excel = false;       // every report also gets the workbook of its data files (<name>.xlsx)
   bool help = false;
   bool version = false;
 };

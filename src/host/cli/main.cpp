@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
       // The window tells of each report in its title, and waits for a file being written.
       host->watchSaves(window != nullptr ? &window->saveWatcher() : nullptr);
 #endif
+      host->askForWorkbook(options.excel);
       if (recorder != nullptr)
         if (const std::optional<FileIdentity> record = recorder->identity())
           host->keepFile(*record);

@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include "host/files/win32/WindowsNames.h"
 #endif
+#include "host/files/Workbook.h"
 #include "model/Host.h"
 #include "platform/CodePage437.h"
 #include "ui/MessageBox.h"
@@ -424,6 +425,14 @@ std::string SystemHost::saveFiles(const std::vector<FileToSave>& files,
   Watching watching(watcher, files.back().name);
   last = writeFilesSafely(files, whileWriting, rules);
   return last.failure;
+}
+
+FileToSave SystemHost::workbookToSave(const std::filesystem::path& path, const std::string& name,
+                                      std::vector<SheetToSave> sheets) {
+  return {path, name,
+          [sheets = std::move(sheets)](const std::function<void(std::string_view)>& emit) {
+            produceWorkbook(sheets, emit);
+          }};
 }
 
 void SystemHost::fileWritten(const std::string& path) {

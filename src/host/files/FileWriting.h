@@ -59,9 +59,9 @@ class SaveWatcher {
   virtual void saveFailed(const std::string& message) = 0;
 };
 
-// The program run on this system: files go to the disk through writeFileSafely; the data files
-// and the calculation note are wanted when the command line asks for them; failures go to
-// `onFailure`, if given, as a terminal shows them.
+// The program run on this system: files go to the disk through writeFileSafely; the data files,
+// the calculation note and the workbook are wanted when the command line asks for them; failures go
+// to `onFailure`, if given, as a terminal shows them.
 class SystemHost : public Host {
  public:
   explicit SystemHost(bool dataFiles = false,
@@ -76,12 +76,17 @@ class SystemHost : public Host {
   void fileWritten(const std::string& path) override;
   bool dataFilesAsked() override { return dataFiles; }
   bool noteAsked() override { return note; }
+  bool workbookAsked() override { return workbook; }
+  FileToSave workbookToSave(const std::filesystem::path& path, const std::string& name,
+                            std::vector<SheetToSave> sheets) override;
   void failureShown(const std::string& message) override;
 
   // A file no save may write over (the key record).
   void keepFile(const FileIdentity& file) { rules.kept.push_back(file); }
   // A file the run reads, which no save may write over either (the key script).
   void keepScript(const FileIdentity& file) { rules.read.push_back(file); }
+  // Whether the workbook is wanted with every report (--excel).
+  void askForWorkbook(bool wanted) { workbook = wanted; }
   // Told of every save, if set; not owned.
   void watchSaves(SaveWatcher* watcher) { this->watcher = watcher; }
 
@@ -92,6 +97,7 @@ class SystemHost : public Host {
  private:
   bool dataFiles;
   bool note;
+  bool workbook = false;
   std::function<void(const std::string&)> onFailure;
   SaveRules rules;
   SaveWatcher* watcher = nullptr;

@@ -15,6 +15,7 @@ EM_JS(void, offerFile, (const char* path), { Module.placasPage.offer(UTF8ToStrin
 
 EM_JS(int, pageAsksDataFiles, (), { return Module.placasPage.dataFilesAsked() ? 1 : 0; });
 EM_JS(int, pageAsksNote, (), { return Module.placasPage.noteAsked() ? 1 : 0; });
+EM_JS(int, pageAsksWorkbook, (), { return Module.placasPage.workbookAsked() ? 1 : 0; });
 
 EM_JS(void, tellFailure, (const char* message), { Module.placasPage.failed(UTF8ToString(message)); });
 // clang-format on
@@ -56,6 +57,10 @@ bool PageHost::dataFilesAsked() {
 
 bool PageHost::noteAsked() {
   return SystemHost::noteAsked() || pageAsksNote() != 0;
+}
+
+bool PageHost::workbookAsked() {
+  return SystemHost::workbookAsked() || pageAsksWorkbook() != 0;
 }
 
 void PageHost::failureShown(const std::string& message) {

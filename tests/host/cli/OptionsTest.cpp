@@ -21,6 +21,7 @@ TEST(Options, NoArgumentsOpensTheWindowWithNothingScripted) {
   EXPECT_FALSE(parsed.options.help);
   EXPECT_FALSE(parsed.options.version);
   EXPECT_FALSE(parsed.options.csv);
+  EXPECT_FALSE(parsed.options.excel);
 }
 
 TEST(Options, EachOptionInBothSpellings) {
@@ -47,6 +48,12 @@ TEST(Options, EachOptionInBothSpellings) {
       {{"-h"}, with([](Options& o) { o.help = true; })},
       {{"--version"}, with([](Options& o) { o.version = true; })},
       {{"--csv"}, with([](Options& o) { o.csv = true; })},
+      {{"--excel"}, with([](Options& o) { o.excel = true; })},
+      {{"--excel", "--csv", "--nota"}, with([](Options& o) {
+         o.excel = true;
+         o.csv = true;
+         o.note = true;
+       })},
       {{"--keys", "a.txt", "--headless", "--record", "r.txt", "--screenshot", "s.PNG"},
        with([](Options& o) {
          o.keyFile = "a.txt";
@@ -72,6 +79,8 @@ TEST(Options, EachOptionInBothSpellings) {
     EXPECT_EQ(got.help, c.expected.help) << shown;
     EXPECT_EQ(got.version, c.expected.version) << shown;
     EXPECT_EQ(got.csv, c.expected.csv) << shown;
+    EXPECT_EQ(got.note, c.expected.note) << shown;
+    EXPECT_EQ(got.excel, c.expected.excel) << shown;
   }
 }
 
@@ -106,6 +115,8 @@ TEST(Options, BadOptionsAreNamedInOneLine) {
       {{"--screenshot", "shot.png.txt"},
        "--screenshot wants a file name ending in .png, not shot.png.txt"},
       {{"--csv", "--csv"}, "option --csv given twice"},
+      {{"--excel=1"}, "option --excel takes no value"},
+      {{"--excel", "--csv", "--excel"}, "option --excel given twice"},
       {{"--scale", "0"}, "--scale wants a whole number from 1 to 8, not 0"},
       {{"--scale", "9"}, "--scale wants a whole number from 1 to 8, not 9"},
       {{"--scale", "2x"}, "--scale wants a whole number from 1 to 8, not 2x"},
