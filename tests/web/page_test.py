@@ -502,11 +502,13 @@ def options(page, native, work):
     faults = []
     # Each box on (from the address) does what its option does, byte for byte: "Guardar también
     # los archivos CSV" hands over the report and its four data files, "Nota de cálculo" the
-    # report and its note.
+    # report and its note, "Hoja de cálculo" the report and its workbook.
     for name, script, query, box, option, files in [
             ("csv files", "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Guniforme{Enter}{Esc}",
              "?csv=1", "con-csv", "--csv", 5),
-            ("note", "1{Enter}Gnota{Enter}{Esc}", "?nota=1", "con-nota", "--nota", 2)]:
+            ("note", "1{Enter}Gnota{Enter}{Esc}", "?nota=1", "con-nota", "--nota", 2),
+            ("workbook", "1{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}Glibro{Enter}{Esc}",
+             "?excel=1", "con-excel", "--excel", 2)]:
         downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-downloads")
         page.open(downloads, query)
         if not page.js(f"return document.getElementById('{box}').checked"):

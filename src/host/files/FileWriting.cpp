@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #ifdef _WIN32
@@ -220,20 +221,26 @@ class FileSave {
   }
 
   // Written in large pieces; after the first fault the rest is only skipped. Whatever stops the
-  // writing leaves no partial file behind: the save is abandoned.
-  void fill(const ContentsProducer& produce, const std::function<void()>& whileWriting) {
+  // writing leaves no partial file behind: the save is abandoned. Contents larger than their
+  // format holds (a workbook past a zip's 4 GiB) fail as a file past the system's limit does.
+  SaveFault fill(const ContentsProducer& produce, const std::function<void()>& whileWriting) {
     constexpr std::size_t kChunk = 1 << 16;
     std::string buffer;
-    produce([&](std::string_view line) {
-      if (save->fault()) return;
-      buffer += line;
-      if (buffer.size() >= kChunk) {
-        save->write(buffer);
-        buffer.clear();
-        if (whileWriting) whileWriting();
-      }
-    });
+    try {
+      produce([&](std::string_view line) {
+        if (save->fault()) return;
+        buffer += line;
+        if (buffer.size() >= kChunk) {
+          save->write(buffer);
+          buffer.clear();
+          if (whileWriting) whileWriting();
+        }
+      });
+    } catch (const std::length_error&) {
+      return {SaveStage::Write, EFBIG};
+    }
     save->write(buffer);
+    return {};
   }
 
   SafeSave& safeSave() {
@@ -360,7 +367,7 @@ WriteOutcome writeFileSafely(const std::filesystem::path& path, std::string_view
                              const std::function<void()>& whileWriting, const SaveRules& rules) {
   FileSave file(path, name, rules);
   if (const SaveFault fault = file.start()) return file.failed(fault);
-  file.fill(produce, whileWriting);
+  if (const SaveFault fault = file.fill(produce, whileWriting)) return file.failed(fault);
   if (const SaveFault fault = file.safeSave().finish()) return file.failed(fault);
   WriteOutcome written;
   written.folder = file.folder();
@@ -379,7 +386,8 @@ WriteOutcome writeFilesSafely(const std::vector<FileToSave>& files,
   for (std::size_t at = 0; at < saves.size(); ++at)
     if (const SaveFault fault = saves[at]->start()) return groupFailure(saves, at, fault);
   for (std::size_t at = 0; at < saves.size(); ++at) {
-    saves[at]->fill(files[at].produce, whileWriting);
+    if (const SaveFault fault = saves[at]->fill(files[at].produce, whileWriting))
+      return groupFailure(saves, at, fault);
     if (const SaveFault fault = saves[at]->safeSave().complete())
       return groupFailure(saves, at, fault);
   }

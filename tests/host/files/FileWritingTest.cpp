@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,33 @@ TEST(FileWriting, ASaveOfSeveralFilesSaysItsFailureWithinTheMessageBox) {
       EXPECT_FALSE(fs::exists(files[at].path)) << files[at].name;
     }
     EXPECT_TRUE(fs::is_empty(files[2].path));
+  }
+}
+
+// A file larger than its format holds (a workbook past a zip's 4 GiB, whose writer throws
+// std::length_error) fails the save as a file past the system's limit does, alone or with others:
+// the earlier files kept, nothing left behind, the run going on.
+TEST(FileWriting, ContentsTooLargeForTheirFormatFailTheSaveAndKeepEveryFile) {
+  testing::ScratchFolder scratch;
+  const fs::path folder = scratch.path();
+  for (const std::size_t count : {std::size_t{1}, std::size_t{6}}) {
+    SCOPED_TRACE(count);
+    std::vector<FileToSave> files = reportFiles(folder, "losa");
+    files.erase(files.begin(), files.end() - static_cast<std::ptrdiff_t>(count));
+    for (const FileToSave& file : files) testing::writeFile(file.path, "antes");
+    FileToSave& tooLarge = files[files.size() / 2];
+    tooLarge.produce = [](const std::function<void(std::string_view)>& emit) {
+      emit(std::string(100000, 'x'));
+      throw std::length_error("too large for a zip archive");
+    };
+    const WriteOutcome outcome = writeFilesSafely(files);
+    EXPECT_TRUE(outcome.failure.starts_with("No se pudo escribir el archivo " + tooLarge.name))
+        << outcome.failure;
+    EXPECT_NE(outcome.terminalFailure.find("el archivo supera el tamaño permitido"),
+              std::string::npos)
+        << outcome.terminalFailure;
+    for (const FileToSave& file : files) EXPECT_EQ(testing::contentsOf(file.path), "antes");
+    EXPECT_EQ(testing::namesIn(folder).size(), count) << "no temporary file is left behind";
   }
 }
 
