@@ -273,6 +273,27 @@ TEST_F(WineNameTest, AReportWithItsDataFilesAndNoteIsWrittenWholeOrNotAtAll) {
   for (const auto& [name, contents] : kept) EXPECT_NE(replaced.files.at(name), contents) << name;
 }
 
+// The workbook is made by the same code in every build: the Windows program's is the native
+// one's, byte for byte, beside the same data files and report.
+TEST_F(WineNameTest, TheWorkbookIsTheNativeOneByteForByte) {
+  const fs::path keyFile = scratch.path() / "keys.txt";
+  testing::writeFile(keyFile, "1{Enter}4{Del}-2{Enter}4{Enter}{Esc}" + reportNamed("libro"));
+  const std::vector<std::string> arguments = {"--headless", "--csv", "--excel", "--keys",
+                                              keyFile.string()};
+  const WineSessionRun native = runInSessionFolder(kNative, arguments, scratch.path() / "n", false);
+  const WineSessionRun windows = runInSessionFolder(kWine, arguments, scratch.path() / "w", true);
+  ASSERT_EQ(native.failure, "");
+  ASSERT_EQ(windows.failure, "");
+  EXPECT_EQ(windows.status, 0) << windows.errors;
+  ASSERT_EQ(native.files.size(), 6u);
+  ASSERT_EQ(native.files.count("a/b/libro.xlsx"), 1u);
+  for (const auto& [name, contents] : native.files) {
+    const auto other = windows.files.find(name);
+    EXPECT_TRUE(other != windows.files.end() && other->second == contents) << name;
+  }
+  EXPECT_EQ(windows.files.size(), native.files.size());
+}
+
 // Paths on the command line with letters beyond ASCII, as a Spanish user's folders have them:
 // the program reads its words in UTF-8 (its manifest asks Windows for it) and names its files
 // with them, as the native program does.
