@@ -129,7 +129,8 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   }
   if (host.workbookAsked()) {
     std::string name = workbookFileName(records.plate);
-    files.push_back(host.workbookToSave(here / name, name, dataSheets(records, keepAlive)));
+    files.push_back(
+        host.workbookToSave(here / name, name, dataSheets(records, keepAlive), keepAlive));
     written.push_back(std::move(name));
   }
   if (host.noteAsked()) {

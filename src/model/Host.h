@@ -65,9 +65,11 @@ class Host {
   // asked the same way.
   virtual bool workbookAsked() { return false; }
   // The workbook of `sheets`, one sheet each in their order, as a file of a save at `path`
-  // (`name` as the user gave it): a host makes it as its builds can.
+  // (`name` as the user gave it): a host makes it as its builds can. Making it calls
+  // `whileWriting` now and then, as a save does.
   virtual FileToSave workbookToSave(const std::filesystem::path& path, const std::string& name,
-                                    std::vector<SheetToSave> sheets) = 0;
+                                    std::vector<SheetToSave> sheets,
+                                    const std::function<void()>& whileWriting) = 0;
   // Each failure the screen shows (a report that could not be written), as the screen shows it.
   virtual void failureShown(const std::string& message) { (void)message; }
 };

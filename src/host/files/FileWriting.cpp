@@ -436,10 +436,12 @@ std::string SystemHost::saveFiles(const std::vector<FileToSave>& files,
 }
 
 FileToSave SystemHost::workbookToSave(const std::filesystem::path& path, const std::string& name,
-                                      std::vector<SheetToSave> sheets) {
+                                      std::vector<SheetToSave> sheets,
+                                      const std::function<void()>& whileWriting) {
   return {path, name,
-          [sheets = std::move(sheets)](const std::function<void(std::string_view)>& emit) {
-            produceWorkbook(sheets, emit);
+          [sheets = std::move(sheets),
+           whileWriting](const std::function<void(std::string_view)>& emit) {
+            produceWorkbook(sheets, emit, whileWriting);
           }};
 }
 

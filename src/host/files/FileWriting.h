@@ -78,7 +78,8 @@ class SystemHost : public Host {
   bool noteAsked() override { return note; }
   bool workbookAsked() override { return workbook; }
   FileToSave workbookToSave(const std::filesystem::path& path, const std::string& name,
-                            std::vector<SheetToSave> sheets) override;
+                            std::vector<SheetToSave> sheets,
+                            const std::function<void()>& whileWriting) override;
   void failureShown(const std::string& message) override;
 
   // A file no save may write over (the key record).

@@ -328,7 +328,16 @@ void produceWorkbook(const std::vector<SheetToSave>& sheets, const Emit& emit,
   for (const SheetToSave& sheet : sheets) {
     checkSheetName(sheet.name);
     Table table;
-    sheet.produce([&table](std::string_view piece) { table.text += piece; });
+    // Made whole first, and long: the pauses a save makes between its pieces are made here too.
+    std::size_t sincePause = 0;
+    sheet.produce([&](std::string_view piece) {
+      table.text += piece;
+      sincePause += piece.size();
+      if (sincePause >= (1u << 16) && whileWriting) {
+        whileWriting();
+        sincePause = 0;
+      }
+    });
     table.rowStarts = rowStartsOf(table.text);
     if (whileWriting) whileWriting();
     const std::size_t rows = table.rowStarts.size() - 1;

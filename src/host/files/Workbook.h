@@ -29,7 +29,8 @@ bool isCsvNumber(std::string_view field);
 // header again. The tables are comma separated, a field in double quotes where it holds a comma,
 // a quote (doubled) or a line end; CR LF or LF ends a row. A sheet's name must be one a
 // spreadsheet takes: 1 to 31 characters (less for a table that goes on), none of []:*?/\.
-// The archive's bytes go to `emit` in order; `whileWriting`, if given, is called between sheets.
+// The archive's bytes go to `emit` in order; `whileWriting`, if given, is called now and then
+// while the tables are made.
 // `sheetRows` is the most rows a sheet takes (fewer only to see a table go on).
 void produceWorkbook(const std::vector<SheetToSave>& sheets,
                      const std::function<void(std::string_view)>& emit,

@@ -119,6 +119,28 @@ TEST_F(WorkbookTest, ALongTableGoesOnInSheetsOfItsOwn) {
             "");
 }
 
+// A large table is made whole before it is written: the window is let answer meanwhile, as often
+// as a save lets it between its pieces (every 64 KiB).
+TEST_F(WorkbookTest, ALargeTableLetsTheWindowAnswerWhileItIsMade) {
+  std::vector<std::string> lines = {"caso,x,y,Mx\r\n"};
+  std::size_t size = lines.front().size();
+  for (int n = 0; n < 40000; ++n) {
+    lines.push_back("1,0.625," + std::to_string(n) + ",-2.5e-05\r\n");
+    size += lines.back().size();
+  }
+  // A line at a time, as the data files come.
+  const std::vector<SheetToSave> sheets = {
+      {"puntos", [&lines](const std::function<void(std::string_view)>& emit) {
+         for (const std::string& line : lines) emit(line);
+       }}};
+  std::size_t pauses = 0;
+  std::string bytes;
+  produceWorkbook(
+      sheets, [&bytes](std::string_view piece) { bytes += piece; }, [&pauses] { ++pauses; });
+  EXPECT_GE(pauses, size / 65536) << "for " << size << " bytes";
+  EXPECT_GT(bytes.size(), size);
+}
+
 TEST_F(WorkbookTest, SameTablesMakeTheSameBytes) {
   const std::vector<SheetToSave> sheets = sheetsOf(kTables);
   const std::string first = testing::contentsOf(write(sheets));
