@@ -96,7 +96,10 @@ TEST_F(WorkbookTest, OpenpyxlReadsEveryCellBackAsTheTableHasIt) {
   EXPECT_EQ(readBackWorkbook(WorkbookReader::Openpyxl, workbook, expected, folder), "");
 }
 
-TEST_F(WorkbookTest, LibreOfficeConvertsItAndKeepsEveryCell) {
+// LibreOffice takes a second or so to start: its suite runs with the built program's (e2e).
+using WorkbookInLibreOffice = WorkbookTest;
+
+TEST_F(WorkbookInLibreOffice, ConvertsItAndKeepsEveryCell) {
   const fs::path workbook = write(sheetsOf(kTables));
   std::vector<ExpectedSheet> expected;
   for (const auto& [name, text] : kTables) expected.push_back({name, folder / (name + ".csv")});
