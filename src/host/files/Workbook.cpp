@@ -115,16 +115,13 @@ std::size_t shownLength(std::string_view text) {
   }));
 }
 
-// A cell; `reference` ("" for none) where it does not follow the row's previous cell, since a
-// cell without one is the next of its row, which keeps a sheet of many numbers a third smaller.
+// A cell, with its reference: the format lets a cell that follows the one before it go without
+// one, and Excel reads that, but several readers of the format do not.
 void appendCell(std::string& out, const std::string& reference, std::string_view field,
                 bool header) {
-  out += "<c";
-  if (!reference.empty()) {
-    out += " r=\"";
-    out += reference;
-    out += '"';
-  }
+  out += "<c r=\"";
+  out += reference;
+  out += '"';
   if (header) out += " s=\"1\"";
   if (!header && isCsvNumber(field)) {
     out += "><v>";
@@ -186,11 +183,8 @@ void produceWorksheet(const Table& table, std::size_t first, std::size_t last, b
     splitRow(rowText(row), fields);
     const std::string number = std::to_string(sheetRow);
     out += "<row r=\"" + number + "\">";
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-      if (fields[f].empty()) continue;
-      const bool follows = f == 0 || !fields[f - 1].empty();
-      appendCell(out, follows ? std::string() : columnName(f) + number, fields[f], sheetRow == 1);
-    }
+    for (std::size_t f = 0; f < fields.size(); ++f)
+      if (!fields[f].empty()) appendCell(out, columnName(f) + number, fields[f], sheetRow == 1);
     out += "</row>";
     // Handed over now and then, so that a large sheet is never held whole.
     if (out.size() > (1u << 16)) {
