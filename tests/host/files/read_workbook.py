@@ -37,8 +37,8 @@ def expected_sheets(words):
     """(sheet, rows) for each SHEET=TABLE[:FIRST:LAST], rows the header and the range."""
     sheets = []
     for word in words:
-        name, _, spec = word.partition("=")
-        parts = spec.split(":")
+        name, _, given = word.partition("=")
+        parts = given.split(":")
         rows = table_rows(parts[0])
         if len(parts) == 3:
             rows = rows[:1] + rows[int(parts[1]):int(parts[2]) + 1]
