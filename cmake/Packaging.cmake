@@ -43,6 +43,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guia.md
               ${CMAKE_SOURCE_DIR}/data/changelog
               ${PLACAS_DIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(PLACAS_GUIDE_HTML_FOUND)
+  install(FILES ${PLACAS_GUIDE_HTML} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 # Both licences are in the copyright file, where Debian looks for them; a copy beside it would
 # be a second one (lintian's extra-license-file).
 

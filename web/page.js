@@ -449,8 +449,8 @@
   saveSession.addEventListener('click', () => {
     if (!page.started) return;
     const keys = Module.FS.analyzePath(RECORDED).exists ? Module.FS.readFile(RECORDED) : [];
-    const url = download(new Blob([keys], { type: 'text/plain' }), 'sesion.txt');
-    page.offered.push({ path: RECORDED, name: 'sesion.txt', url: url });
+    const url = download(new Blob([keys], { type: 'text/plain' }), 'sesion.placas');
+    page.offered.push({ path: RECORDED, name: 'sesion.placas', url: url });
     unsaved = false;
     focusCanvas();
   });

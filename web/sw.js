@@ -10,7 +10,7 @@
 const KEPT = 'placas-@PROJECT_VERSION@';
 const FILES = ['./', 'index.html', 'page.js', 'page.css', 'placas_page.js', 'placas_page.wasm',
   'placas_page_threads.js', 'placas_page_threads.wasm', 'placas_page_threads.worker.js',
-  'manifest.webmanifest', 'placas-192.png', 'placas-512.png'];
+  'manifest.webmanifest', 'placas-192.png', 'placas-512.png', 'guia.html'];
 const ISOLATION = [['Cross-Origin-Opener-Policy', 'same-origin'],
   ['Cross-Origin-Embedder-Policy', 'require-corp']];
 

@@ -5,13 +5,17 @@
 //       runs PROGRAM with those variables set (NAME= removes one) and ends with its status;
 //   placas_wine_helper hold FILE RELEASE
 //       holds FILE open without sharing it, as a spreadsheet holds the file it shows, says
-//       "holding" on standard output, and closes it once the file RELEASE exists.
+//       "holding" on standard output, and closes it once the file RELEASE exists;
+//   placas_wine_helper version FILE
+//       prints FILE's version information as Explorer reads it (GetFileVersionInfo), one
+//       NAME=VALUE line each, in UTF-8: the numbers, the language and every text.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,54 @@ int hold(const wchar_t* file, const wchar_t* release) {
   return 0;
 }
 
+std::string utf8(const wchar_t* text) {
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(size > 0 ? size - 1 : 0, '\0');
+  if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+int version(const wchar_t* file) {
+  DWORD unused = 0;
+  const DWORD size = ::GetFileVersionInfoSizeW(file, &unused);
+  if (size == 0) {
+    std::fprintf(stderr, "no version information: error %lu\n", ::GetLastError());
+    return 1;
+  }
+  std::vector<char> data(size);
+  if (!::GetFileVersionInfoW(file, 0, size, data.data())) return 1;
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) &&
+      fixed != nullptr)
+    std::printf(
+        "FileVersionNumber=%u.%u.%u.%u\nProductVersionNumber=%u.%u.%u.%u\n",
+        unsigned{HIWORD(fixed->dwFileVersionMS)}, unsigned{LOWORD(fixed->dwFileVersionMS)},
+        unsigned{HIWORD(fixed->dwFileVersionLS)}, unsigned{LOWORD(fixed->dwFileVersionLS)},
+        unsigned{HIWORD(fixed->dwProductVersionMS)}, unsigned{LOWORD(fixed->dwProductVersionMS)},
+        unsigned{HIWORD(fixed->dwProductVersionLS)}, unsigned{LOWORD(fixed->dwProductVersionLS)});
+  struct Translation {
+    WORD language, codePage;
+  }* translations = nullptr;
+  if (!::VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation",
+                        reinterpret_cast<void**>(&translations), &length) ||
+      length < sizeof(Translation))
+    return 1;
+  wchar_t block[64];
+  std::swprintf(block, 64, L"\\StringFileInfo\\%04x%04x\\", translations->language,
+                translations->codePage);
+  std::printf("Language=%04x\n", translations->language);
+  for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"FileVersion", L"ProductName",
+                              L"ProductVersion", L"LegalCopyright"}) {
+    wchar_t* value = nullptr;
+    if (::VerQueryValueW(data.data(), (std::wstring(block) + name).c_str(),
+                         reinterpret_cast<void**>(&value), &length) &&
+        value != nullptr)
+      std::printf("%s=%s\n", utf8(name).c_str(), utf8(value).c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int count, wchar_t** words) {
@@ -88,8 +140,9 @@ int wmain(int count, wchar_t** words) {
   }
   if (count >= 3 && std::wcscmp(words[1], L"run") == 0) return run(count - 2, words + 2);
   if (count == 4 && std::wcscmp(words[1], L"hold") == 0) return hold(words[2], words[3]);
+  if (count == 3 && std::wcscmp(words[1], L"version") == 0) return version(words[2]);
   std::fprintf(stderr,
                "usage: placas_wine_helper language | run NAME=VALUE... -- PROGRAM... |"
-               " hold FILE RELEASE\n");
+               " hold FILE RELEASE | version FILE\n");
   return 2;
 }
