@@ -1,8 +1,9 @@
 // The installer under Wine, in a prefix of its own: run silently (/S) it puts the program, the
-// guide and the licences in the user's programs folder, four Start-menu entries and an
-// uninstall entry; the program runs from there; the uninstaller, run silently too, leaves
-// nothing of it behind. While the program runs from there, neither the installer (an update)
-// nor the uninstaller changes anything.
+// guide and the licences in the user's programs folder, five Start-menu entries that start in
+// Documents\placas, the .placas file type and an uninstall entry; the program runs from there;
+// the uninstaller, run silently too, leaves nothing of it behind. While the program runs from
+// there, neither the installer (an update) nor the uninstaller changes anything. An update over
+// an earlier version replaces it in place; with /ALLUSERS it installs for the machine.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -33,6 +34,16 @@ using namespace std::chrono_literals;
 
 constexpr char kUninstallKey[] =
     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\placas";
+constexpr char kMachineUninstallKey[] =
+    "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\placas";
+const std::set<std::string> kInstalledFiles{"FONT-LICENSE.txt", "LICENSE.txt", "desinstalar.exe",
+                                            "guia.html", "placas.exe"};
+const std::set<std::string> kMenuEntries{"Cálculo de placas.lnk", "Con archivos CSV.lnk",
+                                         "Con nota de cálculo.lnk", "Desinstalar.lnk",
+                                         "Guía del usuario.lnk"};
+// The entries that start the program, and so start in the reports' folder.
+const std::vector<std::string> kProgramEntries{"Cálculo de placas.lnk", "Con archivos CSV.lnk",
+                                               "Con nota de cálculo.lnk"};
 
 // The file names in `folder`.
 std::set<std::string> namesIn(const fs::path& folder) {
@@ -57,7 +68,101 @@ fs::path programFolderOf(const fs::path& user) {
 }
 fs::path menuFolderOf(const fs::path& user) {
   return user / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" /
-         "Calculo de placas";
+         "Cálculo de placas";
+}
+
+// The Wine prefix `prefix` made ready for an installer: "" or why not. Wine links the user's
+// Documents to the home folder of this machine; the reports' folder the installer makes there
+// must be the prefix's own, not shared with every other prefix and the machine's user.
+std::string prepareInstallPrefix(const fs::path& prefix) {
+  if (std::string why = testing::prepareWine(prefix); !why.empty()) return why;
+  for (const auto& entry : fs::directory_iterator(prefix / "drive_c" / "users")) {
+    const fs::path documents = entry.path() / "Documents";
+    if (!fs::is_symlink(documents)) continue;
+    fs::remove(documents);
+    fs::create_directory(documents);
+  }
+  return "";
+}
+
+// Whether `text` holds `word` as UTF-16 (little-endian), as a shortcut keeps its folders.
+bool holdsWide(const std::string& text, const std::string& word) {
+  std::string wide;
+  for (const char c : word) wide += {c, '\0'};
+  return text.find(wide) != std::string::npos;
+}
+
+// The version information of `file` (a Windows path), as the helper reads it: NAME=VALUE lines.
+std::map<std::string, std::string> versionOf(const fs::path& prefix, const std::string& file) {
+  std::map<std::string, std::string> values;
+  std::string out;
+  if (!testing::runUnderWine({"wine", PLACAS_WINDOWS_HELPER, "version", file}, prefix, 60s, &out)
+           .empty())
+    return values;
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (const std::size_t equals = line.find('='); equals != std::string::npos)
+      values[line.substr(0, equals)] = line.substr(equals + 1);
+    at = end + 1;
+  }
+  return values;
+}
+
+// The size of the files in `folder`, in KiB, as Programs and Features is told it.
+std::uintmax_t kibibytesIn(const fs::path& folder) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) bytes += entry.file_size();
+  return bytes / 1024;
+}
+
+// What the installer registers, checked for an installation in `folder` (its Windows form
+// `windowsFolder`) whose uninstall entry is `uninstallKey` and file type lives under `classes`;
+// `uninstallWords` what follows the uninstaller in its command.
+void expectRegistered(const fs::path& prefix, const fs::path& folder,
+                      const std::string& windowsFolder, const std::string& uninstallKey,
+                      const std::string& classes, const std::string& uninstallWords) {
+  const auto entry = testing::registryValues(prefix, uninstallKey);
+  EXPECT_EQ(entry.count("DisplayName") ? entry.at("DisplayName") : "", "Cálculo de placas");
+  EXPECT_EQ(entry.count("DisplayVersion") ? entry.at("DisplayVersion") : "", PLACAS_VERSION);
+  EXPECT_EQ(entry.count("Publisher") ? entry.at("Publisher") : "", "placas");
+  EXPECT_EQ(entry.count("HelpLink") ? entry.at("HelpLink") : "", windowsFolder + "\\guia.html");
+  EXPECT_EQ(entry.count("InstallLocation") ? entry.at("InstallLocation") : "", windowsFolder);
+  EXPECT_EQ(entry.count("UninstallString") ? entry.at("UninstallString") : "",
+            "\"" + windowsFolder + "\\desinstalar.exe\"" + uninstallWords);
+  // The size as counted once every file was written, to the KiB (each file rounds on its own).
+  ASSERT_TRUE(entry.count("EstimatedSize")) << "no EstimatedSize";
+  const unsigned long size = std::stoul(entry.at("EstimatedSize").substr(6), nullptr, 16);
+  const std::uintmax_t counted = kibibytesIn(folder);
+  EXPECT_LE(size, counted + 1);
+  EXPECT_GE(size + 5, counted);
+
+  const auto type = testing::registryValues(prefix, classes + "\\.placas");
+  EXPECT_EQ(type.count("") ? type.at("") : "", "placas.sesion");
+  const auto icon = testing::registryValues(prefix, classes + "\\placas.sesion\\DefaultIcon");
+  EXPECT_EQ(icon.count("") ? icon.at("") : "", "\"" + windowsFolder + "\\placas.exe\",0");
+  const auto open =
+      testing::registryValues(prefix, classes + "\\placas.sesion\\shell\\open\\command");
+  EXPECT_EQ(open.count("") ? open.at("") : "",
+            "\"" + windowsFolder + "\\placas.exe\" --keys \"%1\"");
+}
+
+// The version information both programs carry, in Spanish, with this build's version.
+void expectVersionInformation(const fs::path& prefix, const std::string& file,
+                              const std::string& description) {
+  SCOPED_TRACE(file);
+  const auto version = versionOf(prefix, file);
+  EXPECT_EQ(version.count("ProductName") ? version.at("ProductName") : "", "Cálculo de placas");
+  EXPECT_EQ(version.count("CompanyName") ? version.at("CompanyName") : "", "placas");
+  EXPECT_EQ(version.count("FileDescription") ? version.at("FileDescription") : "", description);
+  EXPECT_EQ(version.count("ProductVersion") ? version.at("ProductVersion") : "", PLACAS_VERSION);
+  EXPECT_EQ(version.count("FileVersionNumber") ? version.at("FileVersionNumber") : "",
+            std::string(PLACAS_VERSION) + ".0");
+  // Spanish, of Spain's modern or traditional sort.
+  const std::string language = version.count("Language") ? version.at("Language") : "";
+  EXPECT_TRUE(language == "0c0a" || language == "040a") << language;
 }
 
 TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
@@ -65,7 +170,7 @@ TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
   if (!fs::exists(setup))
     GTEST_SKIP() << "no installer at " << setup << " (scripts/windows makes it)";
   const fs::path prefix = testing::installWinePrefix();
-  if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = prepareInstallPrefix(prefix); !why.empty()) GTEST_SKIP() << why;
 
   ASSERT_EQ(testing::runUnderWine({"wine", setup.string(), "/S"}, prefix, 120s), "");
   const fs::path user = userFolder(prefix);
@@ -73,18 +178,25 @@ TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
   const fs::path installed = programFolderOf(user);
   const fs::path menu = menuFolderOf(user);
   ASSERT_TRUE(fs::is_directory(installed));
-  EXPECT_EQ(namesIn(installed),
-            (std::set<std::string>{"FONT-LICENSE.txt", "LICENSE.txt", "desinstalar.exe", "guia.txt",
-                                   "placas.exe"}));
+  EXPECT_EQ(namesIn(installed), kInstalledFiles);
   ASSERT_TRUE(fs::is_directory(menu));
-  EXPECT_EQ(namesIn(menu), (std::set<std::string>{"Calculo de placas.lnk", "Con archivos CSV.lnk",
-                                                  "Desinstalar.lnk", "Guia del usuario.lnk"}));
-  // The guide as Windows' editors show it: the same text, with CR LF line ends.
-  std::string guide = testing::contentsOf(PLACAS_GUIDE);
-  for (std::size_t at = guide.find('\n'); at != std::string::npos; at = guide.find('\n', at + 2))
-    guide.insert(at, 1, '\r');
-  EXPECT_EQ(testing::contentsOf(installed / "guia.txt"), guide);
-  EXPECT_EQ(testing::runUnderWine({"wine", "reg", "query", kUninstallKey}, prefix, 60s), "");
+  EXPECT_EQ(namesIn(menu), kMenuEntries);
+  // The guide as the build made it, which a browser shows with its accents.
+  EXPECT_EQ(testing::contentsOf(installed / "guia.html"), testing::contentsOf(PLACAS_GUIDE_HTML));
+  EXPECT_TRUE(holdsWide(testing::contentsOf(menu / "Guía del usuario.lnk"), "guia.html"));
+  // The program's entries start in the reports' own folder, made by the installer.
+  const std::string windowsUser = "C:\\users\\" + user.filename().string();
+  EXPECT_TRUE(fs::is_directory(user / "Documents" / "placas"));
+  for (const std::string& entry : kProgramEntries)
+    EXPECT_TRUE(holdsWide(testing::contentsOf(menu / entry), windowsUser + "\\Documents\\placas"))
+        << entry << " does not start in Documents\\placas";
+  EXPECT_TRUE(holdsWide(testing::contentsOf(menu / "Con nota de cálculo.lnk"), "--nota"));
+  const std::string windowsFolder = windowsUser + "\\AppData\\Local\\Programs\\placas";
+  expectRegistered(prefix, installed, windowsFolder, kUninstallKey, "HKCU\\Software\\Classes", "");
+  expectVersionInformation(prefix, windowsFolder + "\\placas.exe",
+                           "Cálculo elástico de una placa rectangular apoyada");
+  expectVersionInformation(prefix, testing::windowsFolderOf(setup),
+                           "Instalación de Cálculo de placas");
 
   std::string version;
   EXPECT_EQ(testing::runUnderWine({"wine", (installed / "placas.exe").string(), "--version"},
@@ -96,14 +208,20 @@ TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
   ASSERT_EQ(
       testing::runUnderWine({"wine", (installed / "desinstalar.exe").string(), "/S"}, prefix, 120s),
       "");
+  const fs::path reports = user / "Documents" / "placas";
   const auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while ((fs::exists(installed) || fs::exists(menu)) && std::chrono::steady_clock::now() < giveUp)
+  while ((fs::exists(installed) || fs::exists(menu) || fs::exists(reports)) &&
+         std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(installed));
   EXPECT_FALSE(fs::exists(menu));
+  // The reports' folder goes with it while it is empty.
+  EXPECT_FALSE(fs::exists(user / "Documents" / "placas"));
   EXPECT_NE(testing::runUnderWine({"wine", "reg", "query", kUninstallKey}, prefix, 60s), "");
   EXPECT_NE(testing::runUnderWine({"wine", "reg", "query", "HKCU\\Software\\placas"}, prefix, 60s),
             "");
+  EXPECT_TRUE(testing::registryValues(prefix, "HKCU\\Software\\Classes\\.placas").empty());
+  EXPECT_TRUE(testing::registryValues(prefix, "HKCU\\Software\\Classes\\placas.sesion").empty());
 }
 
 // The exit status of `command` run under Wine in `prefix` (on `display`, if given); -1 when it
@@ -207,7 +325,7 @@ TEST(WineInstallerTest, NeitherUpdatesNorUninstallsWhileTheProgramRuns) {
   if (!fs::exists(setup))
     GTEST_SKIP() << "no installer at " << setup << " (scripts/windows makes it)";
   const fs::path prefix = testing::runningInstallWinePrefix();
-  if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = prepareInstallPrefix(prefix); !why.empty()) GTEST_SKIP() << why;
 
   ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix), 0);
   const fs::path user = userFolder(prefix);
@@ -262,7 +380,7 @@ TEST(WineInstallerTest, UninstallerAsksToCloseTheProgramThenCancelsOrRetries) {
   if (!fs::exists(setup))
     GTEST_SKIP() << "no installer at " << setup << " (scripts/windows makes it)";
   const fs::path prefix = testing::dialogInstallWinePrefix();
-  if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = prepareInstallPrefix(prefix); !why.empty()) GTEST_SKIP() << why;
   testing::ScratchFolder scratch;
   const testing::VirtualDisplay display(scratch.path());
   if (!display.startFailure().empty())
@@ -298,7 +416,7 @@ TEST(WineInstallerTest, UninstallerAsksToCloseTheProgramThenCancelsOrRetries) {
   const auto windowsShown = [&] {
     std::vector<std::string> found;
     const testing::XdotoolRun search = display.xdotool(
-        {"search", "--onlyvisible", "--name", "^Desinstalaci.+n de Calculo de placas "});
+        {"search", "--onlyvisible", "--name", "^Desinstalaci.+n de C.+lculo de placas "});
     for (std::size_t at = 0; at < search.out.size();) {
       const std::size_t end = search.out.find('\n', at);
       found.push_back(search.out.substr(at, end - at));
@@ -359,6 +477,172 @@ TEST(WineInstallerTest, UninstallerAsksToCloseTheProgramThenCancelsOrRetries) {
     EXPECT_TRUE(after.menu.empty());
     EXPECT_FALSE(after.registered);
   }
+}
+
+// The same setup with an earlier version, made by makensis from the build's script (as the
+// previous release's would be); "" or why it could not be made.
+std::string makeEarlierSetup(const fs::path& output, const std::string& version) {
+  testing::ChildStart start;
+  start.command = {"makensis",
+                   "-V2",
+                   "-NOCD",
+                   "-INPUTCHARSET",
+                   "UTF8",
+                   "-DVERSION=" + version,
+                   "-DOUTFILE=" + output.string(),
+                   PLACAS_WINDOWS_NSI};
+  start.folder = output.parent_path();
+  start.output = output.parent_path() / "makensis.txt";
+  start.errors = output.parent_path() / "makensis.txt";
+  const testing::FinishedRun run = testing::runToEnd(start, 300s);
+  if (run.status != 0 || !fs::exists(output))
+    return "makensis ended with " + std::to_string(run.status) + ": " +
+           testing::contentsOf(output.parent_path() / "makensis.txt");
+  return "";
+}
+
+TEST(WineInstallerTest, UpdatesAnEarlierVersionInPlace) {
+  const fs::path setup = PLACAS_WINDOWS_SETUP;
+  if (!fs::exists(setup))
+    GTEST_SKIP() << "no installer at " << setup << " (scripts/windows makes it)";
+  const fs::path prefix = testing::updateInstallWinePrefix();
+  if (const std::string why = prepareInstallPrefix(prefix); !why.empty()) GTEST_SKIP() << why;
+  testing::ScratchFolder scratch;
+  const fs::path earlier = scratch.path() / "placas-0.0.9-win64-setup.exe";
+  if (const std::string why = makeEarlierSetup(earlier, "0.0.9"); !why.empty())
+    GTEST_SKIP() << "no earlier setup: " << why;
+
+  ASSERT_EQ(statusUnderWine({"wine", earlier.string(), "/S"}, prefix), 0);
+  const fs::path user = userFolder(prefix);
+  ASSERT_FALSE(user.empty()) << "no user folder in " << prefix;
+  const fs::path installed = programFolderOf(user);
+  const fs::path menu = menuFolderOf(user);
+  const auto before = testing::registryValues(prefix, kUninstallKey);
+  ASSERT_EQ(before.count("DisplayVersion") ? before.at("DisplayVersion") : "", "0.0.9");
+  // What the releases before the accented names left: the guide as text and a menu folder
+  // without the accent.
+  const fs::path earlierMenu = menu.parent_path() / "Calculo de placas";
+  fs::create_directories(earlierMenu);
+  for (const char* entry :
+       {"Calculo de placas.lnk", "Con archivos CSV.lnk", "Guia del usuario.lnk", "Desinstalar.lnk"})
+    fs::copy_file(menu / "Desinstalar.lnk", earlierMenu / entry);
+  testing::writeFile(installed / "guia.txt", "la guía de antes\r\n");
+  // A report of the user's, which no update touches.
+  testing::writeFile(user / "Documents" / "placas" / "losa.txt", "informe\r\n");
+
+  ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix), 0);
+  EXPECT_EQ(namesIn(installed), kInstalledFiles);
+  EXPECT_EQ(namesIn(menu), kMenuEntries);
+  EXPECT_FALSE(fs::exists(earlierMenu));
+  EXPECT_EQ(testing::contentsOf(user / "Documents" / "placas" / "losa.txt"), "informe\r\n");
+  const std::string windowsFolder =
+      "C:\\users\\" + user.filename().string() + "\\AppData\\Local\\Programs\\placas";
+  expectRegistered(prefix, installed, windowsFolder, kUninstallKey, "HKCU\\Software\\Classes", "");
+  expectVersionInformation(prefix, testing::windowsFolderOf(setup),
+                           "Instalación de Cálculo de placas");
+  const auto earlierVersion = versionOf(prefix, testing::windowsFolderOf(earlier));
+  EXPECT_EQ(earlierVersion.count("ProductVersion") ? earlierVersion.at("ProductVersion") : "",
+            "0.0.9");
+
+  // Uninstalled, the user's report stays, and with it its folder.
+  EXPECT_EQ(statusUnderWine({"wine", (installed / "desinstalar.exe").string(), "/S"}, prefix), 0);
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while ((fs::exists(installed) || fs::exists(menu)) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(fs::exists(installed));
+  EXPECT_FALSE(fs::exists(menu));
+  EXPECT_TRUE(testing::registryValues(prefix, kUninstallKey).empty());
+  EXPECT_EQ(testing::contentsOf(user / "Documents" / "placas" / "losa.txt"), "informe\r\n");
+}
+
+// /ALLUSERS: Program Files, the menu of every user, the machine's registry; a key script opened
+// as Explorer opens it (ShellExecute, in a Wine desktop) replays in placas.exe; neither the
+// uninstaller nor an update changes anything while the program runs; then all of it goes.
+TEST(WineInstallerTest, InstallsForAllUsersWithAllUsers) {
+  const fs::path setup = PLACAS_WINDOWS_SETUP;
+  if (!fs::exists(setup))
+    GTEST_SKIP() << "no installer at " << setup << " (scripts/windows makes it)";
+  const fs::path prefix = testing::allUsersInstallWinePrefix();
+  if (const std::string why = prepareInstallPrefix(prefix); !why.empty()) GTEST_SKIP() << why;
+  testing::ScratchFolder scratch;
+  const testing::VirtualDisplay display(scratch.path());
+  if (!display.startFailure().empty())
+    GTEST_SKIP() << "no X server for the Wine desktop: " << display.startFailure();
+  testing::endWinePrograms(prefix);
+  struct EndPrograms {
+    fs::path prefix;
+    ~EndPrograms() { testing::endWinePrograms(prefix); }
+  } endPrograms{prefix};
+
+  ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S", "/ALLUSERS"}, prefix), 0);
+  const fs::path installed = prefix / "drive_c" / "Program Files" / "placas";
+  const fs::path menu = prefix / "drive_c" / "ProgramData" / "Microsoft" / "Windows" /
+                        "Start Menu" / "Programs" / "Cálculo de placas";
+  const fs::path reports = prefix / "drive_c" / "users" / "Public" / "Documents" / "placas";
+  ASSERT_TRUE(fs::is_directory(installed));
+  EXPECT_EQ(namesIn(installed), kInstalledFiles);
+  EXPECT_EQ(namesIn(menu), kMenuEntries);
+  EXPECT_TRUE(fs::is_directory(reports));
+  for (const std::string& entry : kProgramEntries)
+    EXPECT_TRUE(
+        holdsWide(testing::contentsOf(menu / entry), "C:\\users\\Public\\Documents\\placas"))
+        << entry;
+  EXPECT_TRUE(holdsWide(testing::contentsOf(menu / "Desinstalar.lnk"), "/ALLUSERS"));
+  const std::string windowsFolder = "C:\\Program Files\\placas";
+  expectRegistered(prefix, installed, windowsFolder, kMachineUninstallKey,
+                   "HKLM\\Software\\Classes", " /ALLUSERS");
+  // Nothing of it is the user's.
+  const fs::path user = userFolder(prefix);
+  ASSERT_FALSE(user.empty()) << "no user folder in " << prefix;
+  EXPECT_FALSE(fs::exists(programFolderOf(user)));
+  EXPECT_FALSE(fs::exists(menuFolderOf(user)));
+  EXPECT_TRUE(testing::registryValues(prefix, kUninstallKey).empty());
+
+  // A key script opened by its type: the report it asks for is written beside it, where
+  // Explorer starts the program.
+  const fs::path sessions = scratch.path() / "sesiones";
+  fs::create_directories(sessions);
+  testing::writeFile(sessions / "losa.placas", "1{Enter}Glosa{Del}{Del}{Enter}{Esc}");
+  testing::ChildStart start;
+  start.command = {"wine",  "explorer", "/desktop=placas,800x600",
+                   "start", "/wait",    testing::windowsFolderOf(sessions / "losa.placas")};
+  start.folder = sessions;
+  start.environment = testing::wineEnvironment(prefix, display.name());
+  const testing::FinishedRun opened = testing::runToEnd(start, 120s);
+  EXPECT_EQ(opened.status, 0);
+  EXPECT_TRUE(fs::exists(sessions / "losa.txt"))
+      << "the key script opened by its type wrote nothing";
+
+  // While the program runs, the uninstaller run where it is ends with 2 and changes nothing.
+  const Installed before = whatIsInstalled(prefix, installed, menu);
+  RunningProgram program(installed / "placas.exe", prefix, "");
+  ASSERT_TRUE(program.running()) << "placas.exe was never seen running";
+  // NSIS reads _?= only unquoted, as a batch file passes it: the folder has a blank.
+  const fs::path batch = scratch.path() / "desinstalar-aqui.bat";
+  testing::writeFile(batch, "\"" + windowsFolder + "\\desinstalar.exe\" /ALLUSERS /S _?=" +
+                                windowsFolder + "\r\nexit /b %errorlevel%\r\n");
+  EXPECT_EQ(statusUnderWine({"wine", "cmd", "/c", testing::windowsFolderOf(batch)}, prefix), 2);
+  EXPECT_EQ(statusUnderWine({"wine", setup.string(), "/S", "/ALLUSERS"}, prefix), 2);
+  Installed after = whatIsInstalled(prefix, installed, menu);
+  EXPECT_EQ(after.files, before.files);
+  EXPECT_EQ(after.menu, before.menu);
+  EXPECT_FALSE(testing::registryValues(prefix, kMachineUninstallKey).empty());
+
+  // Once it has ended, the uninstaller (as Programs and Features runs it) takes it all.
+  ASSERT_EQ(program.end(), 0);
+  EXPECT_EQ(statusUnderWine({"wine", (installed / "desinstalar.exe").string(), "/ALLUSERS", "/S"},
+                            prefix),
+            0);
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while ((fs::exists(installed) || fs::exists(menu) || fs::exists(reports)) &&
+         std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(fs::exists(installed));
+  EXPECT_FALSE(fs::exists(menu));
+  EXPECT_FALSE(fs::exists(reports));
+  EXPECT_TRUE(testing::registryValues(prefix, kMachineUninstallKey).empty());
+  EXPECT_TRUE(testing::registryValues(prefix, "HKLM\\Software\\Classes\\.placas").empty());
+  EXPECT_TRUE(testing::registryValues(prefix, "HKLM\\Software\\placas").empty());
 }
 
 }  // namespace

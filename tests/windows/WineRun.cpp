@@ -61,6 +61,79 @@ fs::path dialogInstallWinePrefix() {
   return fs::path(PLACAS_WINE_FOLDER) / "dialog-install-prefix";
 }
 
+fs::path updateInstallWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "update-install-prefix";
+}
+
+fs::path allUsersInstallWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "all-users-install-prefix";
+}
+
+std::map<std::string, std::string> registryValues(const fs::path& prefix, const std::string& key) {
+  std::map<std::string, std::string> values;
+  ScratchFolder folder;
+  const fs::path exported = folder.path() / "key.reg";
+  if (!runUnderWine({"wine", "reg", "export", key, windowsFolderOf(exported), "/y"}, prefix, 60s)
+           .empty())
+    return values;
+  // UTF-16 (little-endian, after its mark) as written; every character the key's texts use is
+  // in the basic plane.
+  const std::string wide = contentsOf(exported);
+  std::string text;
+  for (std::size_t at = 2; at + 1 < wide.size(); at += 2) {
+    const unsigned code =
+        static_cast<unsigned char>(wide[at]) | static_cast<unsigned char>(wide[at + 1]) << 8;
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xc0 | code >> 6);
+      text += static_cast<char>(0x80 | (code & 0x3f));
+    } else {
+      text += static_cast<char>(0xe0 | code >> 12);
+      text += static_cast<char>(0x80 | (code >> 6 & 0x3f));
+      text += static_cast<char>(0x80 | (code & 0x3f));
+    }
+  }
+  // Only the key's own values, before the first of its subkeys.
+  bool own = false;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("[")) {
+      if (own) break;
+      own = true;
+      continue;
+    }
+    if (!own || line.empty()) continue;
+    std::string name;
+    std::size_t rest = 0;
+    if (line.starts_with("@=")) {
+      rest = 2;
+    } else if (line.starts_with("\"")) {
+      const std::size_t close = line.find("\"=");
+      if (close == std::string::npos) continue;
+      name = line.substr(1, close - 1);
+      rest = close + 2;
+    } else {
+      continue;
+    }
+    std::string value = line.substr(rest);
+    if (value.starts_with("\"") && value.ends_with("\"")) {
+      std::string unquoted;
+      for (std::size_t c = 1; c + 1 < value.size(); ++c) {
+        if (value[c] == '\\' && c + 2 < value.size()) ++c;
+        unquoted += value[c];
+      }
+      value = unquoted;
+    }
+    values[name] = value;
+  }
+  return values;
+}
+
 std::string runUnderWine(const std::vector<std::string>& command, const fs::path& prefix,
                          std::chrono::seconds limit, std::string* output) {
   ScratchFolder folder;

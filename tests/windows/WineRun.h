@@ -19,8 +19,10 @@ namespace placas::testing {
 std::filesystem::path winePrefix();
 std::filesystem::path windowWinePrefix();
 std::filesystem::path installWinePrefix();
-std::filesystem::path runningInstallWinePrefix();  // the installer while the program runs
-std::filesystem::path dialogInstallWinePrefix();   // the uninstaller's dialog, on a display
+std::filesystem::path runningInstallWinePrefix();   // the installer while the program runs
+std::filesystem::path dialogInstallWinePrefix();    // the uninstaller's dialog, on a display
+std::filesystem::path updateInstallWinePrefix();    // an update over an earlier version
+std::filesystem::path allUsersInstallWinePrefix();  // the installation for all users
 
 // "" when Wine and placas.exe are ready in `prefix`, else why the Wine tests are skipped. From
 // then on every program this process starts has its address space laid out without randomness.
@@ -51,6 +53,12 @@ std::string runUnderWine(const std::vector<std::string>& command,
 FinishedRun runInScratchFolder(const std::vector<std::string>& command,
                                const std::vector<std::string>& environment,
                                std::chrono::milliseconds limit);
+
+// The values of the registry key `key` ("HKCU\\Software\\placas") in `prefix`, as `reg export`
+// writes them: strings unquoted, "dword:0000abcd" for a number, "" naming the default value.
+// Empty when the key is not there.
+std::map<std::string, std::string> registryValues(const std::filesystem::path& prefix,
+                                                  const std::string& key);
 
 // The Windows form of a folder of this machine ("Z:\tmp\x"), as placas.exe names it.
 std::string windowsFolderOf(const std::filesystem::path& folder);
