@@ -43,8 +43,12 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guia.md
               ${CMAKE_SOURCE_DIR}/data/changelog
               ${PLACAS_DIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guide's page, registered with doc-base, which lists it in the system's documentation.
 if(PLACAS_GUIDE_HTML_FOUND)
   install(FILES ${PLACAS_GUIDE_HTML} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  configure_file(${CMAKE_SOURCE_DIR}/data/placas-guia.doc-base ${PLACAS_DIST_DIR}/placas-guia
+                 @ONLY)
+  install(FILES ${PLACAS_DIST_DIR}/placas-guia DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base)
 endif()
 # Both licences are in the copyright file, where Debian looks for them; a copy beside it would
 # be a second one (lintian's extra-license-file).

@@ -47,7 +47,7 @@ installed_files() {
       "share/man/man1/placas.1$gz" "share/man/es/man1/placas.1$gz" \
       share/doc/placas/copyright "share/doc/placas/changelog$gz" share/doc/placas/README.md \
       share/doc/placas/guia.md share/doc/placas/guia.html share/doc/placas/usage.md share/doc/placas/font.md \
-      share/icons/hicolor/scalable/apps/placas.svg
+      share/icons/hicolor/scalable/apps/placas.svg share/doc-base/placas-guia
     for size in 16 24 32 48 64 128 256 512; do
       echo "share/icons/hicolor/${size}x${size}/apps/placas.png"
     done
@@ -97,7 +97,8 @@ case $mode in
     extra=$(grep -vxF -e ./usr/bin/placas -e ./usr/share/applications/placas.desktop \
               -e ./usr/share/metainfo/org.placas.placas.metainfo.xml \
               -e ./usr/share/locale/es/LC_MESSAGES/placas.mo \
-              -e ./usr/share/man/man1/placas.1.gz -e ./usr/share/man/es/man1/placas.1.gz <<<"$files" |
+              -e ./usr/share/man/man1/placas.1.gz -e ./usr/share/man/es/man1/placas.1.gz \
+              -e ./usr/share/doc-base/placas-guia <<<"$files" |
             grep -v -e '^\./usr/share/doc/placas/[A-Za-z.-]*$' \
               -e '^\./usr/share/icons/hicolor/[0-9]*x[0-9]*/apps/placas\.png$' \
               -e '^\./usr/share/icons/hicolor/scalable/apps/placas\.svg$' || true)
