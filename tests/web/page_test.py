@@ -534,6 +534,11 @@ def options(page, native, work):
     session = got.pop("/sesion/grabada.txt", b"")
     if not session:
         return faults + [f"{name}: no key script was handed over ({sorted(got)})"]
+    # Named as the type Windows opens with the program.
+    session_names = page.js("return Module.placasPage.offered.filter("
+                            "(o) => o.path.endsWith('grabada.txt')).map((o) => o.name)")
+    if session_names != ["sesion.placas"]:
+        faults.append(f"{name}: the key script was offered as {session_names}, not sesion.placas")
     session_path = os.path.join(work, "sesion.txt")
     with open(session_path, "wb") as out:
         out.write(session)
@@ -933,6 +938,29 @@ def cannot_run(page, site, work):
     return faults
 
 
+def guide(page, site, work):
+    """The "Guía" link opens the site's guide in a tab of its own: the page the build made from
+    docs/guia.md, served beside the program."""
+    page.open(os.path.join(work, "guide-downloads"))
+    link = page.js("const a = document.getElementById('guia'); "
+                   "return a ? [a.textContent, a.getAttribute('href'), a.target, a.href] : null")
+    if link is None:
+        return ["no Guía link on the page"]
+    faults = []
+    text, href, target, address = link
+    if text != "Guía" or href != "guia.html" or target != "_blank":
+        faults.append(f"the guide's link is {link}")
+    served = page.driver.execute_async_script(
+        "const done = arguments[arguments.length - 1]; fetch(arguments[0]).then("
+        "(r) => r.text().then((t) => done([r.status, t])), (e) => done([0, String(e)]))", address)
+    expected = open(os.path.join(site, "guia.html"), encoding="utf-8").read()
+    if served[0] != 200 or served[1] != expected:
+        faults.append(f"{address} answered {served[0]}, not the site's guia.html")
+    if "<title>Guía de placas para el ingeniero</title>" not in expected:
+        faults.append("the site's guia.html is not the user's guide")
+    return faults
+
+
 def accessibility(page, work, axe):
     """axe-core's check of the page, as it starts and while it offers to continue: nothing
     serious or critical."""
@@ -1085,6 +1113,7 @@ def main():
                           ("single file",
                            lambda: single_file(page, Native(args.native, work), work, single)),
                           ("cannot run", lambda: cannot_run(page, args.site, work)),
+                          ("guide", lambda: guide(page, args.site, work)),
                           ("one thread",
                            lambda: one_thread(page, Native(args.native, work), work, args.site)),
                           ("accessibility", lambda: accessibility(page, work, axe)),
