@@ -628,21 +628,29 @@ TEST(WineInstallerTest, InstallsForAllUsersWithAllUsers) {
   EXPECT_EQ(after.menu, before.menu);
   EXPECT_FALSE(testing::registryValues(prefix, kMachineUninstallKey).empty());
 
-  // Once it has ended, the uninstaller (as Programs and Features runs it) takes it all.
+  // Once it has ended, the uninstaller takes it all: run as Programs and Features runs it, and
+  // (installed again) without /ALLUSERS, when it knows the installation for the machine's by
+  // its folder.
   ASSERT_EQ(program.end(), 0);
-  EXPECT_EQ(statusUnderWine({"wine", (installed / "desinstalar.exe").string(), "/ALLUSERS", "/S"},
-                            prefix),
-            0);
-  const auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while ((fs::exists(installed) || fs::exists(menu) || fs::exists(reports)) &&
-         std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(fs::exists(installed));
-  EXPECT_FALSE(fs::exists(menu));
-  EXPECT_FALSE(fs::exists(reports));
-  EXPECT_TRUE(testing::registryValues(prefix, kMachineUninstallKey).empty());
-  EXPECT_TRUE(testing::registryValues(prefix, "HKLM\\Software\\Classes\\.placas").empty());
-  EXPECT_TRUE(testing::registryValues(prefix, "HKLM\\Software\\placas").empty());
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "desinstalar.exe /ALLUSERS /S" : "desinstalar.exe /S");
+    if (!named) {
+      ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S", "/ALLUSERS"}, prefix), 0);
+    }
+    std::vector<std::string> uninstall{"wine", (installed / "desinstalar.exe").string(), "/S"};
+    if (named) uninstall.insert(uninstall.begin() + 2, "/ALLUSERS");
+    EXPECT_EQ(statusUnderWine(uninstall, prefix), 0);
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
+    while ((fs::exists(installed) || fs::exists(menu) || fs::exists(reports)) &&
+           std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(fs::exists(installed));
+    EXPECT_FALSE(fs::exists(menu));
+    EXPECT_FALSE(fs::exists(reports));
+    EXPECT_TRUE(testing::registryValues(prefix, kMachineUninstallKey).empty());
+    EXPECT_TRUE(testing::registryValues(prefix, "HKLM\\Software\\Classes\\.placas").empty());
+    EXPECT_TRUE(testing::registryValues(prefix, "HKLM\\Software\\placas").empty());
+  }
 }
 
 }  // namespace
