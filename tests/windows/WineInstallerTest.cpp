@@ -416,7 +416,7 @@ TEST(WineInstallerTest, UninstallerAsksToCloseTheProgramThenCancelsOrRetries) {
   const auto windowsShown = [&] {
     std::vector<std::string> found;
     const testing::XdotoolRun search = display.xdotool(
-        {"search", "--onlyvisible", "--name", "^Desinstalaci.+n de C.+lculo de placas "});
+        {"search", "--onlyvisible", "--name", "^Desinstalación de Cálculo de placas "});
     for (std::size_t at = 0; at < search.out.size();) {
       const std::size_t end = search.out.find('\n', at);
       found.push_back(search.out.substr(at, end - at));
