@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "support/ProgramRunner.h"
 #include "support/TestFiles.h"
 #include "support/VirtualDisplay.h"
+#include "support/WindowCapture.h"
 #include "windows/WineRun.h"
 
 namespace placas {
@@ -555,6 +557,60 @@ TEST(WineInstallerTest, UpdatesAnEarlierVersionInPlace) {
   EXPECT_EQ(testing::contentsOf(user / "Documents" / "placas" / "losa.txt"), "informe\r\n");
 }
 
+// The number of colours in `image`, counted up to `enough`.
+std::size_t coloursIn(const testing::RgbImage& image, std::size_t enough) {
+  std::set<std::uint32_t> colours;
+  for (std::size_t at = 0; at + 2 < image.rgb.size() && colours.size() < enough; at += 3)
+    colours.insert(std::uint32_t{image.rgb[at]} << 16 | std::uint32_t{image.rgb[at + 1]} << 8 |
+                   image.rgb[at + 2]);
+  return colours.size();
+}
+
+// Starts the Start-menu entry `entry` (its Windows path) as the menu does, in a Wine desktop on
+// `display`; once the program's screen shows there, types `keys` (xdotool's `type` for words
+// that start with "type:", its `key` for the others) and waits for the program's end. "" or
+// what went wrong.
+std::string runMenuEntry(const testing::VirtualDisplay& display, const fs::path& prefix,
+                         const std::string& entry, const std::vector<std::string>& keys) {
+  testing::ScratchFolder scratch;
+  testing::ChildStart start;
+  start.command = {"wine", "explorer", "/desktop=menu,800x600", "start", "/wait", entry};
+  start.folder = scratch.path();
+  start.environment = testing::wineEnvironment(prefix, display.name());
+  testing::ChildProcess program(start);
+  if (!program.startFailure().empty()) return program.startFailure();
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  std::string desktop;
+  while (desktop.empty() && std::chrono::steady_clock::now() < giveUp) {
+    const testing::XdotoolRun found =
+        display.xdotool({"search", "--onlyvisible", "--name", "^menu - Wine desktop$"});
+    if (found.status == 0)
+      desktop = found.out.substr(0, found.out.find('\n'));
+    else
+      std::this_thread::sleep_for(100ms);
+  }
+  if (desktop.empty()) return "no Wine desktop shown for " + entry;
+  // The desktop alone has a colour or two; the program's screen many more.
+  while (coloursIn(display.capture(std::stoul(desktop)).image, 8) < 8)
+    if (std::chrono::steady_clock::now() > giveUp)
+      return "the program's screen never showed for " + entry;
+    else
+      std::this_thread::sleep_for(100ms);
+  if (display.xdotool({"windowfocus", "--sync", desktop}).status != 0)
+    return "the desktop could not be focused";
+  for (const std::string& key : keys) {
+    const testing::XdotoolRun typed =
+        key.starts_with("type:") ? display.xdotool({"type", "--delay", "30", "--", key.substr(5)})
+                                 : display.xdotool({"key", key});
+    if (typed.status != 0) return "xdotool could not type " + key + ": " + typed.err;
+  }
+  if (!program.waitFor(60s)) {
+    program.stop(1s);
+    return entry + " did not end after its keys";
+  }
+  return program.exitStatus() == 0 ? "" : entry + " ended with " + program.howItEnded();
+}
+
 // /ALLUSERS: Program Files, the menu of every user, the machine's registry; a key script opened
 // as Explorer opens it (ShellExecute, in a Wine desktop) replays in placas.exe; neither the
 // uninstaller nor an update changes anything while the program runs; then all of it goes.
@@ -613,6 +669,17 @@ TEST(WineInstallerTest, InstallsForAllUsersWithAllUsers) {
   EXPECT_TRUE(fs::exists(sessions / "losa.txt"))
       << "the key script opened by its type wrote nothing";
 
+  // The menu's "Con archivos CSV" starts the program with --csv in the shared reports' folder:
+  // a report typed there comes with its data files.
+  EXPECT_EQ(runMenuEntry(display, prefix,
+                         "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\"
+                         "Cálculo de placas\\Con archivos CSV.lnk",
+                         {"type:1", "Return", "type:Gtecleado", "Return", "Escape"}),
+            "");
+  EXPECT_EQ(namesIn(reports),
+            (std::set<std::string>{"tecleado.csv", "tecleado-diseno.csv", "tecleado-reacciones.csv",
+                                   "tecleado-resumen.csv", "tecleado.txt"}));
+
   // While the program runs, the uninstaller run where it is ends with 2 and changes nothing.
   const Installed before = whatIsInstalled(prefix, installed, menu);
   RunningProgram program(installed / "placas.exe", prefix, "");
@@ -641,12 +708,12 @@ TEST(WineInstallerTest, InstallsForAllUsersWithAllUsers) {
     if (named) uninstall.insert(uninstall.begin() + 2, "/ALLUSERS");
     EXPECT_EQ(statusUnderWine(uninstall, prefix), 0);
     const auto giveUp = std::chrono::steady_clock::now() + 60s;
-    while ((fs::exists(installed) || fs::exists(menu) || fs::exists(reports)) &&
-           std::chrono::steady_clock::now() < giveUp)
+    while ((fs::exists(installed) || fs::exists(menu)) && std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(200ms);
     EXPECT_FALSE(fs::exists(installed));
     EXPECT_FALSE(fs::exists(menu));
-    EXPECT_FALSE(fs::exists(reports));
+    // The reports typed from the menu are the users': they stay.
+    EXPECT_TRUE(fs::exists(reports / "tecleado.txt"));
     EXPECT_TRUE(testing::registryValues(prefix, kMachineUninstallKey).empty());
     EXPECT_TRUE(testing::registryValues(prefix, "HKLM\\Software\\Classes\\.placas").empty());
     EXPECT_TRUE(testing::registryValues(prefix, "HKLM\\Software\\placas").empty());
