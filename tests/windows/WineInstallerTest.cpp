@@ -503,60 +503,6 @@ std::string makeEarlierSetup(const fs::path& output, const std::string& version)
   return "";
 }
 
-TEST(WineInstallerTest, UpdatesAnEarlierVersionInPlace) {
-  const fs::path setup = PLACAS_WINDOWS_SETUP;
-  if (!fs::exists(setup))
-    GTEST_SKIP() << "no installer at " << setup << " (scripts/windows makes it)";
-  const fs::path prefix = testing::updateInstallWinePrefix();
-  if (const std::string why = prepareInstallPrefix(prefix); !why.empty()) GTEST_SKIP() << why;
-  testing::ScratchFolder scratch;
-  const fs::path earlier = scratch.path() / "placas-0.0.9-win64-setup.exe";
-  if (const std::string why = makeEarlierSetup(earlier, "0.0.9"); !why.empty())
-    GTEST_SKIP() << "no earlier setup: " << why;
-
-  ASSERT_EQ(statusUnderWine({"wine", earlier.string(), "/S"}, prefix), 0);
-  const fs::path user = userFolder(prefix);
-  ASSERT_FALSE(user.empty()) << "no user folder in " << prefix;
-  const fs::path installed = programFolderOf(user);
-  const fs::path menu = menuFolderOf(user);
-  const auto before = testing::registryValues(prefix, kUninstallKey);
-  ASSERT_EQ(before.count("DisplayVersion") ? before.at("DisplayVersion") : "", "0.0.9");
-  // What the releases before the accented names left: the guide as text and a menu folder
-  // without the accent.
-  const fs::path earlierMenu = menu.parent_path() / "Calculo de placas";
-  fs::create_directories(earlierMenu);
-  for (const char* entry :
-       {"Calculo de placas.lnk", "Con archivos CSV.lnk", "Guia del usuario.lnk", "Desinstalar.lnk"})
-    fs::copy_file(menu / "Desinstalar.lnk", earlierMenu / entry);
-  testing::writeFile(installed / "guia.txt", "la guía de antes\r\n");
-  // A report of the user's, which no update touches.
-  testing::writeFile(user / "Documents" / "placas" / "losa.txt", "informe\r\n");
-
-  ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix), 0);
-  EXPECT_EQ(namesIn(installed), kInstalledFiles);
-  EXPECT_EQ(namesIn(menu), kMenuEntries);
-  EXPECT_FALSE(fs::exists(earlierMenu));
-  EXPECT_EQ(testing::contentsOf(user / "Documents" / "placas" / "losa.txt"), "informe\r\n");
-  const std::string windowsFolder =
-      "C:\\users\\" + user.filename().string() + "\\AppData\\Local\\Programs\\placas";
-  expectRegistered(prefix, installed, windowsFolder, kUninstallKey, "HKCU\\Software\\Classes", "");
-  expectVersionInformation(prefix, testing::windowsFolderOf(setup),
-                           "Instalación de Cálculo de placas");
-  const auto earlierVersion = versionOf(prefix, testing::windowsFolderOf(earlier));
-  EXPECT_EQ(earlierVersion.count("ProductVersion") ? earlierVersion.at("ProductVersion") : "",
-            "0.0.9");
-
-  // Uninstalled, the user's report stays, and with it its folder.
-  EXPECT_EQ(statusUnderWine({"wine", (installed / "desinstalar.exe").string(), "/S"}, prefix), 0);
-  const auto giveUp = std::chrono::steady_clock::now() + 60s;
-  while ((fs::exists(installed) || fs::exists(menu)) && std::chrono::steady_clock::now() < giveUp)
-    std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(fs::exists(installed));
-  EXPECT_FALSE(fs::exists(menu));
-  EXPECT_TRUE(testing::registryValues(prefix, kUninstallKey).empty());
-  EXPECT_EQ(testing::contentsOf(user / "Documents" / "placas" / "losa.txt"), "informe\r\n");
-}
-
 // The number of colours in `image`, counted up to `enough`.
 std::size_t coloursIn(const testing::RgbImage& image, std::size_t enough) {
   std::set<std::uint32_t> colours;
@@ -609,6 +555,78 @@ std::string runMenuEntry(const testing::VirtualDisplay& display, const fs::path&
     return entry + " did not end after its keys";
   }
   return program.exitStatus() == 0 ? "" : entry + " ended with " + program.howItEnded();
+}
+
+TEST(WineInstallerTest, UpdatesAnEarlierVersionInPlace) {
+  const fs::path setup = PLACAS_WINDOWS_SETUP;
+  if (!fs::exists(setup))
+    GTEST_SKIP() << "no installer at " << setup << " (scripts/windows makes it)";
+  const fs::path prefix = testing::updateInstallWinePrefix();
+  if (const std::string why = prepareInstallPrefix(prefix); !why.empty()) GTEST_SKIP() << why;
+  testing::ScratchFolder scratch;
+  const fs::path earlier = scratch.path() / "placas-0.0.9-win64-setup.exe";
+  if (const std::string why = makeEarlierSetup(earlier, "0.0.9"); !why.empty())
+    GTEST_SKIP() << "no earlier setup: " << why;
+  const testing::VirtualDisplay display(scratch.path());
+  if (!display.startFailure().empty())
+    GTEST_SKIP() << "no X server for the Wine desktop: " << display.startFailure();
+  testing::endWinePrograms(prefix);
+  struct EndPrograms {
+    fs::path prefix;
+    ~EndPrograms() { testing::endWinePrograms(prefix); }
+  } endPrograms{prefix};
+
+  ASSERT_EQ(statusUnderWine({"wine", earlier.string(), "/S"}, prefix), 0);
+  const fs::path user = userFolder(prefix);
+  ASSERT_FALSE(user.empty()) << "no user folder in " << prefix;
+  const fs::path installed = programFolderOf(user);
+  const fs::path menu = menuFolderOf(user);
+  const auto before = testing::registryValues(prefix, kUninstallKey);
+  ASSERT_EQ(before.count("DisplayVersion") ? before.at("DisplayVersion") : "", "0.0.9");
+  // What the releases before the accented names left: the guide as text and a menu folder
+  // without the accent.
+  const fs::path earlierMenu = menu.parent_path() / "Calculo de placas";
+  fs::create_directories(earlierMenu);
+  for (const char* entry :
+       {"Calculo de placas.lnk", "Con archivos CSV.lnk", "Guia del usuario.lnk", "Desinstalar.lnk"})
+    fs::copy_file(menu / "Desinstalar.lnk", earlierMenu / entry);
+  testing::writeFile(installed / "guia.txt", "la guía de antes\r\n");
+  // A report of the user's, which no update touches.
+  testing::writeFile(user / "Documents" / "placas" / "losa.txt", "informe\r\n");
+
+  ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix), 0);
+  EXPECT_EQ(namesIn(installed), kInstalledFiles);
+  EXPECT_EQ(namesIn(menu), kMenuEntries);
+  EXPECT_FALSE(fs::exists(earlierMenu));
+  EXPECT_EQ(testing::contentsOf(user / "Documents" / "placas" / "losa.txt"), "informe\r\n");
+  const std::string windowsFolder =
+      "C:\\users\\" + user.filename().string() + "\\AppData\\Local\\Programs\\placas";
+  expectRegistered(prefix, installed, windowsFolder, kUninstallKey, "HKCU\\Software\\Classes", "");
+  // The updated menu's "Con nota de cálculo" starts the program with --nota in the user's
+  // reports' folder: a report typed there comes with its note.
+  EXPECT_EQ(runMenuEntry(display, prefix,
+                         "C:\\users\\" + user.filename().string() +
+                             "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\"
+                             "Cálculo de placas\\Con nota de cálculo.lnk",
+                         {"type:1", "Return", "type:Gtecleado", "Return", "Escape"}),
+            "");
+  EXPECT_EQ(namesIn(user / "Documents" / "placas"),
+            (std::set<std::string>{"losa.txt", "tecleado.html", "tecleado.txt"}));
+  expectVersionInformation(prefix, testing::windowsFolderOf(setup),
+                           "Instalación de Cálculo de placas");
+  const auto earlierVersion = versionOf(prefix, testing::windowsFolderOf(earlier));
+  EXPECT_EQ(earlierVersion.count("ProductVersion") ? earlierVersion.at("ProductVersion") : "",
+            "0.0.9");
+
+  // Uninstalled, the user's report stays, and with it its folder.
+  EXPECT_EQ(statusUnderWine({"wine", (installed / "desinstalar.exe").string(), "/S"}, prefix), 0);
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while ((fs::exists(installed) || fs::exists(menu)) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(fs::exists(installed));
+  EXPECT_FALSE(fs::exists(menu));
+  EXPECT_TRUE(testing::registryValues(prefix, kUninstallKey).empty());
+  EXPECT_EQ(testing::contentsOf(user / "Documents" / "placas" / "losa.txt"), "informe\r\n");
 }
 
 // /ALLUSERS: Program Files, the menu of every user, the machine's registry; a key script opened
