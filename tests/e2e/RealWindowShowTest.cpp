@@ -1,6 +1,8 @@
 // What the program's real window shows, read back from the X server with xwd: the screen at a
 // whole scale, centred, black around it, at every size the window takes (opened on screens of
-// several sizes, at a scale asked for, resized below its minimum, in full screen), and the keys
+// several sizes, at a scale asked for, resized below its minimum, in full screen) with
+// --escala-entera or where a whole scale fits to within 10 %; between two whole scales the screen
+// filling the window, scaled sharp, every pixel's centre its colour; and the keys
 // that belong to the window (F11, Alt+Enter, F12) never reaching the program. The expected
 // pictures are the headless screenshots after the same keys: of the built program where the keys
 // leave it in its command loop (where the Esc that ends a headless run changes nothing), of the
@@ -25,6 +27,7 @@
 #include "support/ChildProcess.h"
 #include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
+#include "support/ScaledScreenCheck.h"
 #include "support/VirtualDisplay.h"
 #include "support/WindowCapture.h"
 
@@ -168,16 +171,60 @@ class RealWindowShowTest : public ::testing::Test {
       if (difference.empty() || std::chrono::steady_clock::now() > giveUp) break;
       std::this_thread::sleep_for(50ms);
     }
-    if (const char* keep = std::getenv("PLACAS_KEEP_CAPTURES");
-        keep != nullptr && *keep != '\0' && shown.width > 0) {
-      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      const fs::path kept =
-          fs::path(keep) / (std::string(test->name()) + "-" + std::to_string(++captures) + ".png");
-      fs::create_directories(kept.parent_path());
-      EXPECT_EQ(testing::writeRgbPng(kept, shown), "");
-    }
+    keepCapture(shown);
     EXPECT_EQ(difference, "") << "expected the screen at scale " << scale << " at (" << x << ","
                               << y << ") of " << width << " x " << height;
+  }
+
+  // Waits until the window, of `width` x `height`, shows `screen` scaled sharp in `box`, black
+  // around it; fails with what it shows at the end of the wait.
+  void expectSharp(const IndexedImage& screen, int width, int height, testing::ScreenBox box) {
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    std::string faults;
+    RgbImage shown;
+    for (;;) {
+      const testing::XwdRead captured = display->capture(window);
+      if (!captured.error.empty()) {
+        faults = "cannot read the window: " + captured.error;
+      } else if (captured.image.width != width || captured.image.height != height) {
+        shown = captured.image;
+        faults = "the window shows " + std::to_string(shown.width) + " x " +
+                 std::to_string(shown.height) + " pixels";
+      } else {
+        shown = captured.image;
+        faults = testing::scaledScreenFaults(shown, screen, box);
+        if (faults.empty()) faults = blackOutside(shown, box);
+      }
+      if (faults.empty() || std::chrono::steady_clock::now() > giveUp) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    keepCapture(shown);
+    EXPECT_EQ(faults, "") << "expected the screen scaled sharp to " << box.width << " x "
+                          << box.height << " at (" << box.x << "," << box.y << ") of " << width
+                          << " x " << height;
+  }
+
+  static std::string blackOutside(const RgbImage& shown, testing::ScreenBox box) {
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        if (x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height) continue;
+        const std::uint8_t* p = &shown.rgb[(static_cast<std::size_t>(y) * shown.width + x) * 3];
+        if ((p[0] | p[1] | p[2]) != 0)
+          return "a pixel outside the screen is not black, at (" + std::to_string(x) + "," +
+                 std::to_string(y) + ")";
+      }
+    return "";
+  }
+
+  // With PLACAS_KEEP_CAPTURES set, the picture is kept there as a PNG.
+  void keepCapture(const RgbImage& shown) {
+    const char* keep = std::getenv("PLACAS_KEEP_CAPTURES");
+    if (keep == nullptr || *keep == '\0' || shown.width == 0) return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path kept =
+        fs::path(keep) / (std::string(test->name()) + "-" + std::to_string(++captures) + ".png");
+    fs::create_directories(kept.parent_path());
+    EXPECT_EQ(testing::writeRgbPng(kept, shown), "");
   }
 
   testing::WindowGeometry geometry() {
@@ -244,10 +291,20 @@ TEST_F(RealWindowShowTest, TheScreenIsShownWholeAtEverySizeTheWindowTakes) {
   };
   const Case cases[] = {
       {"the largest scale that fits", {1280, 1024}, {}, {}, 1280, 960, 2, 0, 0, {{0, 32}}, ""},
-      {"a 1366 x 768 screen", {1366, 768}, {}, {}, 640, 480, 1, 0, 0, {{363, 144}}, ""},
-      {"a 1366 x 768 screen, with a window manager",
-       {1366, 768, true},
+      {"a 1366 x 768 screen, --escala-entera",
+       {1366, 768},
+       {"--escala-entera"},
        {},
+       640,
+       480,
+       1,
+       0,
+       0,
+       {{363, 144}},
+       ""},
+      {"a 1366 x 768 screen, with a window manager, --escala-entera",
+       {1366, 768, true},
+       {"--escala-entera"},
        {},
        640,
        480,
@@ -281,8 +338,29 @@ TEST_F(RealWindowShowTest, TheScreenIsShownWholeAtEverySizeTheWindowTakes) {
        0,
        {},
        ""},
-      {"between two scales", {1280, 1024}, {}, {{1100, 900}}, 1100, 900, 1, 230, 210, {}, ""},
+      {"between two scales, --escala-entera",
+       {1280, 1024},
+       {"--escala-entera"},
+       {{1100, 900}},
+       1100,
+       900,
+       1,
+       230,
+       210,
+       {},
+       ""},
       {"--fullscreen", {1280, 1024, true}, {"--fullscreen"}, {}, 1280, 1024, 2, 0, 32, {}, ""},
+      {"--fullscreen --escala-entera without a window manager",
+       {1366, 768},
+       {"--fullscreen", "--escala-entera"},
+       {},
+       1366,
+       768,
+       1,
+       363,
+       144,
+       {{0, 0}},
+       ""},
   };
   std::optional<IndexedImage> startScreen;
   for (const Case& c : cases) {
@@ -313,6 +391,98 @@ TEST_F(RealWindowShowTest, TheScreenIsShownWholeAtEverySizeTheWindowTakes) {
     ASSERT_NO_FATAL_FAILURE(endWithEsc());
     EXPECT_EQ(programErrors(), c.errors);
   }
+}
+
+// Between two whole scales the screen fills the window (or the display) scaled sharp: on a laptop's
+// 1366 x 768 the window opens filling the height, and so does full screen, with or without a
+// window manager (without one, full screen used to keep the window's centred place and offset
+// the screen in it a second time).
+TEST_F(RealWindowShowTest, BetweenWholeScalesTheScreenFillsTheRoomScaledSharp) {
+  struct Case {
+    const char* what;
+    DisplayShape shape;
+    std::vector<std::string> arguments;
+    std::optional<std::pair<int, int>> resizedTo;
+    int width, height;  // of the window, after any resize
+    testing::ScreenBox box;
+    std::optional<std::pair<int, int>> at;  // where the window opens, when it is known
+  };
+  const Case cases[] = {
+      {"a 1366 x 768 screen", {1366, 768}, {}, {}, 1024, 768, {0, 0, 1024, 768}, {{171, 0}}},
+      {"--fullscreen without a window manager",
+       {1366, 768},
+       {"--fullscreen"},
+       {},
+       1366,
+       768,
+       {171, 0, 1024, 768},
+       {{0, 0}}},
+      {"--fullscreen with a window manager",
+       {1366, 768, true},
+       {"--fullscreen"},
+       {},
+       1366,
+       768,
+       {171, 0, 1024, 768},
+       {{0, 0}}},
+      {"between two scales", {1280, 1024}, {}, {{1100, 900}}, 1100, 900, {0, 37, 1100, 825}, {}},
+      {"a full HD screen in full screen",
+       {1920, 1080},
+       {"--fullscreen"},
+       {},
+       1920,
+       1080,
+       {240, 0, 1440, 1080},
+       {{0, 0}}},
+  };
+  std::optional<IndexedImage> startScreen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window = 0;
+    program.reset();
+    display.reset();
+    ASSERT_NO_FATAL_FAILURE(startDisplay(c.shape));
+    if (IsSkipped()) return;
+    if (!startScreen) startScreen = headlessScreen("");
+    ASSERT_NO_FATAL_FAILURE(startInWindow(c.arguments));
+    if (c.resizedTo) {
+      const testing::XdotoolRun resized = display->xdotool({"windowsize", std::to_string(window),
+                                                            std::to_string(c.resizedTo->first),
+                                                            std::to_string(c.resizedTo->second)});
+      ASSERT_EQ(resized.status, 0) << resized.err;
+    }
+    ASSERT_NO_FATAL_FAILURE(expectSharp(*startScreen, c.width, c.height, c.box));
+    if (c.at) expectPlacedAt(c.at->first, c.at->second);
+    ASSERT_NO_FATAL_FAILURE(endWithEsc());
+    EXPECT_EQ(programErrors(), "");
+  }
+}
+
+// Without a window manager F11 gives the window the whole display and Alt+Enter its place back;
+// F12 and --screenshot keep the 640 x 480 screen, whatever size it is shown at.
+TEST_F(RealWindowShowTest, FullScreenWithoutAWindowManagerFillsTheDisplay) {
+  ASSERT_NO_FATAL_FAILURE(startDisplay({1366, 768}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--screenshot", "shot.png"}));
+  ASSERT_NO_FATAL_FAILURE(type("15"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  const IndexedImage typed = headlessScreen("15{Enter}");
+  ASSERT_NO_FATAL_FAILURE(expectSharp(typed, 1024, 768, {0, 0, 1024, 768}));
+  ASSERT_NO_FATAL_FAILURE(press("F11"));
+  ASSERT_NO_FATAL_FAILURE(expectSharp(typed, 1366, 768, {171, 0, 1024, 768}));
+  expectPlacedAt(0, 0);
+  ASSERT_NO_FATAL_FAILURE(press("F12"));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(std::string(kTitle) + " - saved placas-1.png"));
+  ASSERT_NO_FATAL_FAILURE(press("alt+Return"));
+  ASSERT_NO_FATAL_FAILURE(expectSharp(typed, 1024, 768, {0, 0, 1024, 768}));
+  expectPlacedAt(171, 0);
+  ASSERT_NO_FATAL_FAILURE(endWithEsc());
+  const IndexedPngRead saved = readIndexedPng((windowFolder() / "placas-1.png").string());
+  ASSERT_EQ(saved.error, "");
+  EXPECT_TRUE(sameImage(saved.image, typed)) << "F12 saved another picture than the screen";
+  const IndexedPngRead shot = readIndexedPng((windowFolder() / "shot.png").string());
+  ASSERT_EQ(shot.error, "");
+  EXPECT_TRUE(sameImage(shot.image, headlessScreen("15{Enter}{Esc}")));
 }
 
 TEST_F(RealWindowShowTest, FullScreenKeysSwitchAndNeverReachTheProgram) {

@@ -14,8 +14,16 @@ namespace {
 
 using Rgb = std::array<int, 3>;
 
-int distance(const Rgb& a, const Rgb& b) {
-  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+// How much of `own` a pixel between `own` and `other` is: 1 where it is nearer own, 0 where
+// nearer the other, a half where it is an even mix of the two (to the rounding of its bytes).
+double shareOf(const Rgb& pixel, const Rgb& own, const Rgb& other) {
+  double along = 0, length = 0;
+  for (std::size_t c = 0; c < 3; ++c) {
+    along += double(pixel[c] - other[c]) * (own[c] - other[c]);
+    length += double(own[c] - other[c]) * (own[c] - other[c]);
+  }
+  const double share = along / length;
+  return share > 0.52 ? 1.0 : share < 0.48 ? 0.0 : 0.5;
 }
 
 // One line of the screen (a row or a column) and the same line of the picture, through the
@@ -34,8 +42,8 @@ class Checker {
     if (++found <= most) report << text << "; ";
   }
 
-  // Each maximal run of one colour is a stroke: the output pixels nearest in colour to it (half
-  // for one as near to a neighbour) are its width, which must not differ by
+  // Each maximal run of one colour is a stroke: the output pixels more of its colour than of its
+  // neighbour's (half for an even mix) are its width, which must not differ by
   // more than one pixel between strokes of the same length anywhere. Between two strokes at most
   // one output pixel may be of neither colour.
   void checkLine(const Line& line) {
@@ -60,9 +68,7 @@ class Checker {
         // A pixel is measured against the neighbour on its own side: a mix of this colour and
         // the next may well be nearer the colour before.
         const Rgb* neighbour = 2 * d < from + to ? before : after;
-        const int nearestOther = neighbour ? distance(pixel, *neighbour) : 1 << 30;
-        const int own = distance(pixel, colour);
-        width += own < nearestOther ? 1.0 : own == nearestOther ? 0.5 : 0.0;
+        width += neighbour ? shareOf(pixel, colour, *neighbour) : pixel == colour ? 1.0 : 0.0;
       }
       auto [entry, added] = widths.try_emplace(end - begin, width, width);
       entry->second.first = std::min(entry->second.first, width);

@@ -118,6 +118,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       options.excel = true;
     } else if (word == "--fullscreen") {
       options.fullScreen = true;
+    } else if (word == "--escala-entera") {
+      options.wholeScale = true;
     } else if (word == "--help" || word == "-h") {
       options.help = true;
     } else if (word == "--version") {
@@ -154,6 +156,10 @@ std::span<const OptionDescription> optionTable() {
        "window pixels per screen pixel, 1 to 8 (default: the\n"
        "largest that fits the screen)\n"},
       {"--fullscreen", "", "start in full screen (F11 or Alt+Enter switches)\n"},
+      {"--escala-entera", "",
+       "whole window pixels per screen pixel only (default:\n"
+       "where a whole scale leaves more than 10 % of the room\n"
+       "unused, the screen fills it, scaled sharp)\n"},
       {"--csv", "",
        "with every report NAME.txt also write NAME.csv (every\n"
        "value, w and qf included), NAME-resumen.csv (the\n"

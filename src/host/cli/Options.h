@@ -16,6 +16,7 @@ struct Options {
   std::string recordFile;   // "" for none, else where every key read is appended
   int scale = 0;            // window pixels per screen pixel; 0: the largest that fits the display
   bool fullScreen = false;  // start in desktop full screen
+  bool wholeScale = false;  // whole window pixels per screen pixel only, never scaled sharp
   bool csv = false;         // every report also gets its data files (<name>.csv, -resumen.csv, ...)
   bool note = false;        // every report also gets its calculation note (<name>.html)
   bool excel = false;       // every report also gets the workbook of its data files (<name>.xlsx)

@@ -210,7 +210,8 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     window = WebPresenter::open(why);
 #else
-    window = WindowPresenter::open({options.scale, options.fullScreen}, why, notice);
+    window =
+        WindowPresenter::open({options.scale, options.fullScreen, options.wholeScale}, why, notice);
 #endif
     if (window == nullptr) return refuse(why);
     if (!notice.empty()) sayOnStandardError(notice);

@@ -66,7 +66,8 @@ std::vector<ScaleTap> scaleTaps(int inputs, int outputs, int prescale) {
     ScaleTap& tap = taps[static_cast<std::size_t>(d)];
     tap.first = static_cast<std::uint16_t>(j0 / prescale);
     tap.second = static_cast<std::uint16_t>(j1 / prescale);
-    const long long share = (rest * 256 + outputs) / over;
+    // Rounded down, so that a share of half or more is a pixel nearer the second.
+    const long long share = rest * 256 / over;
     if (tap.first == tap.second || share == 0) {
       tap.second = tap.first;
     } else if (share >= 256) {

@@ -18,6 +18,7 @@ TEST(Options, NoArgumentsOpensTheWindowWithNothingScripted) {
   EXPECT_EQ(parsed.options.screenshot, "");
   EXPECT_EQ(parsed.options.scale, 0);  // the largest that fits the display
   EXPECT_FALSE(parsed.options.fullScreen);
+  EXPECT_FALSE(parsed.options.wholeScale);  // sharp scaling between whole scales
   EXPECT_FALSE(parsed.options.help);
   EXPECT_FALSE(parsed.options.version);
   EXPECT_FALSE(parsed.options.csv);
@@ -44,6 +45,12 @@ TEST(Options, EachOptionInBothSpellings) {
       {{"--scale", "1"}, with([](Options& o) { o.scale = 1; })},
       {{"--scale=8"}, with([](Options& o) { o.scale = 8; })},
       {{"--fullscreen"}, with([](Options& o) { o.fullScreen = true; })},
+      {{"--escala-entera"}, with([](Options& o) { o.wholeScale = true; })},
+      {{"--fullscreen", "--escala-entera", "--scale", "2"}, with([](Options& o) {
+         o.fullScreen = true;
+         o.wholeScale = true;
+         o.scale = 2;
+       })},
       {{"--help"}, with([](Options& o) { o.help = true; })},
       {{"-h"}, with([](Options& o) { o.help = true; })},
       {{"--version"}, with([](Options& o) { o.version = true; })},
@@ -76,6 +83,7 @@ TEST(Options, EachOptionInBothSpellings) {
     EXPECT_EQ(got.recordFile, c.expected.recordFile) << shown;
     EXPECT_EQ(got.scale, c.expected.scale) << shown;
     EXPECT_EQ(got.fullScreen, c.expected.fullScreen) << shown;
+    EXPECT_EQ(got.wholeScale, c.expected.wholeScale) << shown;
     EXPECT_EQ(got.help, c.expected.help) << shown;
     EXPECT_EQ(got.version, c.expected.version) << shown;
     EXPECT_EQ(got.csv, c.expected.csv) << shown;
@@ -98,6 +106,7 @@ TEST(Options, BadOptionsAreNamedInOneLine) {
       {{"--keys="}, "option --keys needs a value"},
       {{"--headless=yes"}, "option --headless takes no value"},
       {{"--csv=yes"}, "option --csv takes no value"},
+      {{"--escala-entera=1"}, "option --escala-entera takes no value"},
       // Which of two was meant cannot be told, whatever the spelling.
       {{"--keys", "a", "--keys", "b"}, "option --keys given twice"},
       {{"--keys=a", "--headless", "--keys", "a"}, "option --keys given twice"},

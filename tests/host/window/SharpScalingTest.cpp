@@ -138,6 +138,17 @@ TEST_F(SharpScalingDraw, ScreensKeepTheirPixelsAtSharpAndWholeSizes) {
   }
 }
 
+// Random pixels at sizes from just above the screen to five times it, whole and sharp alike.
+TEST_F(SharpScalingDraw, RandomScreensKeepTheirPixelsAtSizesUpToFiveTimes) {
+  const IndexedImage noise = randomScreen(5);
+  for (int units = 163; units <= 800; units += 13) {
+    const ScreenFit fit = fitScreen(4 * units, 3 * units, false);
+    EXPECT_EQ(testing::scaledScreenFaults(drawn(noise, fit), noise, {0, 0, fit.width, fit.height}),
+              "")
+        << "at " << units << "/160 (prescale " << fit.prescale << ")";
+  }
+}
+
 // The next whole scale above alone (2 at 1.6) softens the edges over the centres of pixels: the
 // check sees it, which is why the prescale goes higher there.
 TEST_F(SharpScalingDraw, TheNextWholeScaleAloneWouldBlurCentresBelowTwo) {

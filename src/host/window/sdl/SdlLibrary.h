@@ -17,7 +17,8 @@ namespace placas {
   X(CreateRGBSurfaceWithFormatFrom) X(CreateRenderer) X(CreateTexture) X(CreateWindow)    \
   X(DestroyRenderer) X(DestroyTexture) X(DestroyWindow) X(EventState) X(FreeSurface)      \
   X(GetDisplayBounds) X(GetDisplayUsableBounds) X(GetError) X(GetRendererOutputSize)      \
-  X(GetWindowBordersSize) X(GetWindowFlags) X(GetWindowSize) X(Init) X(LockTexture)       \
+  X(GetWindowBordersSize) X(GetWindowDisplayIndex) X(GetWindowFlags) X(GetWindowPosition) \
+  X(GetWindowSize) X(Init) X(LockTexture)                                                 \
   X(PollEvent) X(Quit) X(RenderClear) X(RenderCopy) X(RenderPresent) X(SetHint)           \
   X(SetRenderDrawColor) X(SetWindowFullscreen) X(SetWindowIcon) X(SetWindowMinimumSize)   \
   X(SetWindowPosition) X(SetWindowSize) X(SetWindowTitle) X(ShowWindow) X(StartTextInput) \

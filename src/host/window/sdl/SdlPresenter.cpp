@@ -42,15 +42,18 @@ void setWindowIcon(const SdlLibrary* sdl, SDL_Window* window) {
   sdl->FreeSurface(icon);
 }
 
-}  // namespace
-
-ScreenPlacement placeScreen(int width, int height) {
-  ScreenPlacement placement;
-  placement.scale = scaleFitting(width, height);
-  placement.x = (width - ScreenDevice::kWidth * placement.scale) / 2;
-  placement.y = (height - ScreenDevice::kHeight * placement.scale) / 2;
-  return placement;
+// The screen's 16 colours as the window's pixels.
+std::array<std::uint32_t, 16> pixelsOfPalette(const ScreenDevice& screen) {
+  std::array<std::uint32_t, 16> shown{};
+  for (int colour = 0; colour < 16; ++colour) {
+    const auto rgb = screen.rgbOf(colour);
+    shown[static_cast<std::size_t>(colour)] =
+        0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+  }
+  return shown;
 }
+
+}  // namespace
 
 int scaleFitting(int width, int height) {
   return std::max(1, std::min(width / ScreenDevice::kWidth, height / ScreenDevice::kHeight));
@@ -176,16 +179,30 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
   SDL_Rect usable{0, 0, ScreenDevice::kWidth * std::max(request.scale, 1),
                   ScreenDevice::kHeight * std::max(request.scale, 1)};
   if (sdl->GetDisplayUsableBounds(0, &usable) != 0) sdl->GetDisplayBounds(0, &usable);
-  const int fitting = scaleFitting(usable.w, usable.h);
-  int scale = request.scale == 0 ? fitting : std::min(request.scale, fitting);
-  const auto centred = [&usable](int scale, int left, int top, int right, int bottom) {
-    const int width = ScreenDevice::kWidth * scale, height = ScreenDevice::kHeight * scale;
-    return SDL_Rect{usable.x + left + (usable.w - left - right - width) / 2,
-                    usable.y + top + (usable.h - top - bottom - height) / 2, width, height};
+  // The window's drawing area for an area of `width` x `height`: the scale asked for, lowered to
+  // the largest whole one that fits, or the size the screen would take there.
+  const auto sized = [&request](int width, int height) {
+    if (request.scale == 0) {
+      const ScreenFit fit = fitScreen(width, height, request.wholeScaleOnly);
+      return SDL_Point{fit.width, fit.height};
+    }
+    const int scale = std::min(request.scale, scaleFitting(width, height));
+    return SDL_Point{ScreenDevice::kWidth * scale, ScreenDevice::kHeight * scale};
   };
-  SDL_Rect place = centred(scale, 0, 0, 0, 0);
+  SDL_Point size = sized(usable.w, usable.h);
+  const auto centred = [&usable](SDL_Point size, int left, int top, int right, int bottom) {
+    return SDL_Rect{usable.x + left + (usable.w - left - right - size.x) / 2,
+                    usable.y + top + (usable.h - top - bottom - size.y) / 2, size.x, size.y};
+  };
+  SDL_Rect place = centred(size, 0, 0, 0, 0);
+  presenter->windowed = {place.x, place.y, place.w, place.h};
+  // Without a window manager nobody gives a window put in full screen the whole display: it
+  // would keep the centred window's place and size, and the screen centred in it be offset again.
+  SDL_Rect display = place;
+  if (request.fullScreen && sdl->GetDisplayBounds(0, &display) == 0) place = display;
   std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (request.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  presenter->wholeScaleOnly = request.wholeScaleOnly;
   presenter->window = sdl->CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h, flags);
   if (presenter->window == nullptr) {
     error = sdlFailure(sdl, "cannot open a window") + refusal;
@@ -215,21 +232,20 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
   if (!request.fullScreen &&
       sdl->GetWindowBordersSize(presenter->window, &top, &left, &bottom, &right) == 0 &&
       (top | left | bottom | right) != 0) {
-    const int framed =
-        std::min(scale, scaleFitting(usable.w - left - right, usable.h - top - bottom));
-    if (framed != scale || place.y < usable.y + top) {
-      scale = framed;
-      place = centred(scale, left, top, right, bottom);
+    const SDL_Point framed = sized(usable.w - left - right, usable.h - top - bottom);
+    if (framed.x < size.x || place.y < usable.y + top) {
+      size = SDL_Point{std::min(size.x, framed.x), std::min(size.y, framed.y)};
+      place = centred(size, left, top, right, bottom);
       sdl->SetWindowSize(presenter->window, place.w, place.h);
       sdl->SetWindowPosition(presenter->window, place.x, place.y);
     }
   }
-  if (request.scale > scale)
+  if (request.scale > size.x / ScreenDevice::kWidth)
     notice = translated(
         "--scale %s does not fit the screen (%s x %s usable): the window opens at "
         "scale %s",
         {std::to_string(request.scale), std::to_string(usable.w), std::to_string(usable.h),
-         std::to_string(scale)});
+         std::to_string(size.x / ScreenDevice::kWidth)});
 
   // Pointer motion is of no use to a keyboard program and would only wake it up.
   sdl->EventState(SDL_MOUSEMOTION, SDL_IGNORE);
@@ -246,6 +262,7 @@ bool SdlPresenter::makeTexture() {
 
 SdlPresenter::~SdlPresenter() {
   if (sdl == nullptr) return;  // SDL was never loaded
+  if (sharpTexture != nullptr) sdl->DestroyTexture(sharpTexture);
   if (texture != nullptr) sdl->DestroyTexture(texture);
   if (renderer != nullptr) sdl->DestroyRenderer(renderer);
   if (window != nullptr) sdl->DestroyWindow(window);
@@ -254,12 +271,14 @@ SdlPresenter::~SdlPresenter() {
 
 void SdlPresenter::present(const ScreenDevice& screen) {
   if (texture == nullptr) return;
-  std::array<std::uint32_t, 16> shown{};
-  for (int colour = 0; colour < 16; ++colour) {
-    const auto rgb = screen.rgbOf(colour);
-    shown[static_cast<std::size_t>(colour)] =
-        0xFF000000u | (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+  int outputWidth = 0, outputHeight = 0;
+  sdl->GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+  const ScreenFit fit = fitScreen(outputWidth, outputHeight, wholeScaleOnly);
+  if (!fit.whole()) {
+    presentSharp(screen, fit);
+    return;
   }
+  const std::array<std::uint32_t, 16> shown = pixelsOfPalette(screen);
   void* locked = nullptr;
   int pitch = 0;
   if (sdl->LockTexture(texture, nullptr, &locked, &pitch) != 0) return;
@@ -271,15 +290,36 @@ void SdlPresenter::present(const ScreenDevice& screen) {
   }
   sdl->UnlockTexture(texture);
 
-  int outputWidth = 0, outputHeight = 0;
-  sdl->GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
-  const ScreenPlacement placement = placeScreen(outputWidth, outputHeight);
-  const SDL_Rect target{placement.x, placement.y, ScreenDevice::kWidth * placement.scale,
-                        ScreenDevice::kHeight * placement.scale};
-
+  const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
   sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
   sdl->RenderClear(renderer);
   sdl->RenderCopy(renderer, texture, nullptr, &target);
+  sdl->RenderPresent(renderer);
+}
+
+void SdlPresenter::presentSharp(const ScreenDevice& screen, const ScreenFit& fit) {
+  // Drawn here at the window's own pixels, so that every renderer shows the same picture: it is
+  // copied one to one.
+  if (sharpTexture == nullptr || sharpWidth != fit.width || sharpHeight != fit.height) {
+    if (sharpTexture != nullptr) sdl->DestroyTexture(sharpTexture);
+    sharpTexture = sdl->CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, fit.width, fit.height);
+    sharpWidth = fit.width;
+    sharpHeight = fit.height;
+    if (sharpTexture == nullptr) return;
+  }
+  const std::array<std::uint32_t, 16> shown = pixelsOfPalette(screen);
+  void* locked = nullptr;
+  int pitch = 0;
+  if (sdl->LockTexture(sharpTexture, nullptr, &locked, &pitch) != 0) return;
+  scaler.draw(fit, screen.pixels, shown, static_cast<std::uint32_t*>(locked),
+              static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+  sdl->UnlockTexture(sharpTexture);
+
+  const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
+  sdl->SetRenderDrawColor(renderer, 0, 0, 0, 255);
+  sdl->RenderClear(renderer);
+  sdl->RenderCopy(renderer, sharpTexture, nullptr, &target);
   sdl->RenderPresent(renderer);
 }
 
@@ -308,8 +348,10 @@ void SdlPresenter::handle(const SDL_Event& event, ScreenDevice& screen) {
       break;
     case SDL_RENDER_DEVICE_RESET:
     case SDL_RENDER_TARGETS_RESET:
-      // The texture may be gone with the device; a new one is filled by the next frame.
+      // The textures may be gone with the device; new ones are filled by the next frame.
       makeTexture();
+      if (sharpTexture != nullptr) sdl->DestroyTexture(sharpTexture);
+      sharpTexture = nullptr;
       present(screen);
       break;
     case SDL_KEYDOWN: {
@@ -335,12 +377,36 @@ bool SdlPresenter::windowKey(const SDL_Event& event, const ScreenDevice& screen)
   // A key held down acts once.
   if (event.key.repeat != 0) return true;
   if (fullScreenKey) {
-    const bool full = (sdl->GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    sdl->SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    switchFullScreen((sdl->GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0);
   } else {
     savePicture(screen);
   }
   return true;
+}
+
+void SdlPresenter::switchFullScreen(bool full) {
+  // Without a window manager, full screen alone changes neither the window's place nor its size:
+  // the window is given both by hand, there and back. A window manager does it itself, and puts
+  // its frame back where it was, which a move by hand would shift by the frame.
+  if (full) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    managed = sdl->GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+              (top | left | bottom | right) != 0;
+    sdl->GetWindowPosition(window, &windowed.x, &windowed.y);
+    sdl->GetWindowSize(window, &windowed.w, &windowed.h);
+    SDL_Rect display;
+    if (!managed &&
+        sdl->GetDisplayBounds(std::max(sdl->GetWindowDisplayIndex(window), 0), &display) == 0) {
+      sdl->SetWindowPosition(window, display.x, display.y);
+      sdl->SetWindowSize(window, display.w, display.h);
+    }
+    sdl->SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    sdl->SetWindowFullscreen(window, 0);
+    if (managed) return;
+    sdl->SetWindowSize(window, windowed.w, windowed.h);
+    sdl->SetWindowPosition(window, windowed.x, windowed.y);
+  }
 }
 
 void SdlPresenter::keepTheMinimumSize() {

@@ -1,7 +1,9 @@
 #pragma once
-// The screen in a desktop window (SDL2): nearest-neighbour, always a whole number of window pixels
-// per screen pixel, centred and letterboxed in black, the palette applied on the way out, so that
-// every screen pixel shows as the same square and no row or column of a digit is ever dropped.
+// The screen in a desktop window (SDL2), centred and letterboxed in black, the palette applied on
+// the way out: by nearest neighbour at a whole number of window pixels per screen pixel where one
+// fits the window to within 10 % (always, if asked), so that every screen pixel shows as the same
+// square; between two whole scales scaled sharp to fill the window (host/window/SharpScaling.h).
+// No row or column of a digit is ever dropped.
 // Keys typed in the window go to the screen's key queue as code-page-437 characters or as a NUL
 // and a scan-code letter; F11, Alt+Enter (full screen) and F12 (a picture) are the window's own.
 // SDL's own types stay inside the implementation.
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "host/files/FileWriting.h"
+#include "host/window/SharpScaling.h"
 #include "host/window/TitleNotices.h"
 #include "platform/Presenter.h"
 
@@ -27,16 +30,10 @@ struct SdlLibrary;
 namespace placas {
 
 struct WindowRequest {
-  int scale = 0;  // window pixels per screen pixel; 0 for the largest that fits the display
+  int scale = 0;  // window pixels per screen pixel; 0 for the largest size that fits the display
   bool fullScreen = false;
+  bool wholeScaleOnly = false;  // never scaled sharp between whole scales
 };
-
-// Where the screen goes in an output of `width` x `height` pixels: the largest whole scale that
-// fits (at least 1, cut at the edges in an output smaller than the screen), centred.
-struct ScreenPlacement {
-  int x = 0, y = 0, scale = 1;
-};
-ScreenPlacement placeScreen(int width, int height);
 
 // The largest whole scale at which a window fits an area of `width` x `height` (at least 1).
 int scaleFitting(int width, int height);
@@ -45,10 +42,10 @@ int scaleFitting(int width, int height);
 // so); each report written, or failed, is told in the title for a few seconds.
 class SdlPresenter final : public Presenter {
  public:
-  // Opens the window "Calculo de placas" at the scale asked for, or the largest that fits the
-  // display's usable area, centred in it. A scale too large for the display is lowered to fit,
-  // and `notice` says so in one line. Without a display (or any other failure) it gives null and
-  // says why in `error`, in one line.
+  // Opens the window "Calculo de placas" at the scale asked for, or as large as fits the
+  // display's usable area (as fitScreen sizes the screen there), centred in it. A scale too large
+  // for the display is lowered to fit, and `notice` says so in one line. Without a display (or any
+  // other failure) it gives null and says why in `error`, in one line.
   static std::unique_ptr<SdlPresenter> open(const WindowRequest& request, std::string& error,
                                             std::string& notice);
   ~SdlPresenter() override;
@@ -71,15 +68,28 @@ class SdlPresenter final : public Presenter {
   // True when the key is one of the window's own (and has been acted on).
   bool windowKey(const SDL_Event& event, const ScreenDevice& screen);
   void keepTheMinimumSize();
+  void switchFullScreen(bool full);
   void savePicture(const ScreenDevice& screen);
   void setTitle(const std::string& title);
   void closeAsked();
   bool makeTexture();
+  // The window's drawing area has the screen scaled sharp at `fit`.
+  void presentSharp(const ScreenDevice& screen, const ScreenFit& fit);
 
   std::unique_ptr<const SdlLibrary> sdl;  // loaded on opening: runs without a window never load SDL
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Texture* texture = nullptr;       // the screen's own pixels, for whole scales
+  SDL_Texture* sharpTexture = nullptr;  // the screen at a sharp fit's size
+  int sharpWidth = 0, sharpHeight = 0;
+  SharpScaler scaler;
+  bool wholeScaleOnly = false;
+  struct {
+    int x = 0, y = 0, w = 0, h = 0;
+  } windowed;  // the window's place and size out of full screen
+  // Whether a window manager framed the window when it last went to full screen. Opened in full
+  // screen, the window has not been seen framed yet: its place out of it is given by hand.
+  bool managed = false;
   TitleNotices notices{[this](const std::string& title) { setTitle(title); }};
   int failedPictures = 0;
 };

@@ -82,10 +82,13 @@ TEST(SdlPresenterKeys, TextInputBecomesCodePage437Characters) {
             Keys{"b"});
 }
 
+// With --escala-entera, at every size.
 TEST(SdlPresenterPlacement, TheLargestWholeScaleThatFitsCentred) {
   struct Case {
     int width, height;  // of the window's drawing area
-    ScreenPlacement expected;
+    struct {
+      int x, y, scale;
+    } expected;
   };
   const Case cases[] = {
       {640, 480, {0, 0, 1}},
@@ -99,8 +102,11 @@ TEST(SdlPresenterPlacement, TheLargestWholeScaleThatFitsCentred) {
       {500, 375, {-70, -52, 1}},
   };
   for (const Case& c : cases) {
-    const ScreenPlacement got = placeScreen(c.width, c.height);
-    EXPECT_EQ(got.scale, c.expected.scale) << c.width << " x " << c.height;
+    const ScreenFit got = fitScreen(c.width, c.height, true);
+    EXPECT_EQ(got.wholeScale, c.expected.scale) << c.width << " x " << c.height;
+    EXPECT_EQ(got.prescale, c.expected.scale) << c.width << " x " << c.height;
+    EXPECT_EQ(got.width, 640 * c.expected.scale) << c.width << " x " << c.height;
+    EXPECT_EQ(got.height, 480 * c.expected.scale) << c.width << " x " << c.height;
     EXPECT_EQ(got.x, c.expected.x) << c.width << " x " << c.height;
     EXPECT_EQ(got.y, c.expected.y) << c.width << " x " << c.height;
   }
