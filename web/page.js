@@ -29,6 +29,8 @@
   const saveSession = element('descargar-sesion');
   const loadSession = element('cargar-sesion');
   const sessionFile = element('archivo-sesion');
+  const view = element('vista');
+  const wholePixels = element('enteros');
 
   // Every key the program reads goes to RECORDED, as --record writes it. A script picked in
   // "Cargar una sesión" is checked in PICKED, then carried over a reload of the page (the
@@ -77,6 +79,8 @@
   withNote.checked = new URLSearchParams(location.search).get('nota') === '1';
   // "Hoja de cálculo" likewise (--excel, ?excel=1).
   withWorkbook.checked = new URLSearchParams(location.search).get('excel') === '1';
+  // "Píxeles enteros" likewise (--escala-entera, ?enteros=1).
+  wholePixels.checked = new URLSearchParams(location.search).get('enteros') === '1';
 
   // The keys with a name of their own that the program takes; any single character is taken too.
   // Tab is not among them: the program does nothing with it, and it moves to the page's controls.
@@ -112,14 +116,119 @@
 
   // --- The screen's size ---
 
-  // The canvas at `scale` device pixels per screen pixel where whole ones fit, else shrunk to the
-  // room smoothly. Returns the CSS width it would take for a room of `width` x `height`.
+  // The screen in a room of `width` x `height` CSS pixels: `css` CSS pixels per screen pixel;
+  // `whole` where that is a whole number of device pixels (the largest that fits, where it fits
+  // the room to within 10 %, or always with "Píxeles enteros"); else `sharp`, the screen's size
+  // in device pixels as 4 x 3 `units` and the whole scale it is enlarged to before it is brought
+  // down (see drawSharp); `small` where not even 640 x 480 CSS pixels fit, the screen shrunk
+  // smoothly to the room.
   function scaleFor(width, height) {
     const ratio = window.devicePixelRatio || 1;
     const fits = Math.min(width / 640, height / 480);
-    if (fits < 1) return { css: Math.max(0.1, fits), whole: false };
-    const devicePixels = Math.max(1, Math.floor(fits * ratio + 1e-9));
-    return { css: devicePixels / ratio, whole: true };
+    const units = Math.floor(Math.min(width * ratio / 4, height * ratio / 3) + 1e-9);
+    const whole = Math.floor(units / 160);
+    if (whole < 1) return { css: Math.max(0.1, fits), whole: false, sharp: null, small: true };
+    if (wholePixels.checked || 10 * whole * 160 >= 9 * units) {
+      return { css: whole / ratio, whole: true, sharp: null, small: fits < 1 };
+    }
+    // Enlarged at least to the next whole scale above, and further below 2, where that would
+    // leave the soft band of an edge reaching the centre of a pixel (3 at 1.6, 5 at 1.3).
+    const prescale = Math.max(Math.ceil(units / 160), Math.ceil(units / (units - 160)));
+    return { css: units / 160 / ratio, whole: false, sharp: { units, prescale },
+      small: fits < 1 };
+  }
+
+  // The screen drawn over the canvas at the display's own pixels, scaled sharp: each output
+  // pixel is what linear filtering of the screen enlarged `prescale` times by nearest neighbour
+  // gives, so that inside a screen pixel it is that pixel's colour exactly and at an edge at most
+  // one device pixel mixes the two. Worked in whole numbers, as the desktop windows do.
+  let sharpShown = null;  // {units, prescale, columns, rows, stretched, picture} while drawn
+  function scaleTaps(inputs, outputs, prescale) {
+    const taps = { first: new Uint16Array(outputs), second: new Uint16Array(outputs),
+      share: new Uint16Array(outputs) };
+    const last = inputs * prescale - 1;
+    const over = 2 * outputs;
+    for (let d = 0; d < outputs; ++d) {
+      const at = (2 * d + 1) * prescale * inputs - outputs;
+      const j0 = Math.min(Math.max(Math.floor(at / over), 0), last);
+      const j1 = Math.min(j0 + 1, last);
+      let first = Math.floor(j0 / prescale);
+      let second = Math.floor(j1 / prescale);
+      let share = Math.floor((at < 0 ? 0 : at % over) * 256 / over);
+      if (first === second || share === 0) {
+        second = first;
+        share = 0;
+      }
+      taps.first[d] = first;
+      taps.second[d] = second;
+      taps.share[d] = share;
+    }
+    return taps;
+  }
+  // a and b mixed, `share` parts of 256 of b, each byte on its own.
+  function blend(a, b, share) {
+    const keep = 256 - share;
+    const redBlue = (((a & 0xff00ff) * keep + (b & 0xff00ff) * share + 0x800080) >>> 8) &
+      0xff00ff;
+    const alphaGreen = ((((a >>> 8) & 0xff00ff) * keep + ((b >>> 8) & 0xff00ff) * share +
+      0x800080) & 0xff00ff00);
+    return (redBlue | alphaGreen) >>> 0;
+  }
+  function drawSharp() {
+    if (sharpShown === null || frame === null) return;
+    const { columns, rows, stretched, picture } = sharpShown;
+    const width = view.width;
+    const from = new Uint32Array(frame.data.buffer);
+    for (let y = 0; y < 480; ++y) {
+      const row = y * 640, out = y * width;
+      for (let x = 0; x < width; ++x) {
+        const a = from[row + columns.first[x]];
+        stretched[out + x] = columns.share[x] === 0 ? a :
+          blend(a, from[row + columns.second[x]], columns.share[x]);
+      }
+    }
+    const to = new Uint32Array(picture.data.buffer);
+    for (let y = 0; y < view.height; ++y) {
+      const first = rows.first[y] * width, out = y * width;
+      if (rows.share[y] === 0) {
+        to.set(stretched.subarray(first, first + width), out);
+      } else {
+        const second = rows.second[y] * width, share = rows.share[y];
+        for (let x = 0; x < width; ++x) {
+          to[out + x] = blend(stretched[first + x], stretched[second + x], share);
+        }
+      }
+    }
+    view.getContext('2d').putImageData(picture, 0, 0);
+  }
+  // Shows the drawing over the canvas for `sharp` (from scaleFor), or takes it away for null.
+  function showSharp(sharp) {
+    if (sharp === null) {
+      view.hidden = true;
+      sharpShown = null;
+      return;
+    }
+    const ratio = window.devicePixelRatio || 1;
+    const width = 4 * sharp.units, height = 3 * sharp.units;
+    if (sharpShown === null || sharpShown.units !== sharp.units ||
+        sharpShown.prescale !== sharp.prescale) {
+      view.width = width;
+      view.height = height;
+      sharpShown = { units: sharp.units, prescale: sharp.prescale,
+        columns: scaleTaps(640, width, sharp.prescale),
+        rows: scaleTaps(480, height, sharp.prescale),
+        stretched: new Uint32Array(width * 480),
+        picture: new ImageData(width, height) };
+      drawSharp();
+    }
+    view.style.width = width / ratio + 'px';
+    view.style.height = height / ratio + 'px';
+    view.hidden = false;
+    // On whole device pixels, or the browser would filter the drawing once more.
+    view.style.transform = '';
+    const place = view.getBoundingClientRect();
+    const shift = (at) => (Math.round(at * ratio) - at * ratio) / ratio;
+    view.style.transform = 'translate(' + shift(place.left) + 'px, ' + shift(place.top) + 'px)';
   }
 
   function fit() {
@@ -145,13 +254,14 @@
     // No room for 640 x 480 (a phone): shrunk to the window, the controls and the pad under the
     // screen, reached by scrolling.
     const alone = scaleFor(width - 16 - border, height - 16 - heading - border);
-    if (!alone.whole) [layout, scale] = ['debajo', alone];
+    if (alone.small) [layout, scale] = ['debajo', alone];
     zone.className = layout + (layout === 'plegado' && fold.getAttribute('aria-expanded') ===
       'true' ? ' abierto' : '');
     fold.hidden = layout !== 'plegado';
-    canvas.classList.toggle('suave', !scale.whole);
+    canvas.classList.toggle('suave', scale.small);
     canvas.style.width = 640 * scale.css + 'px';
     canvas.style.height = 480 * scale.css + 'px';
+    showSharp(scale.sharp);
   }
 
   // --- Files handed over ---
@@ -289,6 +399,7 @@
       if (frame === null) frame = context.createImageData(width, height);
       frame.data.set(rgba);
       context.putImageData(frame, 0, 0);
+      drawSharp();
       if (page.firstFrameMs === null) page.firstFrameMs = performance.now() - started;
     },
     takeKey() {
@@ -446,6 +557,14 @@
       focusCanvas();
     });
   }
+  wholePixels.addEventListener('change', () => {
+    const address = new URL(location.href);
+    if (wholePixels.checked) address.searchParams.set('enteros', '1');
+    else address.searchParams.delete('enteros');
+    history.replaceState(null, '', address);
+    fit();
+    focusCanvas();
+  });
   saveSession.addEventListener('click', () => {
     if (!page.started) return;
     const keys = Module.FS.analyzePath(RECORDED).exists ? Module.FS.readFile(RECORDED) : [];
