@@ -125,9 +125,20 @@
   function scaleFor(width, height) {
     const ratio = window.devicePixelRatio || 1;
     const fits = Math.min(width / 640, height / 480);
-    const units = Math.floor(Math.min(width * ratio / 4, height * ratio / 3) + 1e-9);
+    let units = Math.floor(Math.min(width * ratio / 4, height * ratio / 3) + 1e-9);
+    // The browser keeps CSS lengths in 64ths of a pixel: a size that is not one (1108 device
+    // pixels at 3 to the CSS pixel) would be filtered once more on its way to the display.
+    const exact = (length) => Math.abs(length * 64 / ratio - Math.round(length * 64 / ratio)) < 1e-6;
+    for (let tried = units; tried >= 160 && tried > units - 64; --tried) {
+      if (exact(4 * tried) && exact(3 * tried)) {
+        units = tried;
+        break;
+      }
+    }
     const whole = Math.floor(units / 160);
-    if (whole < 1) return { css: Math.max(0.1, fits), whole: false, sharp: null, small: true };
+    if (whole < 1 || (wholePixels.checked && fits < 1)) {
+      return { css: Math.max(0.1, fits), whole: false, sharp: null, small: true };
+    }
     if (wholePixels.checked || 10 * whole * 160 >= 9 * units) {
       return { css: whole / ratio, whole: true, sharp: null, small: fits < 1 };
     }
@@ -224,11 +235,27 @@
     view.style.width = width / ratio + 'px';
     view.style.height = height / ratio + 'px';
     view.hidden = false;
-    // On whole device pixels, or the browser would filter the drawing once more.
-    view.style.transform = '';
-    const place = view.getBoundingClientRect();
-    const shift = (at) => (Math.round(at * ratio) - at * ratio) / ratio;
-    view.style.transform = 'translate(' + shift(place.left) + 'px, ' + shift(place.top) + 'px)';
+    placeOnDevicePixels();
+  }
+  // The canvas's picture and the drawing over it, each on whole device pixels; again whenever
+  // the page's layout settles anew (a scroll bar come or gone moves the screen by half a pixel).
+  let shrunk = false;
+  function placeOnDevicePixels() {
+    if (shrunk) canvas.style.transform = '';
+    else onDevicePixels(canvas, 2);
+    if (!view.hidden) onDevicePixels(view, 0);
+  }
+  if (window.ResizeObserver) new ResizeObserver(placeOnDevicePixels).observe(document.body);
+  // Moves `element` by less than a device pixel, so that the corner of its picture, `inset` CSS
+  // pixels inside its box, is on a whole device pixel: elsewhere the browser would filter the
+  // picture once more (a border of 2 CSS pixels is 2.5 device pixels at 125 %).
+  function onDevicePixels(element, inset) {
+    const ratio = window.devicePixelRatio || 1;
+    element.style.transform = '';
+    const place = element.getBoundingClientRect();
+    const shift = (at) => (Math.round((at + inset) * ratio) - (at + inset) * ratio) / ratio;
+    element.style.transform = 'translate(' + shift(place.left) + 'px, ' + shift(place.top) +
+      'px)';
   }
 
   function fit() {
@@ -261,7 +288,10 @@
     canvas.classList.toggle('suave', scale.small);
     canvas.style.width = 640 * scale.css + 'px';
     canvas.style.height = 480 * scale.css + 'px';
+    shrunk = scale.small;
     showSharp(scale.sharp);
+    placeOnDevicePixels();
+    requestAnimationFrame(placeOnDevicePixels);
   }
 
   // --- Files handed over ---

@@ -782,41 +782,215 @@ def reload_and_keyboard(page, native, work):
     return faults
 
 
+def read_rgb_png(data):
+    """Width, height and the red, green and blue bytes of each pixel of an 8-bit RGB or RGBA
+    PNG (as a browser's screenshot is)."""
+    at, idat, width, height, channels = 8, b"", 0, 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+            assert body[8] == 8 and body[9] in (2, 6), "not an 8-bit RGB or RGBA PNG"
+            channels = 3 if body[9] == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = row[x - channels] if x >= channels else 0
+            up = previous[x]
+            corner = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 255
+            elif kind == 2:
+                row[x] = (row[x] + up) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(row))
+        previous = row
+    rgb = bytearray()
+    for row in rows:
+        if channels == 3:
+            rgb += row
+        else:
+            for x in range(width):
+                rgb += row[x * 4:x * 4 + 3]
+    return width, height, bytes(rgb)
+
+
+def scaled_screen_faults(shown, screen, box):
+    """What a screen enlarged to any size must keep, read off a picture of it: the colour at every
+    screen pixel's centre; at most one device pixel between two strokes of neither colour; and
+    strokes of the same length whose widths (the pixels more of their colour than of the
+    neighbour's, half for an even mix) differ by at most one device pixel. `shown` and `screen`
+    are (width, height, RGB bytes); `box` is where the screen is in `shown`: x, y, width,
+    height. Returns the first faults found."""
+    width, height, rgb = shown
+    sw, sh, srgb = screen
+    bx, by, bw, bh = box
+    if bw * sh != bh * sw or bw < sw:
+        return [f"the screen is {bw} x {bh}, not a whole enlargement"]
+    if bx < 0 or by < 0 or bx + bw > width or by + bh > height:
+        return [f"the screen at {bx},{by} ({bw} x {bh}) is not wholly in the picture of "
+                f"{width} x {height}"]
+    faults, widths = [], {}
+
+    def centre(i, inputs, outputs):
+        return (2 * i + 1) * outputs // (2 * inputs)
+
+    def shown_at(x, y):
+        at = ((by + y) * width + bx + x) * 3
+        return rgb[at:at + 3]
+
+    def screen_at(x, y):
+        at = (y * sw + x) * 3
+        return srgb[at:at + 3]
+
+    def share(pixel, own, other):
+        along = sum((p - o) * (w - o) for p, w, o in zip(pixel, own, other))
+        length = sum((w - o) * (w - o) for w, o in zip(own, other))
+        value = along / length
+        return 1.0 if value > 0.52 else 0.0 if value < 0.48 else 0.5
+
+    def line(name, colours, pixels):
+        inputs, outputs = len(colours), len(pixels)
+        starts = [i for i in range(inputs) if i == 0 or colours[i] != colours[i - 1]] + [inputs]
+        for r in range(len(starts) - 1):
+            begin, end = starts[r], starts[r + 1]
+            colour = colours[begin]
+            before = colours[begin - 1] if r > 0 else None
+            after = colours[end] if end < inputs else None
+            first = centre(begin - 1, inputs, outputs) + 1 if before else 0
+            last = centre(end, inputs, outputs) if after else outputs
+            stroke = 0.0
+            for d in range(first, last):
+                neighbour = before if 2 * d < first + last else after
+                stroke += share(pixels[d], colour, neighbour) if neighbour else \
+                    1.0 if pixels[d] == colour else 0.0
+            least, most = widths.get(end - begin, (stroke, stroke))
+            least, most = min(least, stroke), max(most, stroke)
+            widths[end - begin] = (least, most)
+            if most - least > 1:
+                faults.append(f"strokes of {end - begin} pixels are from {least} to {most} wide "
+                              f"({name}, at {begin})")
+            if after:
+                mixed = sum(1 for d in range(centre(end - 1, inputs, outputs) + 1,
+                                             centre(end, inputs, outputs))
+                            if pixels[d] != colour and pixels[d] != after)
+                if mixed > 1:
+                    faults.append(f"{name}: the edge after pixel {end - 1} is softened over "
+                                  f"{mixed} pixels")
+
+    for y in range(sh):
+        cy = centre(y, sh, bh)
+        for x in range(sw):
+            if shown_at(centre(x, sw, bw), cy) != screen_at(x, y):
+                faults.append(f"the centre of pixel ({x},{y}) is {tuple(shown_at(centre(x, sw, bw), cy))}"
+                              f", not {tuple(screen_at(x, y))}")
+                if len(faults) > 8:
+                    return faults
+    for y in range(sh):
+        cy = centre(y, sh, bh)
+        line(f"row {y}", [screen_at(x, y) for x in range(sw)], [shown_at(x, cy) for x in range(bw)])
+        if len(faults) > 8:
+            return faults
+    for x in range(sw):
+        cx = centre(x, sw, bw)
+        line(f"column {x}", [screen_at(x, y) for y in range(sh)], [shown_at(cx, y) for y in range(bh)])
+        if len(faults) > 8:
+            return faults
+    return faults
+
+
 def screen_size(page, work):
-    """The canvas at whole device pixels per screen pixel where it has room, fitted where not."""
+    """Whole device pixels per screen pixel where the largest whole scale fits the room to within
+    10 % (at every size with "Píxeles enteros"), else the screen filling its room scaled sharp,
+    drawn at the display's own pixels; fitted where not even 640 x 480 CSS pixels fit. In the
+    browser's own screenshot every screen pixel's centre keeps its colour, no edge is softened
+    over more than one device pixel, and strokes keep one width to a device pixel."""
     faults = []
-    page.open(os.path.join(work, "size-downloads"))
     measure = """const r = document.getElementById('pantalla').getBoundingClientRect();
         const b = document.getElementById('botones').getBoundingClientRect();
+        const v = document.getElementById('vista');
+        const s = v.getBoundingClientRect();
         return [r.left, r.top, r.width, r.height, innerWidth, innerHeight, devicePixelRatio,
-                b.bottom];"""
-    for width, height, ratio, mobile in [(1920, 1080, 1, False), (1366, 768, 1, False),
-                                         (1400, 1000, 1.5, False), (1536, 864, 1.25, False),
-                                         (390, 844, 3, True), (560, 700, 1, False)]:
-        page.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                 deviceScaleFactor=ratio, mobile=mobile)
-        page.wait(f"the window never became {width} x {height}", lambda: page.js(
-            "return [innerWidth, innerHeight, devicePixelRatio]") == [width, height, ratio], 30)
-        page.next_frame()
-        left, top, w, h, room_w, room_h, dpr, buttons = page.js(measure)
-        where = f"at {width} x {height}, scale {ratio}"
-        # The canvas's border is 2 CSS pixels each side.
-        pixels = (w - 4) * dpr / 640
-        if width >= 640 + 24:
-            if abs(pixels - round(pixels)) > 1e-3 or abs((h - 4) * dpr / 480 - round(pixels)) > 1e-3:
-                faults.append(f"{where}: {pixels:.3f} device pixels per screen pixel")
-        if width == 1920 and (w - 4 < 1280 or h - 4 < 960):
-            faults.append(f"{where}: the screen is only {w - 4} x {h - 4}")
-        if width == 1366 and buttons > room_h:
-            faults.append(f"{where}: the buttons end at {buttons}, below the window")
-        if left < 0 or top < 0 or left + w > room_w + 0.5 or top + h > room_h + 0.5:
-            faults.append(f"{where}: the screen at {left}, {top}, {w} x {h} is not wholly in "
-                          f"the window of {room_w} x {room_h}")
-        if width < 640 and w < room_w * 0.9:
-            faults.append(f"{where}: the screen is {w} wide in a window of {room_w}")
-        print(f"screen size {where}: {w - 4:.1f} x {h - 4:.1f} CSS pixels, "
-              f"{pixels:.3f} device pixels per screen pixel", flush=True)
-    page.cdp("Emulation.clearDeviceMetricsOverride")
+                b.bottom, v.hidden, s.left, s.top, s.width, s.height, v.width, v.height];"""
+    sizes = [(1920, 1080, 1, False), (1920, 940, 1, False), (1366, 768, 1, False),
+             (1366, 630, 1, False), (1400, 1000, 1.5, False), (1536, 864, 1.25, False),
+             (390, 844, 3, True), (560, 700, 1, False)]
+    for whole_only in (False, True):
+        page.open(os.path.join(work, "size-downloads" + ("-enteros" if whole_only else "")),
+                  "?enteros=1" if whole_only else "")
+        if page.js("return document.getElementById('enteros').checked") != whole_only:
+            faults.append(f"?enteros={int(whole_only)} leaves the box "
+                          f"{'off' if whole_only else 'on'}")
+        _, _, frame = page.canvas_rgba()
+        screen = (640, 480, b"".join(frame[k:k + 3] for k in range(0, len(frame), 4)))
+        for width, height, ratio, mobile in sizes:
+            page.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                     deviceScaleFactor=ratio, mobile=mobile)
+            page.wait(f"the window never became {width} x {height}", lambda: page.js(
+                "return [innerWidth, innerHeight, devicePixelRatio]") == [width, height, ratio], 30)
+            page.next_frame()
+            left, top, w, h, room_w, room_h, dpr, buttons, flat, vl, vt, vw, vh, dw, dh = \
+                page.js(measure)
+            where = f"at {width} x {height}, scale {ratio}" + (", whole pixels" if whole_only else "")
+            # The canvas's border is 2 CSS pixels each side.
+            pixels = (w - 4) * dpr / 640
+            whole = abs(pixels - round(pixels)) <= 1e-3 and \
+                abs((h - 4) * dpr / 480 - round(pixels)) <= 1e-3
+            if width >= 640 + 24:
+                fits = min((w - 4) * dpr / 640, (h - 4) * dpr / 480)
+                if (whole_only or flat) and not whole:
+                    faults.append(f"{where}: {pixels:.3f} device pixels per screen pixel")
+                if not whole_only and flat and round(pixels) < 0.9 * fits:
+                    faults.append(f"{where}: whole at {round(pixels)} in a room for {fits:.3f}")
+                if not flat and (whole_only or dw != round(vw * dpr) or dh != round(vh * dpr) or
+                                 abs(vw - (w - 4)) > 1e-3 or abs(vh - (h - 4)) > 1e-3):
+                    faults.append(f"{where}: the sharp drawing is {dw} x {dh} for {vw} x {vh} CSS "
+                                  f"pixels over a screen of {w - 4} x {h - 4}")
+            if width == 1920 and height == 1080 and (w - 4 < 1280 or h - 4 < 960):
+                faults.append(f"{where}: the screen is only {w - 4} x {h - 4}")
+            # A maximised browser on a 1920 x 1080 display, and on a 1366 x 768 laptop.
+            if not whole_only and (width, height) == (1920, 940) and w - 4 < 1120:
+                faults.append(f"{where}: the screen is only {w - 4} wide, not 1.75 times")
+            if not whole_only and (width, height) == (1366, 630) and w - 4 < 768:
+                faults.append(f"{where}: the screen is only {w - 4} wide, not 1.2 times")
+            if width == 1366 and buttons > room_h:
+                faults.append(f"{where}: the buttons end at {buttons}, below the window")
+            if left < 0 or top < 0 or left + w > room_w + 0.5 or top + h > room_h + 0.5:
+                faults.append(f"{where}: the screen at {left}, {top}, {w} x {h} is not wholly in "
+                              f"the window of {room_w} x {room_h}")
+            if width < 640 and w < room_w * 0.9:
+                faults.append(f"{where}: the screen is {w} wide in a window of {room_w}")
+            # What the display shows, where the screen is enlarged: the browser's screenshot.
+            if (w - 4) * dpr >= 640 and (whole or not flat):
+                # The folded controls' button floats over the screen's corner: not in the picture.
+                page.js("document.getElementById('plegar').style.visibility = 'hidden'")
+                shot = page.cdp("Page.captureScreenshot", format="png")
+                page.js("document.getElementById('plegar').style.visibility = ''")
+                picture = read_rgb_png(base64.b64decode(shot["data"]))
+                x, y, bw, bh = (vl, vt, vw, vh) if not flat else (left + 2, top + 2, w - 4, h - 4)
+                box = (round(x * dpr), round(y * dpr), round(bw * dpr), round(bh * dpr))
+                if abs(x * dpr - box[0]) > 1e-3 or abs(y * dpr - box[1]) > 1e-3:
+                    faults.append(f"{where}: the screen is at {x * dpr}, {y * dpr}, not on whole "
+                                  f"device pixels")
+                found = scaled_screen_faults(picture, screen, box)
+                faults += [f"{where}: {fault}" for fault in found]
+            print(f"screen size {where}: {w - 4:.1f} x {h - 4:.1f} CSS pixels, "
+                  f"{(w - 4) * dpr / 640:.3f} device pixels per screen pixel, "
+                  f"{'whole' if flat else 'sharp'}", flush=True)
+        page.cdp("Emulation.clearDeviceMetricsOverride")
     return faults
 
 
