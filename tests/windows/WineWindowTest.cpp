@@ -1,8 +1,8 @@
 // placas.exe's window under Wine, on an X server of the test's own, in a Wine desktop of
-// 1600 x 1200: it shows the headless screenshot's pixels at the largest whole scale that fits
-// (2), and in full screen (F11, Alt+Enter) the same at scale 2, centred, black around it; keys
-// typed with xdotool reach the program, and F12 writes placas-1.png with the pixels of
-// --screenshot.
+// 1600 x 1200: with --escala-entera it shows the headless screenshot's pixels at the largest
+// whole scale that fits (2), and in full screen (F11, Alt+Enter) the same at scale 2, centred,
+// black around it; keys typed with xdotool reach the program, and F12 writes placas-1.png with the
+// pixels of --screenshot. In a desktop of 1366 x 768, full screen fills its height scaled sharp.
 //
 // Set PLACAS_KEEP_CAPTURES to a folder to keep the last picture the desktop was seen showing.
 
@@ -20,6 +20,7 @@
 #include "support/ChildProcess.h"
 #include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
+#include "support/ScaledScreenCheck.h"
 #include "support/TestFiles.h"
 #include "support/VirtualDisplay.h"
 #include "support/WindowCapture.h"
@@ -77,17 +78,19 @@ class WineWindowTest : public ::testing::Test {
 
   fs::path windowFolder() const { return scratch.path() / "window"; }
 
-  // placas.exe in a Wine desktop, after `keys` from a script, until the desktop is shown.
-  void startInDesktop(const std::string& keys) {
+  // placas.exe in a Wine desktop of `width` x `height`, with `arguments`, after `keys` from a
+  // script, until the desktop is shown.
+  void startInDesktop(const std::string& keys, const std::vector<std::string>& arguments,
+                      int width = kDesktopWidth, int height = kDesktopHeight) {
     testing::writeFile(windowFolder() / "keys.txt", keys);
     ChildStart start;
-    start.command = {
-        "wine",
-        "explorer",
-        "/desktop=placas," + std::to_string(kDesktopWidth) + "x" + std::to_string(kDesktopHeight),
-        PLACAS_WINDOWS_PROGRAM,
-        "--keys",
-        "keys.txt"};
+    start.command = {"wine",
+                     "explorer",
+                     "/desktop=placas," + std::to_string(width) + "x" + std::to_string(height),
+                     PLACAS_WINDOWS_PROGRAM,
+                     "--keys",
+                     "keys.txt"};
+    start.command.insert(start.command.end(), arguments.begin(), arguments.end());
     start.folder = windowFolder();
     start.errors = scratch.path() / "window-err.txt";
     start.environment = testing::wineEnvironment(testing::windowWinePrefix(), display->name());
@@ -154,6 +157,43 @@ class WineWindowTest : public ::testing::Test {
     ADD_FAILURE() << difference;
   }
 
+  // Waits until the whole desktop, of `width` x `height`, shows `screen` scaled sharp in `box`,
+  // black around it.
+  void expectSharp(const IndexedImage& screen, int width, int height, testing::ScreenBox box) {
+    const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+    std::string faults;
+    RgbImage shown;
+    for (;;) {
+      const testing::XwdRead captured = display->capture(desktop);
+      if (!captured.error.empty()) {
+        faults = captured.error;
+      } else if (captured.image.width != width || captured.image.height != height) {
+        shown = captured.image;
+        faults = "the desktop shows " + std::to_string(shown.width) + " x " +
+                 std::to_string(shown.height) + " pixels";
+      } else {
+        shown = captured.image;
+        faults = testing::scaledScreenFaults(shown, screen, box);
+        for (int y = 0; y < height && faults.empty(); ++y)
+          for (int x = 0; x < width && faults.empty(); ++x) {
+            const bool inside =
+                x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+            const std::uint8_t* p = &shown.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            if (!inside && (p[0] | p[1] | p[2]) != 0)
+              faults = "not black outside the screen, at (" + std::to_string(x) + "," +
+                       std::to_string(y) + ")";
+          }
+      }
+      if (faults.empty()) return;
+      if (std::chrono::steady_clock::now() > giveUp) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    if (const char* keep = std::getenv("PLACAS_KEEP_CAPTURES"); keep != nullptr && *keep != '\0')
+      testing::writeRgbPng(fs::path(keep) / "wine-desktop-sharp.png", shown);
+    ADD_FAILURE() << faults << " (expected the screen scaled sharp to " << box.width << " x "
+                  << box.height << " at " << box.x << "," << box.y << ")";
+  }
+
   void type(const std::string& text) {
     const testing::XdotoolRun typed = display->xdotool({"type", "--delay", "30", "--", text});
     ASSERT_EQ(typed.status, 0) << typed.err;
@@ -171,7 +211,7 @@ class WineWindowTest : public ::testing::Test {
 
 TEST_F(WineWindowTest, ShowsTheScreenWholeTakesTypedKeysAndSavesF12Pictures) {
   const std::string scripted = "A12{Enter}I20{Enter}1{Enter}";
-  ASSERT_NO_FATAL_FAILURE(startInDesktop(scripted));
+  ASSERT_NO_FATAL_FAILURE(startInDesktop(scripted, {"--escala-entera"}));
   expectShown(headlessScreen(scripted), 2);
 
   // Full screen: the whole desktop, the screen centred at scale 2.
@@ -202,12 +242,35 @@ TEST_F(WineWindowTest, ShowsTheScreenWholeTakesTypedKeysAndSavesF12Pictures) {
   expectShown(typed, 2);
 }
 
+// A laptop's 1366 x 768: in full screen the screen fills the height, scaled sharp, where a whole
+// scale would leave it at 640 x 480; F12 still keeps the 640 x 480 screen. (Under Wine, keys do
+// not reach the window again after Alt+Enter has left full screen, with or without this: the
+// way back is not tried here.)
+TEST_F(WineWindowTest, FullScreenFillsTheHeightScaledSharp) {
+  const std::string scripted = "1{Enter}";
+  ASSERT_NO_FATAL_FAILURE(startInDesktop(scripted, {"--fullscreen"}, 1366, 768));
+  const IndexedImage screen = headlessScreen(scripted);
+  expectSharp(screen, 1366, 768, {171, 0, 1024, 768});
+  press("F12");
+  const fs::path picture = windowFolder() / "placas-1.png";
+  const auto giveUp = std::chrono::steady_clock::now() + kShowLimit;
+  testing::IndexedPngRead saved = testing::readIndexedPng(picture.string());
+  while (!saved.error.empty() && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(100ms);
+    saved = testing::readIndexedPng(picture.string());
+  }
+  ASSERT_EQ(saved.error, "");
+  EXPECT_EQ(saved.image.width, 640);
+  EXPECT_EQ(saved.image.indices, screen.indices);
+  EXPECT_EQ(saved.image.palette, screen.palette);
+}
+
 // Closed (taskkill, which asks as the close button does) in the middle of a large report, the
 // program finishes the report first, then ends.
 TEST_F(WineWindowTest, ClosingTheWindowDuringALargeReportLetsItFinish) {
   // A grid of 999 divisions makes a report of some 140 MB; one series term keeps the evaluation
   // before it short.
-  ASSERT_NO_FATAL_FAILURE(startInDesktop("D999{Enter}I1  {Enter}1{Enter}G{Enter}"));
+  ASSERT_NO_FATAL_FAILURE(startInDesktop("D999{Enter}I1  {Enter}1{Enter}G{Enter}", {}));
   const auto temporaryFiles = [this] {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(windowFolder()))

@@ -186,11 +186,16 @@ std::unique_ptr<Win32Presenter> Win32Presenter::open(const WindowRequest& reques
     notice = "--scale " + std::to_string(request.scale) + " does not fit the screen (" +
              std::to_string(usableWidth) + " x " + std::to_string(usableHeight) +
              " usable): the window opens at scale " + std::to_string(scale);
-  const SIZE outer = framed(kWidth * scale, kHeight * scale, kWindowedStyle);
+  const ScreenFit fit =
+      fitScreen(usableWidth - border.cx, usableHeight - border.cy, request.wholeScaleOnly);
+  const SIZE outer = request.scale == 0 ? framed(fit.width, fit.height, kWindowedStyle)
+                                        : framed(kWidth * scale, kHeight * scale, kWindowedStyle);
   const int left = usable.left + std::max(0L, (usableWidth - outer.cx) / 2);
   const int top = usable.top + std::max(0L, (usableHeight - outer.cy) / 2);
 
   presenter->frame.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  presenter->indices.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+  presenter->wholeScaleOnly = request.wholeScaleOnly;
   presenter->window =
       ::CreateWindowExW(0, kWindowClass, wideFromUtf8(kWindowTitle).c_str(), kWindowedStyle, left,
                         top, outer.cx, outer.cy, nullptr, nullptr, instance, presenter.get());
@@ -220,13 +225,13 @@ Win32Presenter::~Win32Presenter() {
 }
 
 void Win32Presenter::present(const ScreenDevice& screen) {
-  std::array<std::uint32_t, 16> colours{};
   for (int colour = 0; colour < 16; ++colour) {
     const auto rgb = screen.rgbOf(colour);
     colours[static_cast<std::size_t>(colour)] =
         (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
   }
   for (std::size_t at = 0; at < frame.size(); ++at) frame[at] = colours[screen.pixels[at] & 15];
+  std::copy(screen.pixels.begin(), screen.pixels.end(), indices.begin());
   shown = &screen;
   paint();
 }
@@ -235,27 +240,35 @@ void Win32Presenter::paint() {
   RECT client;
   ::GetClientRect(window, &client);
   const int width = client.right, height = client.bottom;
-  const int scale = scaleFitting(width, height);
-  const int x = (width - kWidth * scale) / 2, y = (height - kHeight * scale) / 2;
+  const ScreenFit fit = fitScreen(width, height, wholeScaleOnly);
+  const int x = fit.x, y = fit.y;
+  // Whole, the screen's own bitmap enlarged, each pixel a square; sharp, drawn here at the
+  // window's size and copied one to one.
+  const int from = fit.whole() ? kWidth : fit.width,
+            fromHeight = fit.whole() ? kHeight : fit.height;
+  if (!fit.whole()) {
+    sharp.resize(static_cast<std::size_t>(fit.width) * fit.height);
+    scaler.draw(fit, indices, colours, sharp.data(), static_cast<std::size_t>(fit.width));
+  }
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = -kHeight;  // top row first
+  info.bmiHeader.biWidth = from;
+  info.bmiHeader.biHeight = -fromHeight;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   HDC context = ::GetDC(window);
-  // The black margins around the screen, then the screen itself, each pixel a square.
+  // The black margins around the screen, then the screen itself.
   const auto black = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
   const RECT margins[4] = {{0, 0, width, std::max(y, 0)},
-                           {0, y + kHeight * scale, width, height},
+                           {0, y + fit.height, width, height},
                            {0, 0, std::max(x, 0), height},
-                           {x + kWidth * scale, 0, width, height}};
+                           {x + fit.width, 0, width, height}};
   for (const RECT& margin : margins)
     if (margin.right > margin.left && margin.bottom > margin.top)
       ::FillRect(context, &margin, black);
-  ::StretchDIBits(context, x, y, kWidth * scale, kHeight * scale, 0, 0, kWidth, kHeight,
-                  frame.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  ::StretchDIBits(context, x, y, fit.width, fit.height, 0, 0, from, fromHeight,
+                  fit.whole() ? frame.data() : sharp.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   ::ReleaseDC(window, context);
 }
 

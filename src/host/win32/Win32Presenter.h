@@ -1,18 +1,22 @@
 #pragma once
 // The screen in a Windows window: a device-independent bitmap of the 640 x 480 screen, drawn by
 // StretchDIBits at a whole number of window pixels per screen pixel, centred and letterboxed in
-// black, so that every screen pixel shows as the same square. The program is DPI-aware, so that a
-// display at 150 % shows those squares sharp instead of blurred by Windows' own enlargement.
-// Keys typed in the window go to the screen's key queue as code-page-437 characters or as a NUL
-// and a scan-code letter; F11, Alt+Enter (full screen) and F12 (a picture) are the window's own.
-// Windows' own types stay inside the implementation.
+// black, so that every screen pixel shows as the same square, where a whole scale fits the window
+// to within 10 % (always, if asked); between two whole scales scaled sharp to fill it
+// (host/window/SharpScaling.h), drawn at the window's own pixels. The program is DPI-aware, so that
+// a display at 150 % shows those squares sharp instead of blurred by Windows' own enlargement. Keys
+// typed in the window go to the screen's key queue as code-page-437 characters or as a NUL and a
+// scan-code letter; F11, Alt+Enter (full screen) and F12 (a picture) are the window's own. Windows'
+// own types stay inside the implementation.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/files/FileWriting.h"
+#include "host/window/SharpScaling.h"
 #include "host/window/TitleNotices.h"
 #include "platform/Presenter.h"
 
@@ -22,8 +26,9 @@ struct HICON__;
 namespace placas {
 
 struct WindowRequest {
-  int scale = 0;  // window pixels per screen pixel; 0 for the largest that fits the work area
+  int scale = 0;  // window pixels per screen pixel; 0 for the largest size that fits the work area
   bool fullScreen = false;
+  bool wholeScaleOnly = false;  // never scaled sharp between whole scales
 };
 
 // The key a key-down message gives for a virtual-key code: Enter, Esc, Backspace, Tab and the
@@ -35,9 +40,10 @@ std::string keyOfVirtualKey(unsigned virtualKey);
 // Windows session cannot wait: the file being written is removed and the older one kept.
 class Win32Presenter final : public Presenter {
  public:
-  // Opens the window "Calculo de placas" at the scale asked for, or the largest that fits the
-  // work area (the display less the taskbar), centred in it. A scale too large is lowered to fit
-  // and `notice` says so in one line. A failure gives null and says why in `error`.
+  // Opens the window "Calculo de placas" at the scale asked for, or as large as fits the work
+  // area (the display less the taskbar; as fitScreen sizes the screen there), centred in it. A
+  // scale too large is lowered to fit and `notice` says so in one line. A failure gives null and
+  // says why in `error`.
   static std::unique_ptr<Win32Presenter> open(const WindowRequest& request, std::string& error,
                                               std::string& notice);
   ~Win32Presenter() override;
@@ -69,7 +75,12 @@ class Win32Presenter final : public Presenter {
   HWND__* window = nullptr;
   HICON__* bigIcon = nullptr;
   HICON__* smallIcon = nullptr;
-  std::vector<std::uint32_t> frame;     // the last frame shown, as the bitmap's pixels
+  std::vector<std::uint32_t> frame;   // the last frame shown, as the bitmap's pixels
+  std::vector<std::uint8_t> indices;  // and as the screen's palette numbers
+  std::array<std::uint32_t, 16> colours{};
+  std::vector<std::uint32_t> sharp;  // the last frame at a sharp fit's size
+  SharpScaler scaler;
+  bool wholeScaleOnly = false;
   const ScreenDevice* shown = nullptr;  // the screen of the last frame, for F12
   ScreenDevice* typing = nullptr;       // the screen the keys go to while messages are taken
   char16_t highSurrogate = 0;  // the first half of a character beyond 16 bits, until its second
