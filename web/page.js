@@ -121,14 +121,19 @@
   // the room to within 10 %, or always with "Píxeles enteros"); else `sharp`, the screen's size
   // in device pixels as 4 x 3 `units` and the whole scale it is enlarged to before it is brought
   // down (see drawSharp); `small` where not even 640 x 480 CSS pixels fit, the screen shrunk
-  // smoothly to the room.
+  // smoothly to the room. Layouts are chosen by `rank`, the size the largest whole scale alone
+  // would give: a few per cent more screen is not worth folding the controls away for.
   function scaleFor(width, height) {
     const ratio = window.devicePixelRatio || 1;
     const fits = Math.min(width / 640, height / 480);
+    const rank = fits < 1 ? Math.max(0.1, fits)
+      : Math.max(1, Math.floor(fits * ratio + 1e-9)) / ratio;
+    const sized = (scale) => Object.assign(scale, { rank });
     let units = Math.floor(Math.min(width * ratio / 4, height * ratio / 3) + 1e-9);
     // The browser keeps CSS lengths in 64ths of a pixel: a size that is not one (1108 device
     // pixels at 3 to the CSS pixel) would be filtered once more on its way to the display.
-    const exact = (length) => Math.abs(length * 64 / ratio - Math.round(length * 64 / ratio)) < 1e-6;
+    const exact = (length) =>
+      Math.abs(length * 64 / ratio - Math.round(length * 64 / ratio)) < 1e-6;
     for (let tried = units; tried >= 160 && tried > units - 64; --tried) {
       if (exact(4 * tried) && exact(3 * tried)) {
         units = tried;
@@ -137,16 +142,16 @@
     }
     const whole = Math.floor(units / 160);
     if (whole < 1 || (wholePixels.checked && fits < 1)) {
-      return { css: Math.max(0.1, fits), whole: false, sharp: null, small: true };
+      return sized({ css: Math.max(0.1, fits), whole: false, sharp: null, small: true });
     }
     if (wholePixels.checked || 10 * whole * 160 >= 9 * units) {
-      return { css: whole / ratio, whole: true, sharp: null, small: fits < 1 };
+      return sized({ css: whole / ratio, whole: true, sharp: null, small: fits < 1 });
     }
     // Enlarged at least to the next whole scale above, and further below 2, where that would
     // leave the soft band of an edge reaching the centre of a pixel (3 at 1.6, 5 at 1.3).
     const prescale = Math.max(Math.ceil(units / 160), Math.ceil(units / (units - 160)));
-    return { css: units / 160 / ratio, whole: false, sharp: { units, prescale },
-      small: fits < 1 };
+    return sized({ css: units / 160 / ratio, whole: false, sharp: { units, prescale },
+      small: fits < 1 });
   }
 
   // The screen drawn over the canvas at the display's own pixels, scaled sharp: each output
@@ -276,7 +281,7 @@
     ];
     let [layout, scale] = layouts[0];
     for (const [name, candidate] of layouts.slice(1)) {
-      if (candidate.css > scale.css + 1e-9) [layout, scale] = [name, candidate];
+      if (candidate.rank > scale.rank + 1e-9) [layout, scale] = [name, candidate];
     }
     // No room for 640 x 480 (a phone): shrunk to the window, the controls and the pad under the
     // screen, reached by scrolling.

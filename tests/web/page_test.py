@@ -815,7 +815,8 @@ def read_rgb_png(data):
             elif kind == 4:
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+                nearest = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                row[x] = (row[x] + nearest) & 255
         rows.append(bytes(row))
         previous = row
     rgb = bytearray()
@@ -894,19 +895,22 @@ def scaled_screen_faults(shown, screen, box):
     for y in range(sh):
         cy = centre(y, sh, bh)
         for x in range(sw):
-            if shown_at(centre(x, sw, bw), cy) != screen_at(x, y):
-                faults.append(f"the centre of pixel ({x},{y}) is {tuple(shown_at(centre(x, sw, bw), cy))}"
-                              f", not {tuple(screen_at(x, y))}")
+            got = shown_at(centre(x, sw, bw), cy)
+            if got != screen_at(x, y):
+                faults.append(f"the centre of pixel ({x},{y}) is {tuple(got)}, not "
+                              f"{tuple(screen_at(x, y))}")
                 if len(faults) > 8:
                     return faults
     for y in range(sh):
         cy = centre(y, sh, bh)
-        line(f"row {y}", [screen_at(x, y) for x in range(sw)], [shown_at(x, cy) for x in range(bw)])
+        line(f"row {y}", [screen_at(x, y) for x in range(sw)],
+             [shown_at(x, cy) for x in range(bw)])
         if len(faults) > 8:
             return faults
     for x in range(sw):
         cx = centre(x, sw, bw)
-        line(f"column {x}", [screen_at(x, y) for y in range(sh)], [shown_at(cx, y) for y in range(bh)])
+        line(f"column {x}", [screen_at(x, y) for y in range(sh)],
+             [shown_at(cx, y) for y in range(bh)])
         if len(faults) > 8:
             return faults
     return faults
@@ -924,7 +928,8 @@ def screen_size(page, work):
         const v = document.getElementById('vista');
         const s = v.getBoundingClientRect();
         return [r.left, r.top, r.width, r.height, innerWidth, innerHeight, devicePixelRatio,
-                b.bottom, v.hidden, s.left, s.top, s.width, s.height, v.width, v.height];"""
+                b.bottom, v.hidden, s.left, s.top, s.width, s.height, v.width, v.height,
+                document.getElementById('pantalla').classList.contains('suave')];"""
     sizes = [(1920, 1080, 1, False), (1920, 940, 1, False), (1366, 768, 1, False),
              (1366, 630, 1, False), (1400, 1000, 1.5, False), (1536, 864, 1.25, False),
              (390, 844, 3, True), (560, 700, 1, False)]
@@ -942,9 +947,10 @@ def screen_size(page, work):
             page.wait(f"the window never became {width} x {height}", lambda: page.js(
                 "return [innerWidth, innerHeight, devicePixelRatio]") == [width, height, ratio], 30)
             page.next_frame()
-            left, top, w, h, room_w, room_h, dpr, buttons, flat, vl, vt, vw, vh, dw, dh = \
-                page.js(measure)
-            where = f"at {width} x {height}, scale {ratio}" + (", whole pixels" if whole_only else "")
+            left, top, w, h, room_w, room_h, dpr, buttons, flat, vl, vt, vw, vh, dw, dh, \
+                shrunk = page.js(measure)
+            where = f"at {width} x {height}, scale {ratio}" + \
+                (", whole pixels" if whole_only else "")
             # The canvas's border is 2 CSS pixels each side.
             pixels = (w - 4) * dpr / 640
             whole = abs(pixels - round(pixels)) <= 1e-3 and \
@@ -989,7 +995,7 @@ def screen_size(page, work):
                 faults += [f"{where}: {fault}" for fault in found]
             print(f"screen size {where}: {w - 4:.1f} x {h - 4:.1f} CSS pixels, "
                   f"{(w - 4) * dpr / 640:.3f} device pixels per screen pixel, "
-                  f"{'whole' if flat else 'sharp'}", flush=True)
+                  f"{'shrunk' if shrunk else 'whole' if flat else 'sharp'}", flush=True)
         page.cdp("Emulation.clearDeviceMetricsOverride")
     return faults
 
