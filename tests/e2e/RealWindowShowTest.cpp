@@ -409,6 +409,15 @@ TEST_F(RealWindowShowTest, BetweenWholeScalesTheScreenFillsTheRoomScaledSharp) {
   };
   const Case cases[] = {
       {"a 1366 x 768 screen", {1366, 768}, {}, {}, 1024, 768, {0, 0, 1024, 768}, {{171, 0}}},
+      // evilwm tells no frame extents: the window takes the whole height as without it.
+      {"a 1366 x 768 screen, with a window manager",
+       {1366, 768, true},
+       {},
+       {},
+       1024,
+       768,
+       {0, 0, 1024, 768},
+       {}},
       {"--fullscreen without a window manager",
        {1366, 768},
        {"--fullscreen"},
