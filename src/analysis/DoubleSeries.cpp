@@ -1,0 +1,335 @@
+#include "analysis/DoubleSeries.h"
+
+#include <Eigen/Core>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <optional>
+
+#include "analysis/LoadCoefficients.h"
+#include "model/LoadKind.h"
+
+namespace placas {
+
+namespace {
+
+constexpr double kTruePi = std::numbers::pi;
+
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using MatrixMap = Eigen::Map<Matrix>;
+using ConstMatrixMap = Eigen::Map<const Matrix>;
+
+// sin(pi t) and cos(pi t) of t = k * u, the product reduced by whole turns before pi multiplies
+// it: k * u is split exactly into its rounded value and the rounding error, the value reduced
+// modulo 2 (exactly), so that a high index loses nothing to the size of its angle.
+struct SineCosine {
+  double sine, cosine;
+};
+SineCosine sineCosinePi(double k, double u) {
+  const double product = k * u;
+  const double error = std::fma(k, u, -product);
+  double turns = std::fmod(product, 2.0);  // exact
+  if (turns > 1) turns -= 2;               // exact: turns lies in (1, 2)
+  if (turns < -1) turns += 2;
+  const double angle = (turns + error) * kTruePi;
+  return {std::sin(angle), std::cos(angle)};
+}
+
+// The indices 1, 1 + step, ... up to `terms`.
+std::vector<double> indices(int terms, int step) {
+  std::vector<double> list;
+  for (int k = 1; k <= terms; k += step) list.push_back(k);
+  return list;
+}
+
+// q_mn of one load kind, in double with the true pi, from the stored values as doubles.
+double coefficient(const PlateData& plate, const LoadTable& loads, LoadKind kind, double m,
+                   double n) {
+  const double a = plate.sideA, b = plate.sideB;
+  const double load = loads.intensity[caseOf(kind)];
+  const auto sine = [](double k, double p, double side) { return sineCosinePi(k, p / side).sine; };
+  const auto halfSine = [](double k, double length, double side) {
+    return sineCosinePi(k, length / (2 * side)).sine;
+  };
+  const double pi2 = kTruePi * kTruePi;
+  switch (kind) {
+    case LoadKind::Repartida:
+      return 16 * load / (m * n * pi2);
+    case LoadKind::Rectangular:
+      return 16 * load * sine(m, loads.rectU, a) * sine(n, loads.rectV, b) *
+             halfSine(m, loads.rectC, a) * halfSine(n, loads.rectD, b) / (m * n * pi2);
+    case LoadKind::Lineal:
+      return 8 * load * sine(m, loads.lineU, a) * sine(n, loads.lineV, b) *
+             halfSine(m, loads.lineC, a) / (m * b * kTruePi);
+    case LoadKind::Puntual:
+      return 4 * load * sine(m, loads.pointU, a) * sine(n, loads.pointV, b) / (a * b);
+    case LoadKind::TriangularX:
+      return 8 * load * (static_cast<long>(m) % 2 == 1 ? 1 : -1) / (m * n * pi2);
+    case LoadKind::TriangularY:
+      return 8 * load * (static_cast<long>(n) % 2 == 1 ? 1 : -1) / (m * n * pi2);
+  }
+  return 0;
+}
+
+// The grid's quantities in the order of SeriesValues, and which factor each takes along x and
+// along y: sines (true) or cosines.
+constexpr std::array<bool, kGridCount> kSineAlongX = {true, true, false, false, true, true, true};
+constexpr std::array<bool, kGridCount> kSineAlongY = {true, true, false, true, false, true, true};
+
+double& quantity(SeriesValues& v, std::size_t g) {
+  switch (g) {
+    case 0:
+      return v.Mx;
+    case 1:
+      return v.My;
+    case 2:
+      return v.Mxy;
+    case 3:
+      return v.Qx;
+    case 4:
+      return v.Qy;
+    case 5:
+      return v.w;
+    default:
+      return v.qf;
+  }
+}
+
+// The sines and cosines of the indices `ks` at the places `u` (fractions of the side), row p
+// for place p.
+struct TrigTables {
+  Matrix sine, cosine;
+};
+void fillTrig(TrigTables& t, std::span<const double> us, const std::vector<double>& ks,
+              std::size_t first, std::size_t last) {
+  for (std::size_t p = first; p < last; ++p) {
+    for (std::size_t k = 0; k < ks.size(); ++k) {
+      const SineCosine sc = sineCosinePi(ks[k], us[p]);
+      t.sine(static_cast<Eigen::Index>(p), static_cast<Eigen::Index>(k)) = sc.sine;
+      t.cosine(static_cast<Eigen::Index>(p), static_cast<Eigen::Index>(k)) = sc.cosine;
+    }
+  }
+}
+
+// Splits `count` items into blocks of at least `smallest`, a few per worker so that uneven
+// blocks even out, and runs `task(first, last)` for each on the pool (or here).
+template <typename Task>
+void inBlocks(std::size_t count, std::size_t smallest, WorkerPool* pool, const Task& task) {
+  if (count == 0) return;
+  const unsigned helpers = pool != nullptr ? pool->capacity() : 0;
+  const std::size_t wanted = (static_cast<std::size_t>(helpers) + 1) * 4;
+  const std::size_t size = std::max(smallest, (count + wanted - 1) / wanted);
+  const std::size_t blocks = (count + size - 1) / size;
+  const auto run = [&](std::size_t block) {
+    const std::size_t first = block * size;
+    task(first, std::min(count, first + size));
+  };
+  if (helpers == 0 || blocks == 1) {
+    for (std::size_t block = 0; block < blocks; ++block) run(block);
+    return;
+  }
+  pool->forEach(blocks, helpers, run);
+}
+
+std::vector<double> fractions(std::span<const double> places, double side) {
+  std::vector<double> us(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) us[i] = places[i] / side;
+  return us;
+}
+
+}  // namespace
+
+CaseWeights singleCase(int loadCase) {
+  if (loadCase == 0) return totalOfCases();
+  CaseWeights weights{};
+  if (loadCase > 0 && loadCase < kCaseCount) weights[loadCase] = 1;
+  return weights;
+}
+
+CaseWeights totalOfCases() {
+  CaseWeights weights{};
+  for (int k = 1; k < kCaseCount; ++k) weights[k] = 1;
+  return weights;
+}
+
+DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
+                           const CaseWeights& weights, int terms)
+    : a_(plate.sideA), b_(plate.sideB), nu_(plate.poisson), terms_(std::max(terms, 0)) {
+  // The cases that take part, and the steps of the indices all of them reach together.
+  std::vector<LoadKind> kinds;
+  int stepM = 2, stepN = 2;
+  for (const LoadKind kind : kLoadKinds) {
+    const int k = caseOf(kind);
+    if (weights[k] == 0 || loads.intensity[k] == 0) continue;
+    kinds.push_back(kind);
+    const SeriesSteps steps = seriesSteps(kind);
+    if (steps.stepM == 1) stepM = 1;
+    if (steps.stepN == 1) stepN = 1;
+  }
+  ms_ = kinds.empty() ? std::vector<double>{} : indices(terms_, stepM);
+  ns_ = kinds.empty() ? std::vector<double>{} : indices(terms_, stepN);
+  const std::size_t M = ms_.size(), N = ns_.size();
+
+  const double a = a_, b = b_, nu = nu_, D = plate.rigidity;
+  const double pi = kTruePi, pi2 = pi * pi, pi4 = pi2 * pi2;
+  for (auto& table : amplitude_) table.assign(M * N, 0);
+  alongX_.assign(M * N, 0);
+  alongY_.assign(M * N, 0);
+  corner_.assign(M * N, 0);
+
+  for (std::size_t mi = 0; mi < M; ++mi) {
+    const double m = ms_[mi];
+    for (std::size_t ni = 0; ni < N; ++ni) {
+      const double n = ns_[ni];
+      double q = 0;
+      for (const LoadKind kind : kinds) {
+        const SeriesSteps steps = seriesSteps(kind);
+        // A case reaches only the indices of its own steps, which start at 1.
+        if ((static_cast<int>(m) - 1) % static_cast<int>(steps.stepM) != 0) continue;
+        if ((static_cast<int>(n) - 1) % static_cast<int>(steps.stepN) != 0) continue;
+        q += weights[caseOf(kind)] * coefficient(plate, loads, kind, m, n);
+      }
+      if (q == 0) continue;
+      const double mm = m * m / (a * a), nn = n * n / (b * b);
+      const double X = mm + nn;
+      const double Y = q / (X * X);
+      const std::size_t at = mi * N + ni;
+      amplitude_[0][at] = -(mm + nu * nn) * Y / pi2;
+      amplitude_[1][at] = -(nu * mm + nn) * Y / pi2;
+      amplitude_[2][at] = (1 - nu) * m * n * Y / (a * b * pi2);
+      amplitude_[3][at] = -m / (X * a) * q / pi;
+      amplitude_[4][at] = -n / (X * b) * q / pi;
+      amplitude_[5][at] = -Y / (D * pi4);
+      amplitude_[6][at] = q;
+      alongX_[at] = q * m / (a * X) * (1 + (1 - nu) * nn / X) / pi;
+      alongY_[at] = q * n / (b * X) * (1 + (1 - nu) * mm / X) / pi;
+      corner_[at] = 2 * (1 - nu) * m * n * Y / (a * b * pi2);
+      // The integral of sin over a side is 2 side / (k pi) for odd k, 0 for even.
+      if (static_cast<long>(m) % 2 == 1 && static_cast<long>(n) % 2 == 1)
+        seriesLoad_ += q * (2 * a / (m * pi)) * (2 * b / (n * pi));
+    }
+  }
+}
+
+std::vector<SeriesValues> DoubleSeries::onGrid(std::span<const double> xs,
+                                               std::span<const double> ys, WorkerPool* pool) const {
+  const std::size_t P = xs.size(), Q = ys.size(), M = ms_.size(), N = ns_.size();
+  std::vector<SeriesValues> out(P * Q);
+  if (M == 0 || N == 0 || P == 0 || Q == 0) return out;
+
+  const std::vector<double> us = fractions(xs, a_), vs = fractions(ys, b_);
+  TrigTables tx{Matrix(P, M), Matrix(P, M)}, ty{Matrix(Q, N), Matrix(Q, N)};
+  inBlocks(P + Q, 16, pool, [&](std::size_t first, std::size_t last) {
+    if (first < P) fillTrig(tx, us, ms_, first, std::min(last, P));
+    if (last > P) fillTrig(ty, vs, ns_, std::max(first, P) - P, last - P);
+  });
+
+  inBlocks(P, 8, pool, [&](std::size_t first, std::size_t last) {
+    const auto rows = static_cast<Eigen::Index>(last - first);
+    const auto from = static_cast<Eigen::Index>(first);
+    Matrix partial(rows, static_cast<Eigen::Index>(N));
+    Matrix block(rows, static_cast<Eigen::Index>(Q));
+    for (std::size_t g = 0; g < kGridCount; ++g) {
+      const ConstMatrixMap A(amplitude_[g].data(), static_cast<Eigen::Index>(M),
+                             static_cast<Eigen::Index>(N));
+      const Matrix& alongX = kSineAlongX[g] ? tx.sine : tx.cosine;
+      const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
+      partial.noalias() = alongX.middleRows(from, rows) * A;
+      block.noalias() = partial * alongY.transpose();
+      for (Eigen::Index i = 0; i < rows; ++i)
+        for (std::size_t j = 0; j < Q; ++j)
+          quantity(out[(first + static_cast<std::size_t>(i)) * Q + j], g) =
+              block(i, static_cast<Eigen::Index>(j));
+    }
+  });
+  return out;
+}
+
+std::vector<SeriesValues> DoubleSeries::at(std::span<const PlatePoint> points,
+                                           WorkerPool* pool) const {
+  const std::size_t P = points.size(), M = ms_.size(), N = ns_.size();
+  std::vector<SeriesValues> out(P);
+  if (M == 0 || N == 0 || P == 0) return out;
+
+  inBlocks(P, 8, pool, [&](std::size_t first, std::size_t last) {
+    const std::size_t rows = last - first;
+    std::vector<double> us(rows), vs(rows);
+    for (std::size_t p = 0; p < rows; ++p) {
+      us[p] = points[first + p].x / a_;
+      vs[p] = points[first + p].y / b_;
+    }
+    const auto R = static_cast<Eigen::Index>(rows);
+    TrigTables tx{Matrix(R, M), Matrix(R, M)}, ty{Matrix(R, N), Matrix(R, N)};
+    fillTrig(tx, us, ms_, 0, rows);
+    fillTrig(ty, vs, ns_, 0, rows);
+    Matrix partial(R, static_cast<Eigen::Index>(N));
+    for (std::size_t g = 0; g < kGridCount; ++g) {
+      const ConstMatrixMap A(amplitude_[g].data(), static_cast<Eigen::Index>(M),
+                             static_cast<Eigen::Index>(N));
+      partial.noalias() = (kSineAlongX[g] ? tx.sine : tx.cosine) * A;
+      const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
+      for (Eigen::Index p = 0; p < R; ++p)
+        quantity(out[first + static_cast<std::size_t>(p)], g) = partial.row(p).dot(alongY.row(p));
+    }
+  });
+  return out;
+}
+
+std::vector<double> DoubleSeries::edgeReaction(EdgeIndex edge, std::span<const double> s,
+                                               WorkerPool* pool) const {
+  std::vector<double> out(s.size());
+  const std::size_t M = ms_.size(), N = ns_.size();
+  if (M == 0 || N == 0) return out;
+  const bool alongY = edge == kEdgeX0 || edge == kEdgeXa;  // s is y on the edges x = const
+  const bool far = edge == kEdgeXa || edge == kEdgeYb;
+  // The edge's cosines are 1 on the near edge and (-1)^k on the far one.
+  const auto edgeCosine = [far](double k) {
+    return far && static_cast<long>(k) % 2 == 0 ? 1.0 : (far ? -1.0 : 1.0);
+  };
+  const ConstMatrixMap table(alongY ? alongX_.data() : alongY_.data(), static_cast<Eigen::Index>(M),
+                             static_cast<Eigen::Index>(N));
+  const std::vector<double>& across = alongY ? ms_ : ns_;  // summed over at the edge
+  const std::vector<double>& along = alongY ? ns_ : ms_;   // the sines along the edge
+  Eigen::VectorXd weights(static_cast<Eigen::Index>(across.size()));
+  for (std::size_t k = 0; k < across.size(); ++k)
+    weights(static_cast<Eigen::Index>(k)) = edgeCosine(across[k]);
+  const Eigen::VectorXd g =
+      alongY ? Eigen::VectorXd(table.transpose() * weights) : Eigen::VectorXd(table * weights);
+  const double side = alongY ? b_ : a_;
+  const double sign = far ? -1 : 1;
+  inBlocks(s.size(), 64, pool, [&](std::size_t first, std::size_t last) {
+    for (std::size_t p = first; p < last; ++p) {
+      const double u = s[p] / side;
+      double sum = 0;
+      for (std::size_t k = 0; k < along.size(); ++k)
+        sum += g(static_cast<Eigen::Index>(k)) * sineCosinePi(along[k], u).sine;
+      out[p] = sign * sum;
+    }
+  });
+  return out;
+}
+
+std::array<double, 4> DoubleSeries::cornerForces() const {
+  std::array<double, 4> twist{};
+  const std::size_t N = ns_.size();
+  const auto farCosine = [](double k) { return static_cast<long>(k) % 2 == 0 ? 1.0 : -1.0; };
+  for (std::size_t mi = 0; mi < ms_.size(); ++mi) {
+    const double cosAa = farCosine(ms_[mi]);
+    for (std::size_t ni = 0; ni < N; ++ni) {
+      const double c = corner_[mi * N + ni];
+      const double cosBb = farCosine(ns_[ni]);
+      twist[0] += c;
+      twist[1] += c * cosAa;
+      twist[2] += c * cosBb;
+      twist[3] += c * cosAa * cosBb;
+    }
+  }
+  // Held down where the corner's two cosines agree in sign at the near corner, as at every
+  // corner of a uniformly loaded plate.
+  constexpr std::array<double, 4> kHeldDown = {1, -1, -1, 1};
+  for (std::size_t c = 0; c < 4; ++c) twist[c] *= kHeldDown[c];
+  return twist;
+}
+
+}  // namespace placas

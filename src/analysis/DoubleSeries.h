@@ -1,0 +1,77 @@
+#pragma once
+// The same double sine series as the grid evaluation (SeriesEvaluation.h), summed in double
+// precision as matrix products: each quantity on a tensor grid is Sx * A * Sy^T, the sines or
+// cosines of the points along x and y against a table A of the terms' amplitudes, so a grid
+// costs O(points x terms) per side instead of O(points x terms^2). It reads the plate and the
+// loads as stored (single values taken as doubles), computes the coefficients in double with pi
+// as std::numbers::pi, and never rounds to single: a caller that stores a value rounds it there.
+// docs/double.md says what it shares with the single-precision evaluation and what it does not.
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "analysis/DesignValues.h"
+#include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
+
+namespace placas {
+
+// One load case's (or a weighted sum of cases') seven quantities at a point, in double, in the
+// program's units and signs (the same as the grids Mx, My, Mxy, Qx, Qy, w, qf).
+struct SeriesValues {
+  double Mx = 0, My = 0, Mxy = 0, Qx = 0, Qy = 0, w = 0, qf = 0;
+};
+struct PlatePoint {
+  double x = 0, y = 0;
+};
+
+// Weights of the cases 0..6 summed into one series (index 0 unused: 0). The Total is every case
+// 1..6 with weight 1; a load combination gives other weights (1.35, 1.5, ...).
+using CaseWeights = std::array<double, kCaseCount>;
+CaseWeights singleCase(int loadCase);  // 1 for that case, 0 elsewhere; 0 gives the Total
+CaseWeights totalOfCases();            // 1 for every case 1..6
+
+class DoubleSeries {
+ public:
+  // The series of the weighted cases with m and n up to `terms` (each case its own steps),
+  // coefficients from the stored single values as doubles and pi as std::numbers::pi. A case of
+  // zero intensity or weight contributes nothing.
+  DoubleSeries(const PlateData& plate, const LoadTable& loads, const CaseWeights& weights,
+               int terms);
+  int terms() const { return terms_; }
+
+  // At scattered points; `pool` (may be null: calling thread) splits the work into blocks.
+  std::vector<SeriesValues> at(std::span<const PlatePoint> points,
+                               WorkerPool* pool = nullptr) const;
+  // On the tensor grid xs x ys; result[i * ys.size() + j] is (xs[i], ys[j]).
+  std::vector<SeriesValues> onGrid(std::span<const double> xs, std::span<const double> ys,
+                                   WorkerPool* pool = nullptr) const;
+  // The support reaction V (t/m, DesignValues' signs) at places s along an edge (y along x=0
+  // and x=a, x along y=0 and y=b).
+  std::vector<double> edgeReaction(EdgeIndex edge, std::span<const double> s,
+                                   WorkerPool* pool = nullptr) const;
+  // The corner forces R (t) in the order of cornerPlaces().
+  std::array<double, 4> cornerForces() const;
+  // The load the truncated series carries (t): the integral of qf over the plate.
+  double seriesLoad() const { return seriesLoad_; }
+
+ private:
+  double a_ = 0, b_ = 0, nu_ = 0;
+  int terms_ = 0;
+  std::vector<double> ms_, ns_;  // the indices every included case reaches, ascending
+  // Row-major tables, ms_.size() x ns_.size(): the seven quantities' amplitudes, every constant
+  // factor taken in, so that a value is the sum of amplitude times the quantity's two sines or
+  // cosines; then the edge reactions' (x = const: alongX, y = const: alongY) and the corners'.
+  std::array<std::vector<double>, kGridCount> amplitude_;
+  std::vector<double> alongX_, alongY_, corner_;
+  double seriesLoad_ = 0;
+};
+
+// A grid coordinate in double: index * side / divisions, the place the grid evaluation means
+// before it rounds it to single.
+inline double exactGridCoordinate(int index, double side, int divisions) {
+  return static_cast<double>(index) * side / divisions;
+}
+
+}  // namespace placas
