@@ -77,6 +77,12 @@ double coefficient(const PlateData& plate, const LoadTable& loads, LoadKind kind
 constexpr std::array<bool, kGridCount> kSineAlongX = {true, true, false, false, true, true, true};
 constexpr std::array<bool, kGridCount> kSineAlongY = {true, true, false, true, false, true, true};
 
+// The quantities whose sums are negated: the load pushes down, sagging moments are negative.
+constexpr std::array<bool, kGridCount> kNegated = {true, true, false, true, true, true, false};
+
+// Rows of one product: fewer, and packing the amplitudes for it costs more than the product.
+constexpr std::size_t kBlockRows = 32;
+
 double& quantity(SeriesValues& v, std::size_t g) {
   switch (g) {
     case 0:
@@ -94,6 +100,19 @@ double& quantity(SeriesValues& v, std::size_t g) {
     default:
       return v.qf;
   }
+}
+
+// Stores quantity g from the sum of its terms, negated where it is: a sum of +0 gives -0, as in
+// the single-precision evaluation.
+void store(SeriesValues& v, std::size_t g, double sum) {
+  quantity(v, g) = kNegated[g] ? -sum : sum;
+}
+
+// The values of a series without terms.
+SeriesValues noSeries() {
+  SeriesValues v;
+  for (std::size_t g = 0; g < kGridCount; ++g) store(v, g, 0);
+  return v;
 }
 
 // The sines and cosines of the indices `ks` at the places `u` (fractions of the side), row p
@@ -155,7 +174,10 @@ CaseWeights totalOfCases() {
 
 DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
                            const CaseWeights& weights, int terms)
-    : a_(plate.sideA), b_(plate.sideB), nu_(plate.poisson), terms_(std::max(terms, 0)) {
+    : a_(plate.sideA),
+      b_(plate.sideB),
+      nu_(plate.poisson),
+      terms_(std::clamp(terms, 0, kLongestSeries)) {
   // The cases that take part, and the steps of the indices all of them reach together.
   std::vector<LoadKind> kinds;
   int stepM = 2, stepN = 2;
@@ -167,16 +189,24 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
     if (steps.stepM == 1) stepM = 1;
     if (steps.stepN == 1) stepN = 1;
   }
-  ms_ = kinds.empty() ? std::vector<double>{} : indices(terms_, stepM);
-  ns_ = kinds.empty() ? std::vector<double>{} : indices(terms_, stepN);
+  if (kinds.empty()) return;
+  ms_ = indices(terms_, stepM);
+  ns_ = indices(terms_, stepN);
   const std::size_t M = ms_.size(), N = ns_.size();
 
   const double a = a_, b = b_, nu = nu_, D = plate.rigidity;
   const double pi = kTruePi, pi2 = pi * pi, pi4 = pi2 * pi2;
   for (auto& table : amplitude_) table.assign(M * N, 0);
-  alongX_.assign(M * N, 0);
-  alongY_.assign(M * N, 0);
-  corner_.assign(M * N, 0);
+  edgeAmplitude_[kEdgeX0].assign(N, 0);
+  edgeAmplitude_[kEdgeXa].assign(N, 0);
+  edgeAmplitude_[kEdgeY0].assign(M, 0);
+  edgeAmplitude_[kEdgeYb].assign(M, 0);
+  // (-1)^k, the cosine of k pi on the far edges.
+  const auto farCosine = [](double k) { return static_cast<long>(k) % 2 == 0 ? 1.0 : -1.0; };
+  // The integral of sin(k pi s / side) over the side: 2 side / (k pi) for odd k, 0 for even.
+  const auto sineIntegral = [pi](double k, double side) {
+    return static_cast<long>(k) % 2 == 1 ? 2 * side / (k * pi) : 0.0;
+  };
 
   for (std::size_t mi = 0; mi < M; ++mi) {
     const double m = ms_[mi];
@@ -195,64 +225,108 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
       const double X = mm + nn;
       const double Y = q / (X * X);
       const std::size_t at = mi * N + ni;
-      amplitude_[0][at] = -(mm + nu * nn) * Y / pi2;
-      amplitude_[1][at] = -(nu * mm + nn) * Y / pi2;
+      amplitude_[0][at] = (mm + nu * nn) * Y / pi2;
+      amplitude_[1][at] = (nu * mm + nn) * Y / pi2;
       amplitude_[2][at] = (1 - nu) * m * n * Y / (a * b * pi2);
-      amplitude_[3][at] = -m / (X * a) * q / pi;
-      amplitude_[4][at] = -n / (X * b) * q / pi;
-      amplitude_[5][at] = -Y / (D * pi4);
+      amplitude_[3][at] = m / (X * a) * q / pi;
+      amplitude_[4][at] = n / (X * b) * q / pi;
+      amplitude_[5][at] = Y / (D * pi4);
       amplitude_[6][at] = q;
-      alongX_[at] = q * m / (a * X) * (1 + (1 - nu) * nn / X) / pi;
-      alongY_[at] = q * n / (b * X) * (1 + (1 - nu) * mm / X) / pi;
-      corner_[at] = 2 * (1 - nu) * m * n * Y / (a * b * pi2);
-      // The integral of sin over a side is 2 side / (k pi) for odd k, 0 for even.
-      if (static_cast<long>(m) % 2 == 1 && static_cast<long>(n) % 2 == 1)
-        seriesLoad_ += q * (2 * a / (m * pi)) * (2 * b / (n * pi));
+      // The Kirchhoff reaction Qx - dMxy/dy on x = const, Qy - dMxy/dx on y = const (the
+      // design values' derivation); the support pushes against the load on x = 0 and y = 0 and
+      // the other way on the far edges, where the cosine is (-1)^k.
+      const double alongX = q * m / (a * X) * (1 + (1 - nu) * nn / X) / pi;
+      const double alongY = q * n / (b * X) * (1 + (1 - nu) * mm / X) / pi;
+      edgeAmplitude_[kEdgeX0][ni] += alongX;
+      edgeAmplitude_[kEdgeXa][ni] -= alongX * farCosine(m);
+      edgeAmplitude_[kEdgeY0][mi] += alongY;
+      edgeAmplitude_[kEdgeYb][mi] -= alongY * farCosine(n);
+      // The corner force is the jump of the twisting moment, 2 Mxy, held down at every corner
+      // of a uniformly loaded plate: its sign goes with the product of the corner's cosines.
+      const double corner = 2 * amplitude_[2][at];
+      corners_[0] += corner;
+      corners_[1] -= corner * farCosine(m);
+      corners_[2] -= corner * farCosine(n);
+      corners_[3] += corner * farCosine(m) * farCosine(n);
+      seriesLoad_ += q * sineIntegral(m, a) * sineIntegral(n, b);
     }
   }
+  for (std::size_t ni = 0; ni < N; ++ni)
+    edgeLoad_ +=
+        (edgeAmplitude_[kEdgeX0][ni] + edgeAmplitude_[kEdgeXa][ni]) * sineIntegral(ns_[ni], b);
+  for (std::size_t mi = 0; mi < M; ++mi)
+    edgeLoad_ +=
+        (edgeAmplitude_[kEdgeY0][mi] + edgeAmplitude_[kEdgeYb][mi]) * sineIntegral(ms_[mi], a);
 }
 
 std::vector<SeriesValues> DoubleSeries::onGrid(std::span<const double> xs,
                                                std::span<const double> ys, WorkerPool* pool) const {
+  std::vector<SeriesValues> out;
+  out.reserve(xs.size() * ys.size());
+  onGridInBands(xs, ys, pool,
+                [&out](std::size_t, std::size_t, std::span<const SeriesValues> values) {
+                  out.insert(out.end(), values.begin(), values.end());
+                });
+  return out;
+}
+
+void DoubleSeries::onGridInBands(std::span<const double> xs, std::span<const double> ys,
+                                 WorkerPool* pool, const GridBand& band) const {
   const std::size_t P = xs.size(), Q = ys.size(), M = ms_.size(), N = ns_.size();
-  std::vector<SeriesValues> out(P * Q);
-  if (M == 0 || N == 0 || P == 0 || Q == 0) return out;
+  if (P == 0) return;
+  if (M == 0 || N == 0 || Q == 0) {
+    const std::vector<SeriesValues> none(P * Q, noSeries());
+    band(0, P, none);
+    return;
+  }
 
   const std::vector<double> us = fractions(xs, a_), vs = fractions(ys, b_);
-  TrigTables tx{Matrix(P, M), Matrix(P, M)}, ty{Matrix(Q, N), Matrix(Q, N)};
+  const auto rowsOf = [](std::size_t count, std::size_t columns) {
+    return Matrix(static_cast<Eigen::Index>(count), static_cast<Eigen::Index>(columns));
+  };
+  TrigTables tx{rowsOf(P, M), rowsOf(P, M)}, ty{rowsOf(Q, N), rowsOf(Q, N)};
   inBlocks(P + Q, 16, pool, [&](std::size_t first, std::size_t last) {
     if (first < P) fillTrig(tx, us, ms_, first, std::min(last, P));
     if (last > P) fillTrig(ty, vs, ns_, std::max(first, P) - P, last - P);
   });
 
-  inBlocks(P, 8, pool, [&](std::size_t first, std::size_t last) {
-    const auto rows = static_cast<Eigen::Index>(last - first);
-    const auto from = static_cast<Eigen::Index>(first);
-    Matrix partial(rows, static_cast<Eigen::Index>(N));
-    Matrix block(rows, static_cast<Eigen::Index>(Q));
-    for (std::size_t g = 0; g < kGridCount; ++g) {
-      const ConstMatrixMap A(amplitude_[g].data(), static_cast<Eigen::Index>(M),
-                             static_cast<Eigen::Index>(N));
-      const Matrix& alongX = kSineAlongX[g] ? tx.sine : tx.cosine;
-      const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
-      partial.noalias() = alongX.middleRows(from, rows) * A;
-      block.noalias() = partial * alongY.transpose();
-      for (Eigen::Index i = 0; i < rows; ++i)
-        for (std::size_t j = 0; j < Q; ++j)
-          quantity(out[(first + static_cast<std::size_t>(i)) * Q + j], g) =
-              block(i, static_cast<Eigen::Index>(j));
-    }
-  });
-  return out;
+  // A band is a few blocks for each worker; a block is one product of its rows, large enough
+  // that packing the amplitudes costs little beside it.
+  const std::size_t workers = (pool != nullptr ? pool->capacity() : 0) + 1;
+  const std::size_t bandRows = std::max<std::size_t>(kBlockRows * workers, (P + 7) / 8);
+  std::vector<SeriesValues> values;
+  for (std::size_t bandFirst = 0; bandFirst < P; bandFirst += bandRows) {
+    const std::size_t bandLast = std::min(P, bandFirst + bandRows);
+    values.assign((bandLast - bandFirst) * Q, SeriesValues{});
+    inBlocks(bandLast - bandFirst, kBlockRows, pool, [&](std::size_t first, std::size_t last) {
+      const auto rows = static_cast<Eigen::Index>(last - first);
+      const auto from = static_cast<Eigen::Index>(bandFirst + first);
+      Matrix partial(rows, static_cast<Eigen::Index>(N));
+      Matrix block(rows, static_cast<Eigen::Index>(Q));
+      for (std::size_t g = 0; g < kGridCount; ++g) {
+        const ConstMatrixMap A(amplitude_[g].data(), static_cast<Eigen::Index>(M),
+                               static_cast<Eigen::Index>(N));
+        const Matrix& alongX = kSineAlongX[g] ? tx.sine : tx.cosine;
+        const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
+        partial.noalias() = alongX.middleRows(from, rows) * A;
+        block.noalias() = partial * alongY.transpose();
+        for (Eigen::Index i = 0; i < rows; ++i)
+          for (std::size_t j = 0; j < Q; ++j)
+            store(values[(first + static_cast<std::size_t>(i)) * Q + j], g,
+                  block(i, static_cast<Eigen::Index>(j)));
+      }
+    });
+    band(bandFirst, bandLast, values);
+  }
 }
 
 std::vector<SeriesValues> DoubleSeries::at(std::span<const PlatePoint> points,
                                            WorkerPool* pool) const {
   const std::size_t P = points.size(), M = ms_.size(), N = ns_.size();
-  std::vector<SeriesValues> out(P);
+  std::vector<SeriesValues> out(P, noSeries());
   if (M == 0 || N == 0 || P == 0) return out;
 
-  inBlocks(P, 8, pool, [&](std::size_t first, std::size_t last) {
+  inBlocks(P, kBlockRows, pool, [&](std::size_t first, std::size_t last) {
     const std::size_t rows = last - first;
     std::vector<double> us(rows), vs(rows);
     for (std::size_t p = 0; p < rows; ++p) {
@@ -260,17 +334,17 @@ std::vector<SeriesValues> DoubleSeries::at(std::span<const PlatePoint> points,
       vs[p] = points[first + p].y / b_;
     }
     const auto R = static_cast<Eigen::Index>(rows);
-    TrigTables tx{Matrix(R, M), Matrix(R, M)}, ty{Matrix(R, N), Matrix(R, N)};
+    const auto EM = static_cast<Eigen::Index>(M), EN = static_cast<Eigen::Index>(N);
+    TrigTables tx{Matrix(R, EM), Matrix(R, EM)}, ty{Matrix(R, EN), Matrix(R, EN)};
     fillTrig(tx, us, ms_, 0, rows);
     fillTrig(ty, vs, ns_, 0, rows);
-    Matrix partial(R, static_cast<Eigen::Index>(N));
+    Matrix partial(R, EN);
     for (std::size_t g = 0; g < kGridCount; ++g) {
-      const ConstMatrixMap A(amplitude_[g].data(), static_cast<Eigen::Index>(M),
-                             static_cast<Eigen::Index>(N));
+      const ConstMatrixMap A(amplitude_[g].data(), EM, EN);
       partial.noalias() = (kSineAlongX[g] ? tx.sine : tx.cosine) * A;
       const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
       for (Eigen::Index p = 0; p < R; ++p)
-        quantity(out[first + static_cast<std::size_t>(p)], g) = partial.row(p).dot(alongY.row(p));
+        store(out[first + static_cast<std::size_t>(p)], g, partial.row(p).dot(alongY.row(p)));
     }
   });
   return out;
@@ -279,57 +353,25 @@ std::vector<SeriesValues> DoubleSeries::at(std::span<const PlatePoint> points,
 std::vector<double> DoubleSeries::edgeReaction(EdgeIndex edge, std::span<const double> s,
                                                WorkerPool* pool) const {
   std::vector<double> out(s.size());
-  const std::size_t M = ms_.size(), N = ns_.size();
-  if (M == 0 || N == 0) return out;
+  if (ms_.empty() || ns_.empty()) return out;
   const bool alongY = edge == kEdgeX0 || edge == kEdgeXa;  // s is y on the edges x = const
-  const bool far = edge == kEdgeXa || edge == kEdgeYb;
-  // The edge's cosines are 1 on the near edge and (-1)^k on the far one.
-  const auto edgeCosine = [far](double k) {
-    return far && static_cast<long>(k) % 2 == 0 ? 1.0 : (far ? -1.0 : 1.0);
-  };
-  const ConstMatrixMap table(alongY ? alongX_.data() : alongY_.data(), static_cast<Eigen::Index>(M),
-                             static_cast<Eigen::Index>(N));
-  const std::vector<double>& across = alongY ? ms_ : ns_;  // summed over at the edge
-  const std::vector<double>& along = alongY ? ns_ : ms_;   // the sines along the edge
-  Eigen::VectorXd weights(static_cast<Eigen::Index>(across.size()));
-  for (std::size_t k = 0; k < across.size(); ++k)
-    weights(static_cast<Eigen::Index>(k)) = edgeCosine(across[k]);
-  const Eigen::VectorXd g =
-      alongY ? Eigen::VectorXd(table.transpose() * weights) : Eigen::VectorXd(table * weights);
+  const std::vector<double>& along = alongY ? ns_ : ms_;
+  const std::vector<double>& amplitude = edgeAmplitude_[edge];
   const double side = alongY ? b_ : a_;
-  const double sign = far ? -1 : 1;
   inBlocks(s.size(), 64, pool, [&](std::size_t first, std::size_t last) {
     for (std::size_t p = first; p < last; ++p) {
       const double u = s[p] / side;
       double sum = 0;
       for (std::size_t k = 0; k < along.size(); ++k)
-        sum += g(static_cast<Eigen::Index>(k)) * sineCosinePi(along[k], u).sine;
-      out[p] = sign * sum;
+        sum += amplitude[k] * sineCosinePi(along[k], u).sine;
+      out[p] = sum;
     }
   });
   return out;
 }
 
 std::array<double, 4> DoubleSeries::cornerForces() const {
-  std::array<double, 4> twist{};
-  const std::size_t N = ns_.size();
-  const auto farCosine = [](double k) { return static_cast<long>(k) % 2 == 0 ? 1.0 : -1.0; };
-  for (std::size_t mi = 0; mi < ms_.size(); ++mi) {
-    const double cosAa = farCosine(ms_[mi]);
-    for (std::size_t ni = 0; ni < N; ++ni) {
-      const double c = corner_[mi * N + ni];
-      const double cosBb = farCosine(ns_[ni]);
-      twist[0] += c;
-      twist[1] += c * cosAa;
-      twist[2] += c * cosBb;
-      twist[3] += c * cosAa * cosBb;
-    }
-  }
-  // Held down where the corner's two cosines agree in sign at the near corner, as at every
-  // corner of a uniformly loaded plate.
-  constexpr std::array<double, 4> kHeldDown = {1, -1, -1, 1};
-  for (std::size_t c = 0; c < 4; ++c) twist[c] *= kHeldDown[c];
-  return twist;
+  return corners_;
 }
 
 }  // namespace placas

@@ -8,6 +8,8 @@
 // docs/double.md says what it shares with the single-precision evaluation and what it does not.
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -47,25 +49,41 @@ class DoubleSeries {
   // On the tensor grid xs x ys; result[i * ys.size() + j] is (xs[i], ys[j]).
   std::vector<SeriesValues> onGrid(std::span<const double> xs, std::span<const double> ys,
                                    WorkerPool* pool = nullptr) const;
+  // The same in bands of xs: each band [first, last) is handed to `band` on the calling thread
+  // as soon as it is done, in order, its values [(i - first) * ys.size() + j], so that a caller
+  // can store it and show how far it has come meanwhile (and may throw to stop).
+  using GridBand = std::function<void(std::size_t first, std::size_t last,
+                                      std::span<const SeriesValues> values)>;
+  void onGridInBands(std::span<const double> xs, std::span<const double> ys, WorkerPool* pool,
+                     const GridBand& band) const;
   // The support reaction V (t/m, DesignValues' signs) at places s along an edge (y along x=0
   // and x=a, x along y=0 and y=b).
   std::vector<double> edgeReaction(EdgeIndex edge, std::span<const double> s,
                                    WorkerPool* pool = nullptr) const;
   // The corner forces R (t) in the order of cornerPlaces().
   std::array<double, 4> cornerForces() const;
-  // The load the truncated series carries (t): the integral of qf over the plate.
+  // Over the whole contour: the integral of V ds (t), and the load the truncated series
+  // carries (t), the integral of qf over the plate.
+  double edgeLoad() const { return edgeLoad_; }
   double seriesLoad() const { return seriesLoad_; }
+
+  // The longest series whose tables are made: beyond it they would take more than some 256 MB
+  // (the fields stop at 999 terms).
+  static constexpr int kLongestSeries = 2048;
 
  private:
   double a_ = 0, b_ = 0, nu_ = 0;
   int terms_ = 0;
   std::vector<double> ms_, ns_;  // the indices every included case reaches, ascending
   // Row-major tables, ms_.size() x ns_.size(): the seven quantities' amplitudes, every constant
-  // factor taken in, so that a value is the sum of amplitude times the quantity's two sines or
-  // cosines; then the edge reactions' (x = const: alongX, y = const: alongY) and the corners'.
+  // factor but the sign taken in, so that a value is the sum of amplitude times the quantity's
+  // two sines or cosines, negated for Mx, My, Qx, Qy and w.
   std::array<std::vector<double>, kGridCount> amplitude_;
-  std::vector<double> alongX_, alongY_, corner_;
-  double seriesLoad_ = 0;
+  // The edges' reactions summed over the index across the edge, the edge's cosines taken in
+  // (x = 0 and x = a by n, y = 0 and y = b by m); V is then one sine sum along the edge.
+  std::array<std::vector<double>, 4> edgeAmplitude_;
+  std::array<double, 4> corners_{};
+  double edgeLoad_ = 0, seriesLoad_ = 0;
 };
 
 // A grid coordinate in double: index * side / divisions, the place the grid evaluation means

@@ -300,6 +300,10 @@ TEST(DoubleSeries, ReactionsAndCornerForcesAreThoseOfTheDesignValues) {
     for (std::size_t c = 0; c < 4; ++c)
       EXPECT_NEAR(R[c], single.corners[c], 2e-6 * std::fabs(single.corners[0]) + 1e-9);
     EXPECT_NEAR(series.seriesLoad(), single.seriesLoad, 1e-6 * std::fabs(single.seriesLoad));
+    EXPECT_NEAR(series.edgeLoad(), single.edgeLoad, 1e-6 * std::fabs(single.edgeLoad));
+    // The supports carry what the truncated series loads the plate with, term by term.
+    EXPECT_NEAR(series.edgeLoad() - (R[0] + R[1] + R[2] + R[3]), series.seriesLoad(),
+                1e-12 * std::fabs(series.seriesLoad()));
   }
 }
 
