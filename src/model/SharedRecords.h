@@ -71,6 +71,10 @@ struct ResultGrids {
   }
 };
 
+// How the grids and the design values are evaluated: the series in single precision, as the
+// program defines it, or the same series in double (--doble), rounded to single where stored.
+enum class Precision { Single, Double };
+
 struct SharedRecords {
   PlateData plate;
   LoadTable loads;
@@ -78,6 +82,7 @@ struct SharedRecords {
   float activeCase = 0;  // numeric value of the last command key
   float gridX = 0;       // working coordinates of the current point
   float gridY = 0;
+  Precision precision = Precision::Single;  // for the whole run, as the command line asks
 };
 
 // The coordinate of grid index `index` along a side of length `side` cut into `divisions`, as the

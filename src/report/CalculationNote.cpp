@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/DesignValues.h"
+#include "analysis/DoubleEvaluation.h"
 #include "model/LoadKind.h"
 #include "platform/CodePage437.h"
 #include "platform/NumberText.h"
@@ -366,7 +367,7 @@ struct NoteResults {
 
 NoteResults noteResults(SharedRecords& records, const Pause& pause) {
   NoteResults results;
-  results.forces = supportForcesOfAllCases(records.plate, records.loads);
+  results.forces = supportForcesOfAllCases(records);
   results.lines = summaryLines(records, results.forces, pause);
   for (int k = 0; k < kCaseCount; ++k)
     if (caseIsWritten(records.loads, k)) results.written.push_back(k);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/DesignValues.h"
+#include "analysis/DoubleEvaluation.h"
 #include "platform/NumberText.h"
 #include "report/ReportFile.h"
 
@@ -40,7 +41,7 @@ struct DesignData {
 };
 
 DesignData designData(const SharedRecords& records) {
-  return {supportForcesOfAllCases(records.plate, records.loads)};
+  return {supportForcesOfAllCases(records)};
 }
 
 // Its lines come often: the writer's own pauses between pieces are enough.

@@ -3,6 +3,7 @@
 // clearing once the evaluation is done; with the evaluations as the command loop runs them,
 // drawing the bar as they go.
 
+#include "analysis/DoubleEvaluation.h"
 #include "analysis/SeriesEvaluation.h"
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
@@ -36,10 +37,11 @@ class ProgressBar final : public EvaluationProgress {
   ScreenDevice& screen;
 };
 
-// The evaluations with their bar on `screen`, which is expected in full-screen pixel view.
+// The evaluations with their bar on `screen`, which is expected in full-screen pixel view; the
+// first in the records' precision.
 inline void evaluateWithProgress(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool) {
   ProgressBar bar(screen);
-  solveActiveCase(records, pool, bar);
+  solveActiveCaseInPrecision(records, pool, bar);
 }
 inline void evaluateLiteralWithProgress(ScreenDevice& screen, SharedRecords& records) {
   ProgressBar bar(screen);

@@ -116,6 +116,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       options.note = true;
     } else if (word == "--excel") {
       options.excel = true;
+    } else if (word == "--doble") {
+      options.inDouble = true;
     } else if (word == "--fullscreen") {
       options.fullScreen = true;
     } else if (word == "--escala-entera") {
@@ -173,6 +175,10 @@ std::span<const OptionDescription> optionTable() {
        "with every report NAME.txt also write NAME.xlsx, a\n"
        "workbook of the data files, one sheet each, numbers\n"
        "as numbers, for any spreadsheet in any language\n"},
+      {"--doble", "",
+       "evaluate the series in double precision: the grids,\n"
+       "plots, report and data files from sums as exact as\n"
+       "double allows, rounded to single where stored\n"},
       {"--help", "", "show this text\n"},
       {"--version", "", "show the version\n"},
   };

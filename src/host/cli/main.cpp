@@ -210,8 +210,8 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     window = WebPresenter::open(why);
 #else
-    window =
-        WindowPresenter::open({options.scale, options.fullScreen, options.wholeScale}, why, notice);
+    window = WindowPresenter::open(
+        {options.scale, options.fullScreen, options.wholeScale, options.inDouble}, why, notice);
 #endif
     if (window == nullptr) return refuse(why);
     if (!notice.empty()) sayOnStandardError(notice);
@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
   try {
     ScreenDevice screen;
     SharedRecords records;
+    if (options.inDouble) records.precision = Precision::Double;
 #ifdef __EMSCRIPTEN__
     WorkerPool pool(window != nullptr ? WebPresenter::workersStarted() : 0);
 #else

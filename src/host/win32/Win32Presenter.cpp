@@ -196,9 +196,10 @@ std::unique_ptr<Win32Presenter> Win32Presenter::open(const WindowRequest& reques
   presenter->frame.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
   presenter->indices.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
   presenter->wholeScaleOnly = request.wholeScaleOnly;
-  presenter->window =
-      ::CreateWindowExW(0, kWindowClass, wideFromUtf8(kWindowTitle).c_str(), kWindowedStyle, left,
-                        top, outer.cx, outer.cy, nullptr, nullptr, instance, presenter.get());
+  presenter->notices.setUsualTitle(windowTitle(request.inDouble));
+  presenter->window = ::CreateWindowExW(
+      0, kWindowClass, wideFromUtf8(presenter->notices.usualTitle()).c_str(), kWindowedStyle, left,
+      top, outer.cx, outer.cy, nullptr, nullptr, instance, presenter.get());
   if (presenter->window == nullptr) {
     error = windowsFailure("cannot open a window");
     return nullptr;

@@ -29,6 +29,7 @@ struct WindowRequest {
   int scale = 0;  // window pixels per screen pixel; 0 for the largest size that fits the work area
   bool fullScreen = false;
   bool wholeScaleOnly = false;  // never scaled sharp between whole scales
+  bool inDouble = false;        // the run is in double precision, which the title says
 };
 
 // The key a key-down message gives for a virtual-key code: Enter, Esc, Backspace, Tab and the

@@ -8,8 +8,12 @@
 
 namespace placas {
 
+std::string windowTitle(bool inDouble) {
+  return inDouble ? std::string(kWindowTitle) + " (doble precisi\xC3\xB3n)" : kWindowTitle;
+}
+
 void TitleNotices::show(const std::string& notice, bool forAWhile) {
-  setTitle(std::string(kWindowTitle) + " - " + notice);
+  setTitle(usual + " - " + notice);
   if (forAWhile)
     restoredAt = Clock::now() + kShownFor;
   else
@@ -52,7 +56,7 @@ bool TitleNotices::closeAsked() {
 
 void TitleNotices::restoreWhenDue(Clock::time_point now) {
   if (!restoredAt || now < *restoredAt) return;
-  setTitle(kWindowTitle);
+  setTitle(usual);
   restoredAt.reset();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "host/files/FileWriting.h"
 
@@ -17,6 +18,10 @@ struct NumberedScreenshot;
 
 // The window's usual title, as it opens.
 inline constexpr char kWindowTitle[] = "Calculo de placas";
+
+// The usual title of a run: the program's name, and that the run is in double precision when it
+// is (--doble). UTF-8.
+std::string windowTitle(bool inDouble);
 
 class TitleNotices final : public SaveWatcher {
  public:
@@ -41,6 +46,10 @@ class TitleNotices final : public SaveWatcher {
   bool closeAsked();
   bool closeDue() const { return closeWaiting && beingSaved.empty(); }
 
+  // The title shown between notices; kWindowTitle until set. Set before the window opens.
+  void setUsualTitle(std::string title) { usual = std::move(title); }
+  const std::string& usualTitle() const { return usual; }
+
   // Puts the usual title back once a notice has been shown long enough; `now` for the tests.
   void restoreWhenDue(Clock::time_point now = Clock::now());
 
@@ -48,6 +57,7 @@ class TitleNotices final : public SaveWatcher {
   void show(const std::string& notice, bool forAWhile);
 
   std::function<void(const std::string&)> setTitle;
+  std::string usual = kWindowTitle;
   // When a notice gives way to the usual title again; none while the usual one is shown or a
   // file is being written.
   std::optional<Clock::time_point> restoredAt;

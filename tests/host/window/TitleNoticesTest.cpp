@@ -73,6 +73,21 @@ TEST(TitleNotices, ANoticeOfAFileDoneGivesWayToTheUsualTitleOnlyOnceItsTimeIsUp)
   EXPECT_EQ(record.titles.size(), count);
 }
 
+// A run in double precision says so in its usual title, before its notices and after them.
+TEST(TitleNotices, ARunInDoubleSaysSoBesideEveryNoticeAndAfter) {
+  EXPECT_EQ(windowTitle(false), kUsual);
+  const std::string inDouble = windowTitle(true);
+  EXPECT_EQ(inDouble, kUsual + " (doble precisi\xC3\xB3n)");
+  TitleRecord record;
+  record.notices.setUsualTitle(inDouble);
+  EXPECT_EQ(record.notices.usualTitle(), inDouble);
+  const auto start = TitleNotices::Clock::now();
+  record.notices.saved("prueba.txt", "/tmp/x");
+  EXPECT_EQ(record.last(), inDouble + " - saved prueba.txt in /tmp/x");
+  record.notices.restoreWhenDue(start + TitleNotices::kShownFor + std::chrono::seconds(1));
+  EXPECT_EQ(record.last(), inDouble);
+}
+
 TEST(TitleNotices, ASaveInProgressStaysInTheTitleUntilItEnds) {
   TitleRecord record;
   record.notices.saveStarted("prueba.txt");

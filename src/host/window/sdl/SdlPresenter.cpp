@@ -203,7 +203,9 @@ std::unique_ptr<SdlPresenter> SdlPresenter::open(const WindowRequest& request, s
   std::uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (request.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   presenter->wholeScaleOnly = request.wholeScaleOnly;
-  presenter->window = sdl->CreateWindow(kWindowTitle, place.x, place.y, place.w, place.h, flags);
+  presenter->notices.setUsualTitle(windowTitle(request.inDouble));
+  presenter->window = sdl->CreateWindow(presenter->notices.usualTitle().c_str(), place.x, place.y,
+                                        place.w, place.h, flags);
   if (presenter->window == nullptr) {
     error = sdlFailure(sdl, "cannot open a window") + refusal;
     return nullptr;

@@ -33,6 +33,7 @@ struct WindowRequest {
   int scale = 0;  // window pixels per screen pixel; 0 for the largest size that fits the display
   bool fullScreen = false;
   bool wholeScaleOnly = false;  // never scaled sharp between whole scales
+  bool inDouble = false;        // the run is in double precision, which the title says
 };
 
 // The largest whole scale at which a window fits an area of `width` x `height` (at least 1).
