@@ -19,6 +19,7 @@
 
 #include "app/Program.h"
 #include "host/keys/KeyScript.h"
+#include "platform/IndexedImage.h"
 #include "support/ChildProcess.h"
 #include "support/IndexedPngReading.h"
 #include "support/ProgramRunner.h"
@@ -470,6 +471,40 @@ TEST_F(BinaryRunTest, HelpThatCannotBeWrittenIsAWriteError) {
 
 // Every key read, from the script or the keyboard, is recorded as a script that gives the same
 // session again.
+// --doble: the program gives the files that the same keys give in double precision in-process,
+// and they are not the single-precision run's; the screen ends as the same plots drawn from them.
+TEST_F(BinaryRunTest, InDoubleTheFilesComeFromTheDoubleEvaluation) {
+  const std::string session = "I40{Enter}1{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}G{Enter}";
+  const fs::path keys = file("keys.txt", session);
+  const fs::path single = folder / "single", inDouble = folder / "double";
+  fs::create_directory(single);
+  fs::create_directory(inDouble);
+  RunIn how;
+  how.folder = single;
+  ASSERT_EQ(run({"--headless", "--csv", "--keys", keys.string()}, how).status, 0);
+  how.folder = inDouble;
+  const RunResult doubled = run(
+      {"--headless", "--csv", "--doble", "--keys", keys.string(), "--screenshot", "end.png"}, how);
+  ASSERT_EQ(doubled.status, 0) << doubled.err;
+
+  Options options;
+  options.csv = true;
+  options.inDouble = true;
+  const testing::ProgramRun inProcess =
+      testing::runProgramWithKeys(session, testing::ScriptEnd::Esc, options);
+  for (const std::string name : {"prueba.txt", "prueba.csv", "prueba-resumen.csv",
+                                 "prueba-reacciones.csv", "prueba-diseno.csv"}) {
+    SCOPED_TRACE(name);
+    const std::string written = testing::contentsOf(inDouble / name);
+    ASSERT_NE(written, "");
+    EXPECT_EQ(written, inProcess.files.at(name));
+    EXPECT_NE(written, testing::contentsOf(single / name));
+  }
+  const IndexedPngRead shot = readIndexedPng((inDouble / "end.png").string());
+  ASSERT_EQ(shot.error, "");
+  EXPECT_EQ(shot.image.indices, screenImage(*inProcess.screen).indices);
+}
+
 TEST_F(BinaryRunTest, ARecordedSessionReplaysToTheSameReport) {
   // Named keys, a brace (which the name field does not take), a letter of code page 437 (a key
   // that does nothing in the command loop) and a key the field editor ignores.

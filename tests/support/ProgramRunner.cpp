@@ -51,6 +51,7 @@ ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end, const O
   if (!parsed.error.empty()) throw std::invalid_argument("bad key script: " + parsed.error);
 
   ProgramRun run;
+  if (options.inDouble) run.records.precision = Precision::Double;
   for (const std::string& key : parsed.keys) run.screen->typeKey(key);
 
   ScratchFolder folder;
