@@ -26,6 +26,8 @@
   const withCsv = element('con-csv');
   const withNote = element('con-nota');
   const withWorkbook = element('con-excel');
+  const withDouble = element('con-doble');
+  const doubleShown = element('en-doble');
   const saveSession = element('descargar-sesion');
   const loadSession = element('cargar-sesion');
   const sessionFile = element('archivo-sesion');
@@ -81,6 +83,14 @@
   withWorkbook.checked = new URLSearchParams(location.search).get('excel') === '1';
   // "Píxeles enteros" likewise (--escala-entera, ?enteros=1).
   wholePixels.checked = new URLSearchParams(location.search).get('enteros') === '1';
+  // "Doble precisión" (--doble, ?doble=1) is asked at each evaluation and each report; the title
+  // and the heading say when it holds.
+  withDouble.checked = new URLSearchParams(location.search).get('doble') === '1';
+  function showPrecision() {
+    doubleShown.hidden = !withDouble.checked;
+    document.title = withDouble.checked ? 'Cálculo de placas (doble precisión)' : 'Cálculo de placas';
+  }
+  showPrecision();
 
   // The keys with a name of their own that the program takes; any single character is taken too.
   // Tab is not among them: the program does nothing with it, and it moves to the page's controls.
@@ -469,6 +479,7 @@
     dataFilesAsked() { return withCsv.checked; },
     noteAsked() { return withNote.checked; },
     workbookAsked() { return withWorkbook.checked; },
+    inDoubleAsked() { return withDouble.checked; },
     failed(message) {
       page.failures.push(message);
       failureShown = true;
@@ -583,12 +594,14 @@
     if (tab !== null) tab.setItem(CONTINUE, '1');
     location.reload();
   });
-  for (const [box, word] of [[withCsv, 'csv'], [withNote, 'nota'], [withWorkbook, 'excel']]) {
+  for (const [box, word] of [[withCsv, 'csv'], [withNote, 'nota'], [withWorkbook, 'excel'],
+                             [withDouble, 'doble']]) {
     box.addEventListener('change', () => {
       const address = new URL(location.href);
       if (box.checked) address.searchParams.set(word, '1');
       else address.searchParams.delete(word);
       history.replaceState(null, '', address);
+      showPrecision();
       focusCanvas();
     });
   }

@@ -85,7 +85,8 @@ void solveActiveCaseDouble(SharedRecords& records, WorkerPool& pool, EvaluationP
       progress.reached(indices[reached], plate.divisions);
   };
   if (!xs.empty()) {
-    const DoubleSeries series(plate, records.loads, singleCase(static_cast<int>(layer)), terms);
+    const DoubleSeries series(plate, records.loads, singleCase(static_cast<int>(layer)), terms,
+                              &pool);
     const auto k = static_cast<std::size_t>(layer);
     series.onGridInBands(
         xs, ys, &pool,

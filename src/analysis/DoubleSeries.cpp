@@ -43,33 +43,75 @@ std::vector<double> indices(int terms, int step) {
   return list;
 }
 
-// q_mn of one load kind, in double with the true pi, from the stored values as doubles.
-double coefficient(const PlateData& plate, const LoadTable& loads, LoadKind kind, double m,
-                   double n) {
+// q_mn of every load kind is a product f(m) g(n): the factors of one kind over the index lists,
+// 0 at the indices its steps skip, the intensity and the constants in f.
+struct SeparableCoefficient {
+  std::vector<double> alongM, alongN;
+};
+SeparableCoefficient separableCoefficient(const PlateData& plate, const LoadTable& loads,
+                                          LoadKind kind, const std::vector<double>& ms,
+                                          const std::vector<double>& ns) {
   const double a = plate.sideA, b = plate.sideB;
   const double load = loads.intensity[caseOf(kind)];
+  const double pi2 = kTruePi * kTruePi;
   const auto sine = [](double k, double p, double side) { return sineCosinePi(k, p / side).sine; };
   const auto halfSine = [](double k, double length, double side) {
     return sineCosinePi(k, length / (2 * side)).sine;
   };
-  const double pi2 = kTruePi * kTruePi;
-  switch (kind) {
-    case LoadKind::Repartida:
-      return 16 * load / (m * n * pi2);
-    case LoadKind::Rectangular:
-      return 16 * load * sine(m, loads.rectU, a) * sine(n, loads.rectV, b) *
-             halfSine(m, loads.rectC, a) * halfSine(n, loads.rectD, b) / (m * n * pi2);
-    case LoadKind::Lineal:
-      return 8 * load * sine(m, loads.lineU, a) * sine(n, loads.lineV, b) *
-             halfSine(m, loads.lineC, a) / (m * b * kTruePi);
-    case LoadKind::Puntual:
-      return 4 * load * sine(m, loads.pointU, a) * sine(n, loads.pointV, b) / (a * b);
-    case LoadKind::TriangularX:
-      return 8 * load * (static_cast<long>(m) % 2 == 1 ? 1 : -1) / (m * n * pi2);
-    case LoadKind::TriangularY:
-      return 8 * load * (static_cast<long>(n) % 2 == 1 ? 1 : -1) / (m * n * pi2);
+  const auto odd = [](double k) { return static_cast<long>(k) % 2 == 1; };
+  const SeriesSteps steps = seriesSteps(kind);
+  const auto reached = [](double k, float step) {
+    return (static_cast<long>(k) - 1) % static_cast<long>(step) == 0;
+  };
+  SeparableCoefficient c{std::vector<double>(ms.size()), std::vector<double>(ns.size())};
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    const double m = ms[i];
+    if (!reached(m, steps.stepM)) continue;
+    switch (kind) {
+      case LoadKind::Repartida:
+        c.alongM[i] = 16 * load / (m * pi2);
+        break;
+      case LoadKind::Rectangular:
+        c.alongM[i] = 16 * load * sine(m, loads.rectU, a) * halfSine(m, loads.rectC, a) / (m * pi2);
+        break;
+      case LoadKind::Lineal:
+        c.alongM[i] =
+            8 * load * sine(m, loads.lineU, a) * halfSine(m, loads.lineC, a) / (m * b * kTruePi);
+        break;
+      case LoadKind::Puntual:
+        c.alongM[i] = 4 * load * sine(m, loads.pointU, a) / (a * b);
+        break;
+      case LoadKind::TriangularX:
+        c.alongM[i] = 8 * load * (odd(m) ? 1 : -1) / (m * pi2);
+        break;
+      case LoadKind::TriangularY:
+        c.alongM[i] = 8 * load / (m * pi2);
+        break;
+    }
   }
-  return 0;
+  for (std::size_t j = 0; j < ns.size(); ++j) {
+    const double n = ns[j];
+    if (!reached(n, steps.stepN)) continue;
+    switch (kind) {
+      case LoadKind::Repartida:
+      case LoadKind::TriangularX:
+        c.alongN[j] = 1 / n;
+        break;
+      case LoadKind::Rectangular:
+        c.alongN[j] = sine(n, loads.rectV, b) * halfSine(n, loads.rectD, b) / n;
+        break;
+      case LoadKind::Lineal:
+        c.alongN[j] = sine(n, loads.lineV, b);
+        break;
+      case LoadKind::Puntual:
+        c.alongN[j] = sine(n, loads.pointV, b);
+        break;
+      case LoadKind::TriangularY:
+        c.alongN[j] = (odd(n) ? 1 : -1) / n;
+        break;
+    }
+  }
+  return c;
 }
 
 // The grid's quantities in the order of SeriesValues, and which factor each takes along x and
@@ -173,7 +215,7 @@ CaseWeights totalOfCases() {
 }
 
 DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
-                           const CaseWeights& weights, int terms)
+                           const CaseWeights& weights, int terms, WorkerPool* pool)
     : a_(plate.sideA),
       b_(plate.sideB),
       nu_(plate.poisson),
@@ -193,14 +235,19 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
   ms_ = indices(terms_, stepM);
   ns_ = indices(terms_, stepN);
   const std::size_t M = ms_.size(), N = ns_.size();
+  std::vector<SeparableCoefficient> coefficients;
+  for (const LoadKind kind : kinds) {
+    coefficients.push_back(separableCoefficient(plate, loads, kind, ms_, ns_));
+    for (double& f : coefficients.back().alongM) f *= weights[caseOf(kind)];
+  }
 
   const double a = a_, b = b_, nu = nu_, D = plate.rigidity;
   const double pi = kTruePi, pi2 = pi * pi, pi4 = pi2 * pi2;
   for (auto& table : amplitude_) table.assign(M * N, 0);
-  edgeAmplitude_[kEdgeX0].assign(N, 0);
-  edgeAmplitude_[kEdgeXa].assign(N, 0);
-  edgeAmplitude_[kEdgeY0].assign(M, 0);
-  edgeAmplitude_[kEdgeYb].assign(M, 0);
+  // The sums along the edges y = const and at the corners, by row of m, each row's own so that
+  // the rows can be worked apart.
+  std::vector<double> nearY(M), farY(M);
+  std::vector<std::array<double, 5>> rowSums(M);  // four corners, the series' load
   // (-1)^k, the cosine of k pi on the far edges.
   const auto farCosine = [](double k) { return static_cast<long>(k) % 2 == 0 ? 1.0 : -1.0; };
   // The integral of sin(k pi s / side) over the side: 2 side / (k pi) for odd k, 0 for even.
@@ -208,48 +255,71 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
     return static_cast<long>(k) % 2 == 1 ? 2 * side / (k * pi) : 0.0;
   };
 
-  for (std::size_t mi = 0; mi < M; ++mi) {
-    const double m = ms_[mi];
-    for (std::size_t ni = 0; ni < N; ++ni) {
-      const double n = ns_[ni];
-      double q = 0;
-      for (const LoadKind kind : kinds) {
-        const SeriesSteps steps = seriesSteps(kind);
-        // A case reaches only the indices of its own steps, which start at 1.
-        if ((static_cast<int>(m) - 1) % static_cast<int>(steps.stepM) != 0) continue;
-        if ((static_cast<int>(n) - 1) % static_cast<int>(steps.stepN) != 0) continue;
-        q += weights[caseOf(kind)] * coefficient(plate, loads, kind, m, n);
+  inBlocks(M, 8, pool, [&](std::size_t firstRow, std::size_t lastRow) {
+    for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
+      const double m = ms_[mi];
+      std::array<double, 5>& sums = rowSums[mi];
+      for (std::size_t ni = 0; ni < N; ++ni) {
+        const double n = ns_[ni];
+        double q = 0;
+        for (const SeparableCoefficient& c : coefficients) q += c.alongM[mi] * c.alongN[ni];
+        if (q == 0) continue;
+        const double mm = m * m / (a * a), nn = n * n / (b * b);
+        const double X = mm + nn;
+        const double Y = q / (X * X);
+        const std::size_t at = mi * N + ni;
+        amplitude_[0][at] = (mm + nu * nn) * Y / pi2;
+        amplitude_[1][at] = (nu * mm + nn) * Y / pi2;
+        amplitude_[2][at] = (1 - nu) * m * n * Y / (a * b * pi2);
+        amplitude_[3][at] = m / (X * a) * q / pi;
+        amplitude_[4][at] = n / (X * b) * q / pi;
+        amplitude_[5][at] = Y / (D * pi4);
+        amplitude_[6][at] = q;
+        // The Kirchhoff reaction Qx - dMxy/dy on x = const, Qy - dMxy/dx on y = const (the
+        // design values' derivation); the support pushes against the load on x = 0 and y = 0
+        // and the other way on the far edges, where the cosine is (-1)^k.
+        // (On x = const, summed by column below.)
+        const double alongY = q * n / (b * X) * (1 + (1 - nu) * mm / X) / pi;
+        nearY[mi] += alongY;
+        farY[mi] -= alongY * farCosine(n);
+        // The corner force is the jump of the twisting moment, 2 Mxy, held down at every
+        // corner of a uniformly loaded plate: its sign goes with the product of the corner's
+        // cosines.
+        const double corner = 2 * amplitude_[2][at];
+        sums[0] += corner;
+        sums[1] -= corner * farCosine(m);
+        sums[2] -= corner * farCosine(n);
+        sums[3] += corner * farCosine(m) * farCosine(n);
+        sums[4] += q * sineIntegral(m, a) * sineIntegral(n, b);
       }
-      if (q == 0) continue;
-      const double mm = m * m / (a * a), nn = n * n / (b * b);
-      const double X = mm + nn;
-      const double Y = q / (X * X);
-      const std::size_t at = mi * N + ni;
-      amplitude_[0][at] = (mm + nu * nn) * Y / pi2;
-      amplitude_[1][at] = (nu * mm + nn) * Y / pi2;
-      amplitude_[2][at] = (1 - nu) * m * n * Y / (a * b * pi2);
-      amplitude_[3][at] = m / (X * a) * q / pi;
-      amplitude_[4][at] = n / (X * b) * q / pi;
-      amplitude_[5][at] = Y / (D * pi4);
-      amplitude_[6][at] = q;
-      // The Kirchhoff reaction Qx - dMxy/dy on x = const, Qy - dMxy/dx on y = const (the
-      // design values' derivation); the support pushes against the load on x = 0 and y = 0 and
-      // the other way on the far edges, where the cosine is (-1)^k.
-      const double alongX = q * m / (a * X) * (1 + (1 - nu) * nn / X) / pi;
-      const double alongY = q * n / (b * X) * (1 + (1 - nu) * mm / X) / pi;
-      edgeAmplitude_[kEdgeX0][ni] += alongX;
-      edgeAmplitude_[kEdgeXa][ni] -= alongX * farCosine(m);
-      edgeAmplitude_[kEdgeY0][mi] += alongY;
-      edgeAmplitude_[kEdgeYb][mi] -= alongY * farCosine(n);
-      // The corner force is the jump of the twisting moment, 2 Mxy, held down at every corner
-      // of a uniformly loaded plate: its sign goes with the product of the corner's cosines.
-      const double corner = 2 * amplitude_[2][at];
-      corners_[0] += corner;
-      corners_[1] -= corner * farCosine(m);
-      corners_[2] -= corner * farCosine(n);
-      corners_[3] += corner * farCosine(m) * farCosine(n);
-      seriesLoad_ += q * sineIntegral(m, a) * sineIntegral(n, b);
     }
+  });
+
+  // The edges x = const by column of n, Qx's amplitude times 1 + (1 - nu) n^2 / (b^2 X); then
+  // the rows' sums in the order of m: the same sums whatever the blocks were.
+  edgeAmplitude_[kEdgeX0].assign(N, 0);
+  edgeAmplitude_[kEdgeXa].assign(N, 0);
+  inBlocks(N, 8, pool, [&](std::size_t firstColumn, std::size_t lastColumn) {
+    for (std::size_t ni = firstColumn; ni < lastColumn; ++ni) {
+      const double nn = ns_[ni] * ns_[ni] / (b * b);
+      double near = 0, far = 0;
+      for (std::size_t mi = 0; mi < M; ++mi) {
+        const double Qx = amplitude_[3][mi * N + ni];
+        if (Qx == 0) continue;
+        const double X = ms_[mi] * ms_[mi] / (a * a) + nn;
+        const double alongX = Qx * (1 + (1 - nu) * nn / X);
+        near += alongX;
+        far -= alongX * farCosine(ms_[mi]);
+      }
+      edgeAmplitude_[kEdgeX0][ni] = near;
+      edgeAmplitude_[kEdgeXa][ni] = far;
+    }
+  });
+  edgeAmplitude_[kEdgeY0] = nearY;
+  edgeAmplitude_[kEdgeYb] = farY;
+  for (std::size_t mi = 0; mi < M; ++mi) {
+    for (std::size_t c = 0; c < 4; ++c) corners_[c] += rowSums[mi][c];
+    seriesLoad_ += rowSums[mi][4];
   }
   for (std::size_t ni = 0; ni < N; ++ni)
     edgeLoad_ +=
@@ -293,12 +363,13 @@ void DoubleSeries::onGridInBands(std::span<const double> xs, std::span<const dou
   // A band is a few blocks for each worker; a block is one product of its rows, large enough
   // that packing the amplitudes costs little beside it.
   const std::size_t workers = (pool != nullptr ? pool->capacity() : 0) + 1;
-  const std::size_t bandRows = std::max<std::size_t>(kBlockRows * workers, (P + 7) / 8);
+  const std::size_t blockRows = std::clamp<std::size_t>(P / (2 * workers), 8, kBlockRows);
+  const std::size_t bandRows = std::max<std::size_t>(blockRows * workers, (P + 7) / 8);
   std::vector<SeriesValues> values;
   for (std::size_t bandFirst = 0; bandFirst < P; bandFirst += bandRows) {
     const std::size_t bandLast = std::min(P, bandFirst + bandRows);
     values.assign((bandLast - bandFirst) * Q, SeriesValues{});
-    inBlocks(bandLast - bandFirst, kBlockRows, pool, [&](std::size_t first, std::size_t last) {
+    inBlocks(bandLast - bandFirst, blockRows, pool, [&](std::size_t first, std::size_t last) {
       const auto rows = static_cast<Eigen::Index>(last - first);
       const auto from = static_cast<Eigen::Index>(bandFirst + first);
       Matrix partial(rows, static_cast<Eigen::Index>(N));

@@ -38,9 +38,9 @@ class DoubleSeries {
  public:
   // The series of the weighted cases with m and n up to `terms` (each case its own steps),
   // coefficients from the stored single values as doubles and pi as std::numbers::pi. A case of
-  // zero intensity or weight contributes nothing.
+  // zero intensity or weight contributes nothing. `pool` (may be null) shares out the tables.
   DoubleSeries(const PlateData& plate, const LoadTable& loads, const CaseWeights& weights,
-               int terms);
+               int terms, WorkerPool* pool = nullptr);
   int terms() const { return terms_; }
 
   // At scattered points; `pool` (may be null: calling thread) splits the work into blocks.

@@ -156,6 +156,12 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, Host& host) {
 
 void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, Host& host) {
   startUp(screen, records);
+  // A run started in double stays so; one in single follows the host from command to command.
+  const Precision started = records.precision;
+  const auto askPrecision = [&] {
+    records.precision = started == Precision::Double || host.inDoubleAsked() ? Precision::Double
+                                                                             : Precision::Single;
+  };
   IsoProjection projection;
   for (;;) {
     const std::string commandKey = upperCased(screen.waitKey());
@@ -163,9 +169,11 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
     const auto keyCode = static_cast<unsigned char>(commandKey[0]);
     if (commandKey == keys::kEscape) return;
     if (keyCode == 'G') {
+      askPrecision();
       saveReport(screen, records, host);
     } else if (keyCode >= '0' && keyCode <= '6') {
       enterLoadCase(screen, records);
+      askPrecision();
       evaluateWithProgress(screen, records, pool);
       showResults(screen, records, projection);
     } else if (keyCode >= 'A' && keyCode <= 'Z') {

@@ -70,6 +70,9 @@ class Host {
   virtual FileToSave workbookToSave(const std::filesystem::path& path, const std::string& name,
                                     std::vector<SheetToSave> sheets,
                                     const std::function<void()>& whileWriting) = 0;
+  // Whether the next evaluation, and the report after it, are to be in double precision though
+  // the run did not start so (--doble): asked at each, since a page's box can change at any time.
+  virtual bool inDoubleAsked() { return false; }
   // Each failure the screen shows (a report that could not be written), as the screen shows it.
   virtual void failureShown(const std::string& message) { (void)message; }
 };

@@ -16,6 +16,7 @@ EM_JS(void, offerFile, (const char* path), { Module.placasPage.offer(UTF8ToStrin
 EM_JS(int, pageAsksDataFiles, (), { return Module.placasPage.dataFilesAsked() ? 1 : 0; });
 EM_JS(int, pageAsksNote, (), { return Module.placasPage.noteAsked() ? 1 : 0; });
 EM_JS(int, pageAsksWorkbook, (), { return Module.placasPage.workbookAsked() ? 1 : 0; });
+EM_JS(int, pageAsksDouble, (), { return Module.placasPage.inDoubleAsked() ? 1 : 0; });
 
 EM_JS(void, tellFailure, (const char* message), { Module.placasPage.failed(UTF8ToString(message)); });
 // clang-format on
@@ -61,6 +62,10 @@ bool PageHost::noteAsked() {
 
 bool PageHost::workbookAsked() {
   return SystemHost::workbookAsked() || pageAsksWorkbook() != 0;
+}
+
+bool PageHost::inDoubleAsked() {
+  return pageAsksDouble() != 0;
 }
 
 void PageHost::failureShown(const std::string& message) {

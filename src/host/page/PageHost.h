@@ -2,7 +2,8 @@
 // The program run in a web page: files are written to the page's memory as on a disk, and each
 // one written is handed to the page, which offers it as a download; the page's box "Guardar
 // también los archivos CSV" says whether the data files are wanted, "Nota de cálculo" whether the
-// calculation note is, "Hoja de cálculo" whether the workbook is.
+// calculation note is, "Hoja de cálculo" whether the workbook is, "Doble precisión" whether
+// the evaluations are in double.
 //
 // The page's memory reads `..` from the name alone and lets anything be written anywhere, so each
 // save is checked first as a disk would: every folder on the name must exist, and the file must
@@ -29,6 +30,7 @@ class PageHost final : public SystemHost {
   bool dataFilesAsked() override;
   bool noteAsked() override;
   bool workbookAsked() override;
+  bool inDoubleAsked() override;
   // Said on the page too, under the screen.
   void failureShown(const std::string& message) override;
 
