@@ -5,12 +5,15 @@
 // is Chromium's: placas_evaluation_speed.js on one thread, as the page without isolation, and
 // placas_evaluation_speed_threads.js, as the isolated page.
 //
-//   node build-web/web/placas_evaluation_speed.js [divisions [threads [runs]]]
+//   node build-web/web/placas_evaluation_speed.js [divisions [threads [runs [doble]]]]
+//
+// With "doble" the run is in double precision (--doble), as the command loop makes it.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "../LoadedPlate.h"
@@ -21,11 +24,13 @@ int main(int argc, char** argv) {
   const int divisions = argc > 1 ? std::atoi(argv[1]) : 100;
   const auto threads = static_cast<unsigned>(argc > 2 ? std::atoi(argv[2]) : 1);
   const int runs = argc > 3 ? std::atoi(argv[3]) : 9;
-  if (divisions < 1 || threads < 1 || runs < 1) {
-    std::fputs("usage: placas_evaluation_speed.js [divisions [threads [runs]]]\n", stderr);
+  const bool inDouble = argc > 4 && std::string_view(argv[4]) == "doble";
+  if (divisions < 1 || threads < 1 || runs < 1 || (argc > 4 && !inDouble)) {
+    std::fputs("usage: placas_evaluation_speed.js [divisions [threads [runs [doble]]]]\n", stderr);
     return 2;
   }
   SharedRecords records = plateWithLoad(divisions, divisions, 2);
+  if (inDouble) records.precision = Precision::Double;
   ScreenDevice screen;
   screen.openScreen();
   WorkerPool pool(threads > 1 ? threads : 0);
@@ -33,7 +38,10 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    evaluateFastWithProgress(screen, records, pool, threads);
+    if (inDouble)
+      evaluateWithProgress(screen, records, pool);
+    else
+      evaluateFastWithProgress(screen, records, pool, threads);
     times.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
@@ -43,6 +51,7 @@ int main(int argc, char** argv) {
       "Rectangular %d/%d, %u thread(s) asked, %u in the pool, %s: %.1f ms (median of %d;"
       " fastest %.1f, slowest %.1f)\n",
       divisions, divisions, threads, std::max(pool.capacity(), 1u),
-      kernelName(chosenSeriesKernel()), times[times.size() / 2], runs, times.front(), times.back());
+      inDouble ? "double" : kernelName(chosenSeriesKernel()), times[times.size() / 2], runs,
+      times.front(), times.back());
   return 0;
 }

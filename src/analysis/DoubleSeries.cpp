@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 
+#include "analysis/DoubleProducts.h"
 #include "analysis/LoadCoefficients.h"
 #include "model/LoadKind.h"
 
@@ -360,33 +361,44 @@ void DoubleSeries::onGridInBands(std::span<const double> xs, std::span<const dou
     if (last > P) fillTrig(ty, vs, ns_, std::max(first, P) - P, last - P);
   });
 
-  // A band is a few blocks for each worker; a block is one product of its rows, large enough
-  // that packing the amplitudes costs little beside it.
-  const std::size_t workers = (pool != nullptr ? pool->capacity() : 0) + 1;
-  const std::size_t blockRows = std::clamp<std::size_t>(P / (2 * workers), 8, kBlockRows);
-  const std::size_t bandRows = std::max<std::size_t>(blockRows * workers, (P + 7) / 8);
+  // A band's work is one product for each quantity and block of rows: blocks large enough that
+  // packing the amplitudes costs little beside the product, and enough of them in a band to keep
+  // every worker busy.
+  const unsigned helpers = pool != nullptr ? pool->capacity() : 0;
+  const std::size_t workers = helpers + 1;
+  const std::size_t blockRows = std::clamp<std::size_t>(P * kGridCount / (3 * workers), 8, 64);
+  const std::size_t blocksPerBand = (3 * workers + kGridCount - 1) / kGridCount;
+  const std::size_t bandRows = std::max(blockRows * blocksPerBand, (P + 7) / 8);
   std::vector<SeriesValues> values;
   for (std::size_t bandFirst = 0; bandFirst < P; bandFirst += bandRows) {
     const std::size_t bandLast = std::min(P, bandFirst + bandRows);
+    const std::size_t blocks = (bandLast - bandFirst + blockRows - 1) / blockRows;
     values.assign((bandLast - bandFirst) * Q, SeriesValues{});
-    inBlocks(bandLast - bandFirst, blockRows, pool, [&](std::size_t first, std::size_t last) {
-      const auto rows = static_cast<Eigen::Index>(last - first);
-      const auto from = static_cast<Eigen::Index>(bandFirst + first);
-      Matrix partial(rows, static_cast<Eigen::Index>(N));
-      Matrix block(rows, static_cast<Eigen::Index>(Q));
-      for (std::size_t g = 0; g < kGridCount; ++g) {
-        const ConstMatrixMap A(amplitude_[g].data(), static_cast<Eigen::Index>(M),
-                               static_cast<Eigen::Index>(N));
-        const Matrix& alongX = kSineAlongX[g] ? tx.sine : tx.cosine;
-        const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
-        partial.noalias() = alongX.middleRows(from, rows) * A;
-        block.noalias() = partial * alongY.transpose();
-        for (Eigen::Index i = 0; i < rows; ++i)
-          for (std::size_t j = 0; j < Q; ++j)
-            store(values[(first + static_cast<std::size_t>(i)) * Q + j], g,
-                  block(i, static_cast<Eigen::Index>(j)));
-      }
-    });
+    const auto product = [&](std::size_t item) {
+      const std::size_t g = item % kGridCount;
+      const std::size_t first = (item / kGridCount) * blockRows;
+      const std::size_t rows = std::min(blockRows, bandLast - bandFirst - first);
+      const Matrix& alongX = kSineAlongX[g] ? tx.sine : tx.cosine;
+      const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
+      std::vector<double> block(rows * Q);
+      separableProduct({.x = alongX.data() + (bandFirst + first) * M,
+                        .rows = rows,
+                        .m = M,
+                        .a = amplitude_[g].data(),
+                        .n = N,
+                        .y = alongY.data(),
+                        .q = Q,
+                        .out = block.data()},
+                       kernel_);
+      for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t j = 0; j < Q; ++j) store(values[(first + i) * Q + j], g, block[i * Q + j]);
+    };
+    const std::size_t items = blocks * kGridCount;
+    if (helpers == 0) {
+      for (std::size_t item = 0; item < items; ++item) product(item);
+    } else {
+      pool->forEach(items, helpers, product);
+    }
     band(bandFirst, bandLast, values);
   }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/DesignValues.h"
+#include "analysis/DoubleProducts.h"
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
 
@@ -71,6 +72,12 @@ class DoubleSeries {
   // (the fields stop at 999 terms).
   static constexpr int kLongestSeries = 2048;
 
+  // The grid's products by the portable form alone, or by the one chosen for this processor
+  // (the default), which sum the same terms but may round their sums apart.
+  void usePortableProducts(bool portable) {
+    kernel_ = portable ? ProductKernel::Portable : chosenProductKernel();
+  }
+
  private:
   double a_ = 0, b_ = 0, nu_ = 0;
   int terms_ = 0;
@@ -84,6 +91,7 @@ class DoubleSeries {
   std::array<std::vector<double>, 4> edgeAmplitude_;
   std::array<double, 4> corners_{};
   double edgeLoad_ = 0, seriesLoad_ = 0;
+  ProductKernel kernel_ = chosenProductKernel();
 };
 
 // A grid coordinate in double: index * side / divisions, the place the grid evaluation means

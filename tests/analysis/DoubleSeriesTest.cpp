@@ -15,6 +15,7 @@
 
 #include "ClassicalPlate.h"
 #include "analysis/DesignValues.h"
+#include "analysis/DoubleProducts.h"
 #include "analysis/LoadCoefficients.h"
 #include "analysis/SeriesEvaluation.h"
 #include "model/SharedRecords.h"
@@ -271,6 +272,30 @@ TEST(DoubleSeries, PointsGridAndWeightedCasesAgree) {
   // No weight, or no load, is no series.
   const DoubleSeries none(plate, LoadTable{}, totalOfCases(), 31);
   for (const SeriesValues& v : none.at(points)) EXPECT_EQ(v.Mx, 0);
+}
+
+// The products compiled for AVX2 and FMA sum the same terms as the portable ones: the same
+// values to the rounding of their sums.
+TEST(DoubleSeries, EveryFormOfTheProductsGivesTheSameGrid) {
+  if (!productKernelAvailable(ProductKernel::Avx2)) GTEST_SKIP() << "no AVX2 and FMA here";
+  const PlateData plate = plateOf(5.3f, 3.7f, 57);
+  DoubleSeries series(plate, everyKindLoaded(), totalOfCases(), 57);
+  std::vector<double> xs, ys;
+  for (int i = 0; i <= 37; ++i) xs.push_back(exactGridCoordinate(i, plate.sideA, 37));
+  for (int j = 0; j <= 23; ++j) ys.push_back(exactGridCoordinate(j, plate.sideB, 23));
+  WorkerPool pool(3);
+  const std::vector<SeriesValues> chosen = series.onGrid(xs, ys, &pool);
+  series.usePortableProducts(true);
+  const std::vector<SeriesValues> portable = series.onGrid(xs, ys, &pool);
+  ASSERT_EQ(chosen.size(), portable.size());
+  for (std::size_t g = 0; g < kGridCount; ++g) {
+    SCOPED_TRACE(kNames[g]);
+    double largest = 0;
+    for (const SeriesValues& v : portable) largest = std::max(largest, std::fabs(valueOf(v, g)));
+    ASSERT_GT(largest, 0);
+    for (std::size_t p = 0; p < chosen.size(); ++p)
+      ASSERT_NEAR(valueOf(chosen[p], g), valueOf(portable[p], g), 1e-14 * largest) << p;
+  }
 }
 
 // The support reactions along every edge and the corner forces equal those of the design

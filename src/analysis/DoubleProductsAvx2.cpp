@@ -1,0 +1,21 @@
+// separableProduct for processors with AVX2 and FMA: the build compiles this file alone with
+// them (on x86-64), and Eigen's code here goes by another namespace name, so that none of it can
+// stand in, at link time, for the portable form's.
+#ifdef PLACAS_DOUBLE_AVX2
+
+#define Eigen placas_eigen_avx2
+#define productKernel productKernelAvx2
+#include "analysis/DoubleProductKernel.h"
+#undef productKernel
+
+namespace placas {
+
+void separableProductAvx2(const ProductOperands& operands);
+
+void separableProductAvx2(const ProductOperands& operands) {
+  productKernelAvx2::multiply(operands);
+}
+
+}  // namespace placas
+
+#endif
