@@ -18,8 +18,9 @@
 # lintian:  lintian --pedantic finds nothing but two spelling notes it cannot avoid;
 # desktop, metainfo, manual: `cmake --install` into a scratch prefix, then the desktop entry,
 #           the AppStream metadata and the manual page pass their validators; the entry's
-#           actions "Con archivos CSV", "Con nota de cálculo" and "Con hoja de cálculo", run
-#           headless with a key script, write the data files, the note and the workbook;
+#           actions "Con archivos CSV", "Con nota de cálculo", "Con hoja de cálculo" and "En
+#           doble precisión", run headless with a key script, write the data files, the note,
+#           the workbook and a report of the double evaluation;
 # run:      README's sequence in a build folder of its own: `scripts/run --build-only` (the
 #           build of scripts/run, which starts nothing), then `cmake --install` into a scratch
 #           prefix; every file the install lists is there, the same files as in the package,
@@ -363,8 +364,8 @@ case $mode in
     grep -qx 'Icon=placas' "$prefix/share/applications/placas.desktop" || fail "no Icon=placas"
     grep -qx 'Exec=placas' "$prefix/share/applications/placas.desktop" || fail "no Exec=placas"
     entry="$prefix/share/applications/placas.desktop"
-    grep -qx 'Actions=con-csv;con-nota;con-excel;' "$entry" ||
-      fail "no Actions=con-csv;con-nota;con-excel;"
+    grep -qx 'Actions=con-csv;con-nota;con-excel;en-doble;' "$entry" ||
+      fail "no Actions=con-csv;con-nota;con-excel;en-doble;"
     # The action's own lines: from its group's header to the next group.
     action=$(sed -n '/^\[Desktop Action con-csv\]$/,/^\[/p' "$entry")
     grep -qx 'Name=Con archivos CSV' <<<"$action" || fail "the action is not named Con archivos CSV"
@@ -410,6 +411,24 @@ case $mode in
       fail "the workbook's action's command wrote no workbook prueba.xlsx"
     [[ ! -e $scratch/workbook/prueba.csv && -s $scratch/workbook/prueba.txt ]] ||
       fail "the workbook's action's command did not write the report alone beside it"
+    # The action in double precision: its command writes the report from the double series,
+    # which is not the single-precision run's.
+    action=$(sed -n '/^\[Desktop Action en-doble\]$/,/^\[/p' "$entry")
+    grep -qx 'Name=En doble precisión' <<<"$action" || fail "the action is not named En doble precisión"
+    exec_line=$(sed -n 's/^Exec=//p' <<<"$action")
+    [[ $exec_line == "placas --doble" ]] || fail "the double action runs '$exec_line'"
+    read -r -a command <<<"$exec_line"
+    command[0]="$prefix/bin/${command[0]}"
+    mkdir -p "$scratch/double"
+    printf 'I40{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}G{Enter}' >"$scratch/double/keys.txt"
+    (cd "$scratch/double" && "${command[@]}" --headless --keys keys.txt) ||
+      fail "the double action's command ended with status $?"
+    cp "$scratch/double/prueba.txt" "$scratch/double/doble.txt" 2>/dev/null ||
+      fail "the double action's command wrote no prueba.txt"
+    (cd "$scratch/double" && "$prefix/bin/placas" --headless --keys keys.txt) ||
+      fail "the single-precision run ended with status $?"
+    ! cmp -s "$scratch/double/prueba.txt" "$scratch/double/doble.txt" ||
+      fail "the double action's report is the single-precision one"
     ;;
   metainfo)
     needs appstreamcli
