@@ -190,7 +190,8 @@ void registerAll() {
               programRun(state, run.precision, run.threads, loadCase, size.divisions, size.terms);
             });
         bench->Unit(benchmark::kMillisecond)->UseRealTime();
-        if (huge) bench->Iterations(3);
+        // The single-precision run of the largest grid lasts tens of seconds: once will do.
+        if (huge) bench->Iterations(run.precision == Precision::Single ? 1 : 3);
       }
     }
   }

@@ -174,12 +174,25 @@ void fillTrig(TrigTables& t, std::span<const double> us, const std::vector<doubl
   }
 }
 
+// Work of about this many multiply-adds is worth a worker: less, and waking it costs more than
+// it saves (and on a busy machine the slowest worker holds up the whole job).
+constexpr double kWorkPerHelper = 2e6;
+
+// How many of the pool's workers `work` multiply-adds are worth.
+unsigned helpersFor(WorkerPool* pool, double work) {
+  if (pool == nullptr) return 0;
+  const double worth = std::floor(work / kWorkPerHelper);
+  return static_cast<unsigned>(std::min<double>(pool->capacity(), worth));
+}
+
 // Splits `count` items into blocks of at least `smallest`, a few per worker so that uneven
-// blocks even out, and runs `task(first, last)` for each on the pool (or here).
+// blocks even out, and runs `task(first, last)` for each on the calling thread and the workers
+// that `work` (multiply-adds in all) is worth.
 template <typename Task>
-void inBlocks(std::size_t count, std::size_t smallest, WorkerPool* pool, const Task& task) {
+void inBlocks(std::size_t count, std::size_t smallest, WorkerPool* pool, double work,
+              const Task& task) {
   if (count == 0) return;
-  const unsigned helpers = pool != nullptr ? pool->capacity() : 0;
+  const unsigned helpers = helpersFor(pool, work);
   const std::size_t wanted = (static_cast<std::size_t>(helpers) + 1) * 4;
   const std::size_t size = std::max(smallest, (count + wanted - 1) / wanted);
   const std::size_t blocks = (count + size - 1) / size;
@@ -256,7 +269,9 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
     return static_cast<long>(k) % 2 == 1 ? 2 * side / (k * pi) : 0.0;
   };
 
-  inBlocks(M, 8, pool, [&](std::size_t firstRow, std::size_t lastRow) {
+  // A term's amplitudes take some thirty operations, a sine some twenty multiply-adds' time.
+  const double tableWork = 30.0 * static_cast<double>(M) * static_cast<double>(N);
+  inBlocks(M, 8, pool, tableWork, [&](std::size_t firstRow, std::size_t lastRow) {
     for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
       const double m = ms_[mi];
       std::array<double, 5>& sums = rowSums[mi];
@@ -300,7 +315,7 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
   // the rows' sums in the order of m: the same sums whatever the blocks were.
   edgeAmplitude_[kEdgeX0].assign(N, 0);
   edgeAmplitude_[kEdgeXa].assign(N, 0);
-  inBlocks(N, 8, pool, [&](std::size_t firstColumn, std::size_t lastColumn) {
+  inBlocks(N, 8, pool, tableWork / 3, [&](std::size_t firstColumn, std::size_t lastColumn) {
     for (std::size_t ni = firstColumn; ni < lastColumn; ++ni) {
       const double nn = ns_[ni] * ns_[ni] / (b * b);
       double near = 0, far = 0;
@@ -356,7 +371,8 @@ void DoubleSeries::onGridInBands(std::span<const double> xs, std::span<const dou
     return Matrix(static_cast<Eigen::Index>(count), static_cast<Eigen::Index>(columns));
   };
   TrigTables tx{rowsOf(P, M), rowsOf(P, M)}, ty{rowsOf(Q, N), rowsOf(Q, N)};
-  inBlocks(P + Q, 16, pool, [&](std::size_t first, std::size_t last) {
+  const double trigWork = 40.0 * static_cast<double>(P * M + Q * N);
+  inBlocks(P + Q, 16, pool, trigWork, [&](std::size_t first, std::size_t last) {
     if (first < P) fillTrig(tx, us, ms_, first, std::min(last, P));
     if (last > P) fillTrig(ty, vs, ns_, std::max(first, P) - P, last - P);
   });
@@ -364,7 +380,9 @@ void DoubleSeries::onGridInBands(std::span<const double> xs, std::span<const dou
   // A band's work is one product for each quantity and block of rows: blocks large enough that
   // packing the amplitudes costs little beside the product, and enough of them in a band to keep
   // every worker busy.
-  const unsigned helpers = pool != nullptr ? pool->capacity() : 0;
+  const double productWork = static_cast<double>(kGridCount) * static_cast<double>(P) *
+                             static_cast<double>(N) * static_cast<double>(M + Q);
+  const unsigned helpers = helpersFor(pool, productWork);
   const std::size_t workers = helpers + 1;
   const std::size_t blockRows = std::clamp<std::size_t>(P * kGridCount / (3 * workers), 8, 64);
   const std::size_t blocksPerBand = (3 * workers + kGridCount - 1) / kGridCount;
@@ -409,7 +427,9 @@ std::vector<SeriesValues> DoubleSeries::at(std::span<const PlatePoint> points,
   std::vector<SeriesValues> out(P, noSeries());
   if (M == 0 || N == 0 || P == 0) return out;
 
-  inBlocks(P, kBlockRows, pool, [&](std::size_t first, std::size_t last) {
+  const double pointWork = static_cast<double>(kGridCount + 4) * static_cast<double>(P) *
+                           static_cast<double>(M) * static_cast<double>(N);
+  inBlocks(P, kBlockRows, pool, pointWork, [&](std::size_t first, std::size_t last) {
     const std::size_t rows = last - first;
     std::vector<double> us(rows), vs(rows);
     for (std::size_t p = 0; p < rows; ++p) {
@@ -441,7 +461,8 @@ std::vector<double> DoubleSeries::edgeReaction(EdgeIndex edge, std::span<const d
   const std::vector<double>& along = alongY ? ns_ : ms_;
   const std::vector<double>& amplitude = edgeAmplitude_[edge];
   const double side = alongY ? b_ : a_;
-  inBlocks(s.size(), 64, pool, [&](std::size_t first, std::size_t last) {
+  const double edgeWork = 20.0 * static_cast<double>(s.size() * along.size());
+  inBlocks(s.size(), 64, pool, edgeWork, [&](std::size_t first, std::size_t last) {
     for (std::size_t p = first; p < last; ++p) {
       const double u = s[p] / side;
       double sum = 0;
