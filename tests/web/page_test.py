@@ -502,17 +502,25 @@ def options(page, native, work):
     faults = []
     # Each box on (from the address) does what its option does, byte for byte: "Guardar también
     # los archivos CSV" hands over the report and its four data files, "Nota de cálculo" the
-    # report and its note, "Hoja de cálculo" the report and its workbook.
+    # report and its note, "Hoja de cálculo" the report and its workbook, "Doble precisión" the
+    # report of the evaluation in double.
     for name, script, query, box, option, files in [
             ("csv files", "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Guniforme{Enter}{Esc}",
              "?csv=1", "con-csv", "--csv", 5),
             ("note", "1{Enter}Gnota{Enter}{Esc}", "?nota=1", "con-nota", "--nota", 2),
             ("workbook", "1{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}Glibro{Enter}{Esc}",
-             "?excel=1", "con-excel", "--excel", 2)]:
+             "?excel=1", "con-excel", "--excel", 2),
+            ("double", "I40{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}Gdoble{Enter}{Esc}",
+             "?doble=1", "con-doble", "--doble", 1)]:
         downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-downloads")
         page.open(downloads, query)
         if not page.js(f"return document.getElementById('{box}').checked"):
             faults.append(f"{name}: {query} left the box off")
+        # The page says when the run is in double, and only then.
+        in_double = page.js("return !document.getElementById('en-doble').hidden && "
+                            "document.title.includes('doble precisión')")
+        if in_double != (box == "con-doble"):
+            faults.append(f"{name}: the page says the run is in double: {in_double}")
         page.type(script_keys(script))
         page.wait(f"{name}: the program did not end", page.ended, 300)
         expected = native.run(name, script, [option])
