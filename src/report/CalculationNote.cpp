@@ -374,8 +374,9 @@ NoteResults noteResults(SharedRecords& records, const Pause& pause) {
   return results;
 }
 
-// The page's head and style, the title and the line that says what was calculated, when and how.
-std::string noteHead(const PlateData& plate, const std::string& date) {
+// The page's head and style, the title and the line that says what was calculated, when and how
+// (and in double precision, when the run was).
+std::string noteHead(const PlateData& plate, const std::string& date, Precision precision) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">";
   html += "<title>Nota de cálculo: " + nameText(plate.fileName) + "</title><style>";
   html += kStyle;
@@ -383,7 +384,10 @@ std::string noteHead(const PlateData& plate, const std::string& date) {
   html += "<h1>Nota de cálculo: placa rectangular apoyada en su contorno</h1>";
   html += "<p>Cálculo <b>" + nameText(plate.fileName) + "</b> · fecha " + escaped(date) +
           " · programa placas, versión " PLACAS_VERSION
-          " · serie doble de senos (solución de Navier) sobre una malla de puntos.</p>";
+          " · serie doble de senos (solución de Navier) sobre una malla de puntos";
+  if (precision == Precision::Double)
+    html += ", sumada en doble precisión (valores redondeados a simple al guardarlos)";
+  html += ".</p>";
   return html;
 }
 
@@ -641,7 +645,7 @@ void produceNote(SharedRecords& records, const std::string& date, const Emit& em
                  const Pause& pause) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
-  emit(noteHead(plate, date) + plateSection(plate) + loadsSection(plate, loads));
+  emit(noteHead(plate, date, records.precision) + plateSection(plate) + loadsSection(plate, loads));
   if (!anyLoad(loads)) {
     emit("<p>No hay resultados que mostrar.</p></body></html>\n");
     return;

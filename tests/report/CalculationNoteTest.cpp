@@ -24,7 +24,9 @@ class HandOverHost : public SystemHost {
  public:
   HandOverHost(bool dataFiles, bool note) : SystemHost(dataFiles, {}, note) {}
   void fileWritten(const std::string& path) override { handedOver.push_back(path); }
+  bool inDoubleAsked() override { return inDouble; }
   std::vector<std::string> handedOver;
+  bool inDouble = false;  // as a page's box "Doble precisión" asks
 };
 
 struct NoteRun {
@@ -32,13 +34,14 @@ struct NoteRun {
   std::string note, report;
 };
 
-NoteRun runWith(bool dataFiles, bool note, const std::string& keys) {
+NoteRun runWith(bool dataFiles, bool note, const std::string& keys, bool inDouble = false) {
   testing::ScratchFolder folder;
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   ScreenDevice screen;
   SharedRecords records;
   HandOverHost host(dataFiles, note);
+  host.inDouble = inDouble;
   for (std::string& key : parseKeyScript(keys).keys) screen.typeKey(std::move(key));
   runProgram(screen, records, host);
   std::filesystem::current_path(home);
@@ -59,6 +62,19 @@ TEST(CalculationNote, WrittenAfterTheDataFilesOnlyWhenAsked) {
       runWith(true, true, keys).handedOver,
       (std::vector<std::string>{"prueba.txt", "prueba.csv", "prueba-resumen.csv",
                                 "prueba-reacciones.csv", "prueba-diseno.csv", "prueba.html"}));
+}
+
+// A run in double precision says so where the note says how it was calculated; its numbers are
+// the double evaluation's, which a run in single precision does not give.
+TEST(CalculationNote, SaysWhenTheSeriesWasSummedInDouble) {
+  const std::string keys = "I40{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}G{Enter}";
+  const NoteRun single = runWith(false, true, keys);
+  const NoteRun inDouble = runWith(false, true, keys, true);
+  const std::string said = "sumada en doble precisión";
+  EXPECT_EQ(single.note.find(said), std::string::npos);
+  EXPECT_NE(inDouble.note.find("malla de puntos, " + said), std::string::npos);
+  EXPECT_NE(inDouble.report, single.report);
+  EXPECT_EQ(inDouble.report, runWith(false, false, keys, true).report);
 }
 
 TEST(CalculationNote, HoldsItsPartsAndNoScript) {
