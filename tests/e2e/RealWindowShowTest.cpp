@@ -102,8 +102,11 @@ class RealWindowShowTest : public ::testing::Test {
       ASSERT_TRUE(program->running()) << "the program ended (" << program->howItEnded()
                                       << ") before showing its window: " << programErrors();
       ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "no window shown";
+      // The title of a run in single or in double precision (its accent matched by any bytes:
+      // xdotool's expression reads bytes, not characters).
       const testing::XdotoolRun found =
-          display->xdotool({"search", "--onlyvisible", "--name", std::string("^") + kTitle + "$"});
+          display->xdotool({"search", "--onlyvisible", "--name",
+                            std::string("^") + kTitle + "( \\(doble precisi.+n\\))?$"});
       if (found.status == 0)
         window = std::stoul(found.out);
       else
@@ -627,6 +630,24 @@ TEST_F(RealWindowShowTest, TheTitleTellsWhereEachReportWent) {
   ASSERT_NO_FATAL_FAILURE(press("Return"));  // the message box
   ASSERT_NO_FATAL_FAILURE(endWithEsc(1));
   EXPECT_EQ(programErrors(), "placas: " + why + "\n");
+}
+
+// A run in double precision says so in its title, beside each notice and after it.
+TEST_F(RealWindowShowTest, ARunInDoubleSaysSoInItsTitle) {
+  ASSERT_NO_FATAL_FAILURE(startDisplay({1280, 1024}));
+  if (IsSkipped()) return;
+  ASSERT_NO_FATAL_FAILURE(startInWindow({"--scale", "1", "--doble"}, {"LANGUAGE=es"}));
+  const std::string inDouble = std::string(kTitle) + " (doble precisi\xC3\xB3n)";
+  ASSERT_NO_FATAL_FAILURE(expectTitle(inDouble));
+  ASSERT_NO_FATAL_FAILURE(type("1"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(type("G"));
+  ASSERT_NO_FATAL_FAILURE(press("Return"));
+  ASSERT_NO_FATAL_FAILURE(
+      expectTitle(inDouble + " - guardado prueba.txt en " + windowFolder().string()));
+  ASSERT_NO_FATAL_FAILURE(expectTitle(inDouble));
+  ASSERT_NO_FATAL_FAILURE(endWithEsc());
+  EXPECT_TRUE(fs::exists(windowFolder() / "prueba.txt"));
 }
 
 // Closed in the middle of a large report, the program finishes the report first (the title says
