@@ -221,14 +221,19 @@ DesignMoments designMoments(float Mx, float My, float Mxy) {
   out.angle = toSingle(degrees);
   if (out.angle <= -90) out.angle = 90;  // rounded onto the excluded end: the same direction
 
-  const double t = std::fabs(mxy);
-  const std::array<double, 2> bottom = woodArmerFace(-mx, -my, t, 1);
-  const std::array<double, 2> top = woodArmerFace(-mx, -my, t, -1);
-  out.MxInf = toSingle(bottom[0]);
-  out.MyInf = toSingle(bottom[1]);
-  out.MxSup = toSingle(top[0]);
-  out.MySup = toSingle(top[1]);
+  const std::array<double, 4> woodArmer = woodArmerMoments(mx, my, mxy);
+  out.MxInf = toSingle(woodArmer[0]);
+  out.MyInf = toSingle(woodArmer[1]);
+  out.MxSup = toSingle(woodArmer[2]);
+  out.MySup = toSingle(woodArmer[3]);
   return out;
+}
+
+std::array<double, 4> woodArmerMoments(double Mx, double My, double Mxy) {
+  const double t = std::fabs(Mxy);
+  const std::array<double, 2> bottom = woodArmerFace(-Mx, -My, t, 1);
+  const std::array<double, 2> top = woodArmerFace(-Mx, -My, t, -1);
+  return {bottom[0], bottom[1], top[0], top[1]};
 }
 
 }  // namespace placas

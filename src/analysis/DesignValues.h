@@ -73,4 +73,8 @@ struct DesignMoments {
 };
 DesignMoments designMoments(float Mx, float My, float Mxy);
 
+// The four Wood-Armer moments alone, in double and unrounded, in the order MxInf, MyInf, MxSup,
+// MySup: what designMoments rounds, for a design that combines fields in double.
+std::array<double, 4> woodArmerMoments(double Mx, double My, double Mxy);
+
 }  // namespace placas

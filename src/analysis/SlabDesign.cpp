@@ -1,0 +1,190 @@
+#include "analysis/SlabDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "analysis/DesignValues.h"
+#include "analysis/DoubleEvaluation.h"
+#include "model/LoadKind.h"
+
+namespace placas {
+
+std::vector<PlatePoint> gridNodes(const PlateData& plate) {
+  std::vector<PlatePoint> nodes;
+  const int divisions = static_cast<int>(std::nearbyint(plate.divisions));
+  if (divisions < 1) return nodes;
+  nodes.reserve(static_cast<std::size_t>(divisions + 1) * (divisions + 1));
+  for (int i = 0; i <= divisions; ++i)
+    for (int j = 0; j <= divisions; ++j)
+      nodes.push_back({exactGridCoordinate(i, plate.sideA, divisions),
+                       exactGridCoordinate(j, plate.sideB, divisions)});
+  return nodes;
+}
+
+SeriesValues combined(const std::array<const SeriesValues*, kCaseCount>& cases,
+                      const CaseWeights& weights) {
+  SeriesValues sum;
+  for (int k = 1; k < kCaseCount; ++k) {
+    if (cases[k] == nullptr || weights[k] == 0) continue;
+    const SeriesValues& v = *cases[k];
+    const double weight = weights[k];
+    sum.Mx += weight * v.Mx;
+    sum.My += weight * v.My;
+    sum.Mxy += weight * v.Mxy;
+    sum.Qx += weight * v.Qx;
+    sum.Qy += weight * v.Qy;
+    sum.w += weight * v.w;
+    sum.qf += weight * v.qf;
+  }
+  return sum;
+}
+
+namespace {
+
+// Each case's values at every place, from its own series; a case that takes no part has none.
+using CaseValues = std::array<std::vector<SeriesValues>, kCaseCount>;
+
+CaseValues valuesOfTheCases(const PlateData& plate, const LoadTable& loads,
+                            std::span<const PlatePoint> places, WorkerPool* pool) {
+  CaseValues values;
+  const int terms = wholeTerms(plate.terms);
+  for (int k = 1; k < kCaseCount; ++k) {
+    if (!takesPart(loads, k)) continue;
+    values[k] = DoubleSeries(plate, loads, singleCase(k), terms).at(places, pool);
+  }
+  return values;
+}
+
+std::array<const SeriesValues*, kCaseCount> at(const CaseValues& values, std::size_t place) {
+  std::array<const SeriesValues*, kCaseCount> cases{};
+  for (int k = 1; k < kCaseCount; ++k)
+    if (!values[k].empty()) cases[k] = &values[k][place];
+  return cases;
+}
+
+// The envelope of the four layers' moments at one place over the patterns, kN·m/m.
+std::array<double, 4> envelope(const std::array<const SeriesValues*, kCaseCount>& cases,
+                               const std::vector<LoadPattern>& patterns) {
+  std::array<double, 4> largest{};
+  for (const LoadPattern& pattern : patterns) {
+    const SeriesValues sum = combined(cases, pattern.weights);
+    const std::array<double, 4> woodArmer = woodArmerMoments(sum.Mx, sum.My, sum.Mxy);
+    for (std::size_t layer = 0; layer < 4; ++layer)
+      largest[layer] = std::max(largest[layer], woodArmer[layer] * kKilonewtonsPerTonne);
+  }
+  return largest;
+}
+
+// The steel of the proposal at a place: the base, and the added bars where they lie.
+double providedSteel(const LayerProposal& proposal, PlatePoint at) {
+  double area = proposal.base.area();
+  if (const std::optional<AddedBars>& added = proposal.added;
+      added && at.x >= added->x0 && at.x <= added->x1 && at.y >= added->y0 && at.y <= added->y1)
+    area += added->mesh.area();
+  return area;
+}
+
+}  // namespace
+
+SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const DesignProject& project,
+                      std::span<const PlatePoint> places, WorkerPool* pool) {
+  SlabDesign design;
+  const Materials& materials = project.materials;
+  design.strengths = designStrengths(project.code, materials);
+  const double h = plate.thickness;
+  for (const SteelLayer layer : kSteelLayers) {
+    const auto l = static_cast<std::size_t>(layer);
+    design.depth[l] = effectiveDepth(materials, h, layer);
+    design.minimum[l] = minimumSteel(materials, design.depth[l]);
+    design.spacingLimit[l] = largestSpacing(h, isMainDirection(plate, layer));
+  }
+
+  // The places asked, then the centre and each point load's place, for the checks.
+  std::vector<PlatePoint> evaluated(places.begin(), places.end());
+  const std::size_t centre = evaluated.size();
+  evaluated.push_back({plate.sideA / 2.0, plate.sideB / 2.0});
+  const int pointCase = caseOf(LoadKind::Puntual);
+  const bool pointLoad = takesPart(loads, pointCase);
+  const std::size_t underLoad = evaluated.size();
+  if (pointLoad) evaluated.push_back({loads.pointU, loads.pointV});
+
+  const CaseValues values = valuesOfTheCases(plate, loads, evaluated, pool);
+  const std::vector<LoadPattern> patterns = ultimatePatterns(loads, project);
+  design.patterns = patterns.size();
+  const CaseWeights quasiPermanent = quasiPermanentWeights(loads, project);
+
+  std::vector<DesignPlace> all(evaluated.size());
+  for (std::size_t p = 0; p < evaluated.size(); ++p) {
+    DesignPlace& place = all[p];
+    place.at = evaluated[p];
+    const auto cases = at(values, p);
+    place.moment = envelope(cases, patterns);
+    for (std::size_t l = 0; l < 4; ++l)
+      place.steel[l] = requiredSteel(place.moment[l], design.depth[l], design.strengths);
+    // The deflection is the size of w: the largest over the places, whichever way it goes.
+    const double w = std::fabs(combined(cases, quasiPermanent).w);
+    if (w > design.quasiPermanentDeflection) {
+      design.quasiPermanentDeflection = w;
+      design.quasiPermanentAt = place.at;
+    }
+  }
+
+  for (std::size_t p = 0; p < all.size(); ++p) {
+    bool thin = false;
+    for (std::size_t l = 0; l < 4; ++l) {
+      const SteelArea& steel = all[p].steel[l];
+      thin = thin || steel.tooThin();
+      if (steel.mu > design.largestMu) {
+        design.largestMu = steel.mu;
+        design.largestMuAt = all[p].at;
+        design.largestMuLayer = kSteelLayers[l];
+      }
+    }
+    if (thin) design.tooThin.push_back(all[p].at);
+  }
+
+  for (std::size_t l = 0; l < 4; ++l) {
+    std::vector<SteelSample> samples;
+    samples.reserve(all.size());
+    for (const DesignPlace& place : all)
+      samples.push_back({place.at.x, place.at.y, place.steel[l].area});
+    design.proposal[l] = proposeLayer(samples, design.minimum[l], design.spacingLimit[l]);
+  }
+
+  design.depthCheck = {design.largestMu, kLargestReducedMoment,
+                       design.largestMu <= kLargestReducedMoment};
+  design.deflection = deflectionCheck(design.quasiPermanentDeflection, project.deflection, plate);
+  design.thinPlate = thinPlateCheck(plate);
+  const SteelLayer shorter = plate.sideA <= plate.sideB ? SteelLayer::XBottom : SteelLayer::YBottom;
+  const auto s = static_cast<std::size_t>(shorter);
+  const SteelArea& centreSteel = all[centre].steel[s];
+  // Too thin at the centre: the ratio is past any the rule expects, and the check fails.
+  design.centreRatio = centreSteel.area ? *centreSteel.area / design.depth[s]
+                                        : std::numeric_limits<double>::infinity();
+  design.slenderness = slendernessCheck(std::min<double>(plate.sideA, plate.sideB), design.depth[s],
+                                        design.centreRatio, materials.fck);
+
+  if (pointLoad) {
+    PunchingResult punching;
+    punching.loadCase = pointCase;
+    punching.at = all[underLoad].at;
+    punching.force =
+        std::fabs(static_cast<double>(loads.intensity[pointCase])) * kKilonewtonsPerTonne;
+    punching.designForce = ultimateFactor(project, pointCase) * punching.force;
+    const auto x = static_cast<std::size_t>(SteelLayer::XBottom);
+    const auto y = static_cast<std::size_t>(SteelLayer::YBottom);
+    punching.depth = (design.depth[x] + design.depth[y]) / 2;
+    const double rhoX = providedSteel(design.proposal[x], punching.at) / design.depth[x];
+    const double rhoY = providedSteel(design.proposal[y], punching.at) / design.depth[y];
+    punching.check = punchingCheck(punching.designForce, project.punching.side, punching.depth,
+                                   rhoX, rhoY, project.code, materials);
+    design.punching.push_back(punching);
+  }
+
+  all.resize(places.size());
+  design.places = std::move(all);
+  return design;
+}
+
+}  // namespace placas
