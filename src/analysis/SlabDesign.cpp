@@ -45,13 +45,23 @@ namespace {
 // Each case's values at every place, from its own series; a case that takes no part has none.
 using CaseValues = std::array<std::vector<SeriesValues>, kCaseCount>;
 
+// The nodes on the grid, in one product per case; the other places one by one.
 CaseValues valuesOfTheCases(const PlateData& plate, const LoadTable& loads,
-                            std::span<const PlatePoint> places, WorkerPool* pool) {
+                            std::span<const PlatePoint> others, WorkerPool* pool) {
   CaseValues values;
   const int terms = wholeTerms(plate.terms);
+  const int divisions = static_cast<int>(std::nearbyint(plate.divisions));
+  std::vector<double> xs, ys;
+  for (int i = 0; divisions >= 1 && i <= divisions; ++i) {
+    xs.push_back(exactGridCoordinate(i, plate.sideA, divisions));
+    ys.push_back(exactGridCoordinate(i, plate.sideB, divisions));
+  }
   for (int k = 1; k < kCaseCount; ++k) {
     if (!takesPart(loads, k)) continue;
-    values[k] = DoubleSeries(plate, loads, singleCase(k), terms).at(places, pool);
+    const DoubleSeries series(plate, loads, singleCase(k), terms);
+    values[k] = series.onGrid(xs, ys, pool);
+    const std::vector<SeriesValues> more = series.at(others, pool);
+    values[k].insert(values[k].end(), more.begin(), more.end());
   }
   return values;
 }
@@ -88,7 +98,7 @@ double providedSteel(const LayerProposal& proposal, PlatePoint at) {
 }  // namespace
 
 SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const DesignProject& project,
-                      std::span<const PlatePoint> places, WorkerPool* pool) {
+                      std::span<const PlatePoint> extra, WorkerPool* pool) {
   SlabDesign design;
   const Materials& materials = project.materials;
   design.strengths = designStrengths(project.code, materials);
@@ -100,16 +110,20 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
     design.spacingLimit[l] = largestSpacing(h, isMainDirection(plate, layer));
   }
 
-  // The places asked, then the centre and each point load's place, for the checks.
-  std::vector<PlatePoint> evaluated(places.begin(), places.end());
-  const std::size_t centre = evaluated.size();
-  evaluated.push_back({plate.sideA / 2.0, plate.sideB / 2.0});
+  // The nodes, the extra places, then the centre and each point load's place, for the checks.
+  const std::vector<PlatePoint> nodes = gridNodes(plate);
+  std::vector<PlatePoint> others(extra.begin(), extra.end());
+  const std::size_t listed = nodes.size() + others.size();
+  const std::size_t centre = listed;
+  others.push_back({plate.sideA / 2.0, plate.sideB / 2.0});
   const int pointCase = caseOf(LoadKind::Puntual);
   const bool pointLoad = takesPart(loads, pointCase);
-  const std::size_t underLoad = evaluated.size();
-  if (pointLoad) evaluated.push_back({loads.pointU, loads.pointV});
+  const std::size_t underLoad = listed + 1;
+  if (pointLoad) others.push_back({loads.pointU, loads.pointV});
+  std::vector<PlatePoint> evaluated = nodes;
+  evaluated.insert(evaluated.end(), others.begin(), others.end());
 
-  const CaseValues values = valuesOfTheCases(plate, loads, evaluated, pool);
+  const CaseValues values = valuesOfTheCases(plate, loads, others, pool);
   const std::vector<LoadPattern> patterns = ultimatePatterns(loads, project);
   design.patterns = patterns.size();
   const CaseWeights quasiPermanent = quasiPermanentWeights(loads, project);
@@ -182,7 +196,7 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
     design.punching.push_back(punching);
   }
 
-  all.resize(places.size());
+  all.resize(listed);
   design.places = std::move(all);
   return design;
 }

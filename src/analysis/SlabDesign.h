@@ -37,7 +37,7 @@ struct PunchingResult {
 };
 
 struct SlabDesign {
-  std::vector<DesignPlace> places;  // in the order asked
+  std::vector<DesignPlace> places;  // the nodes, then the extra places
   std::size_t patterns = 0;         // ULS patterns enveloped
   DesignStrengths strengths;
   std::array<double, 4> depth{}, minimum{}, spacingLimit{};  // per layer: m, m²/m, m
@@ -62,10 +62,11 @@ struct SlabDesign {
 // The grid's nodes in grid order (i along x the outer), at i a / D and j b / D in double.
 std::vector<PlatePoint> gridNodes(const PlateData& plate);
 
-// The design at `places` (the grid's nodes, and any other place worth it: the true extremes).
-// The checks at the centre and under the point load are evaluated there too.
+// The design at the grid's nodes (gridNodes' order, summed on the grid: a cost of points times
+// terms), then at `extra` places (the true extremes), then no more: the checks at the centre and
+// under the point load are evaluated there too, but not listed.
 SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const DesignProject& project,
-                      std::span<const PlatePoint> places, WorkerPool* pool = nullptr);
+                      std::span<const PlatePoint> extra = {}, WorkerPool* pool = nullptr);
 
 // The moments of a weighted sum of cases at one place, from each case's values there (index k
 // the case k's; index 0 unused), in t·m/m as the series gives them.

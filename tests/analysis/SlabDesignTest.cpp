@@ -48,7 +48,7 @@ TEST(SlabDesign, EnvelopeIsThePointwiseLargestOfTheScaledLoads) {
   const Slab s = mixedSlab();
   const std::vector<PlatePoint> nodes = gridNodes(s.plate);
   ASSERT_EQ(nodes.size(), 49u);
-  const SlabDesign design = designSlab(s.plate, s.loads, s.project, nodes);
+  const SlabDesign design = designSlab(s.plate, s.loads, s.project);
   ASSERT_EQ(design.places.size(), nodes.size());
   EXPECT_EQ(design.patterns, 4u);
   // Each pattern as a plate of its own, its loads multiplied by the factors, summed as a Total.
@@ -82,6 +82,13 @@ TEST(SlabDesign, EnvelopeIsThePointwiseLargestOfTheScaledLoads) {
     const SteelArea steel = requiredSteel(middle.moment[l], design.depth[l], design.strengths);
     EXPECT_EQ(middle.steel[l].area, steel.area);
   }
+  // A place asked besides the nodes comes after them, summed point by point: at a node's place it
+  // is that node's.
+  const PlatePoint again[] = {nodes[10]};
+  const SlabDesign withExtra = designSlab(s.plate, s.loads, s.project, again);
+  ASSERT_EQ(withExtra.places.size(), nodes.size() + 1);
+  for (std::size_t l = 0; l < 4; ++l)
+    EXPECT_NEAR(withExtra.places.back().moment[l], design.places[10].moment[l], 1e-9 * largest);
   // Sagging at mid-span: the bottom bars work, the top ones do not.
   EXPECT_GT(middle.moment[0], 1);
   EXPECT_GT(middle.moment[1], 1);
@@ -92,7 +99,7 @@ TEST(SlabDesign, EnvelopeIsThePointwiseLargestOfTheScaledLoads) {
 TEST(SlabDesign, ChecksTakeTheirOwnCombination) {
   Slab s = mixedSlab();
   const std::vector<PlatePoint> nodes = gridNodes(s.plate);
-  const SlabDesign variable = designSlab(s.plate, s.loads, s.project, nodes);
+  const SlabDesign variable = designSlab(s.plate, s.loads, s.project);
   // Punching: the variable point load factored by 1.5, 3 t = 29.42 kN.
   ASSERT_EQ(variable.punching.size(), 1u);
   EXPECT_NEAR(variable.punching[0].force, 29.41995, 1e-5);
@@ -112,13 +119,13 @@ TEST(SlabDesign, ChecksTakeTheirOwnCombination) {
   EXPECT_NEAR(variable.deflection.value, variable.quasiPermanentDeflection * 3 * 1000, 1e-9);
   // Tagged permanent, the point load takes 1.35 and the deflection all of it.
   s.project.roles[4] = CaseRole::Permanent;
-  const SlabDesign permanent = designSlab(s.plate, s.loads, s.project, nodes);
+  const SlabDesign permanent = designSlab(s.plate, s.loads, s.project);
   EXPECT_NEAR(permanent.punching[0].designForce, 1.35 * 29.41995, 1e-5);
   EXPECT_EQ(permanent.patterns, 2u);
   EXPECT_GT(permanent.quasiPermanentDeflection, variable.quasiPermanentDeflection);
   // No point load, no punching check.
   s.loads.intensity[4] = 0;
-  EXPECT_TRUE(designSlab(s.plate, s.loads, s.project, nodes).punching.empty());
+  EXPECT_TRUE(designSlab(s.plate, s.loads, s.project).punching.empty());
 }
 
 TEST(SlabDesign, ASlabTooThinIsSaidWhereAndGetsNoArea) {
@@ -127,7 +134,7 @@ TEST(SlabDesign, ASlabTooThinIsSaidWhereAndGetsNoArea) {
   computeRigidity(s.plate);
   s.loads.intensity[1] = 2;
   const std::vector<PlatePoint> nodes = gridNodes(s.plate);
-  const SlabDesign design = designSlab(s.plate, s.loads, s.project, nodes);
+  const SlabDesign design = designSlab(s.plate, s.loads, s.project);
   EXPECT_FALSE(design.depthCheck.holds);
   EXPECT_GT(design.largestMu, kLargestReducedMoment);
   ASSERT_FALSE(design.tooThin.empty());
