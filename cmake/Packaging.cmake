@@ -40,6 +40,7 @@ install(FILES ${PLACAS_DIST_DIR}/placas.es.1 DESTINATION ${CMAKE_INSTALL_MANDIR}
         RENAME placas.1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guia.md
               ${CMAKE_SOURCE_DIR}/docs/usage.md ${CMAKE_SOURCE_DIR}/docs/font.md
+              ${CMAKE_SOURCE_DIR}/docs/proyecto.md ${CMAKE_SOURCE_DIR}/data/ejemplo-proyecto.toml
               ${CMAKE_SOURCE_DIR}/data/changelog
               ${PLACAS_DIST_DIR}/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

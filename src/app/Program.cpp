@@ -15,6 +15,7 @@
 #include "plot/ResultsPanel.h"
 #include "report/CalculationNote.h"
 #include "report/DataFiles.h"
+#include "report/DesignFiles.h"
 #include "report/ReportFile.h"
 #include "ui/FieldEditor.h"
 #include "ui/LoadCaseEntry.h"
@@ -126,6 +127,11 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   if (host.dataFilesAsked()) {
     files = dataFilesToSave(records, here, keepAlive);
     for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
+    if (const DesignProject* project = host.designProject()) {
+      for (FileToSave& file : designFilesToSave(records, *project, here))
+        files.push_back(std::move(file));
+      for (std::string& name : designFileNames(records.plate)) written.push_back(std::move(name));
+    }
   }
   if (host.workbookAsked()) {
     std::string name = workbookFileName(records.plate);

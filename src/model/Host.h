@@ -14,6 +14,8 @@
 
 namespace placas {
 
+struct DesignProject;
+
 // The screen shows a failure in lines of this many characters (its message box), and a host
 // keeps the message it returns from saveFile to kFailureLines of them.
 inline constexpr std::size_t kMessageWidth = 72;
@@ -73,6 +75,8 @@ class Host {
   // Whether the next evaluation, and the report after it, are to be in double precision though
   // the run did not start so (--doble): asked at each, since a page's box can change at any time.
   virtual bool inDoubleAsked() { return false; }
+  // The design's project (--proyecto), or none: with one, the data files include the design's.
+  virtual const DesignProject* designProject() { return nullptr; }
   // Each failure the screen shows (a report that could not be written), as the screen shows it.
   virtual void failureShown(const std::string& message) { (void)message; }
 };

@@ -23,12 +23,13 @@ std::string contentsOf(const fs::path& path) {
 }
 
 // Runs the binary headless in `folder` with the key script; returns its exit status.
-int runBinary(const fs::path& folder, const std::string& keys) {
+// `options` are added as they are written (the tests' own words, quoted where need be).
+int runBinary(const fs::path& folder, const std::string& keys, const std::string& options = "") {
   std::ofstream(folder / "keys.txt", std::ios::binary) << keys;
   const std::string command = "cd '" + folder.string() +
                               "' && '" PLACAS_BINARY
-                              "' --headless --keys keys.txt --screenshot end.png"
-                              " >out.txt 2>err.txt </dev/null";
+                              "' --headless --keys keys.txt --screenshot end.png " +
+                              options + " >out.txt 2>err.txt </dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -89,6 +90,47 @@ TEST(ReportSessionTest, BinaryWritesEveryReportAndSurvivesARefusedName) {
   EXPECT_EQ(run.files.size(), 3u) << "no temporary file is left behind";
   EXPECT_EQ(run.records.plate.fileName, "tercero");
   EXPECT_EQ(run.records.loads.intensity[0], 7) << "3 + 3 - 2 + 3 after the refused report";
+}
+
+// A project adds the design's two files to the data files, and only to them; a project that
+// cannot be used stops the run before anything is drawn or written.
+TEST(ReportSessionTest, AProjectAddsTheDesignFilesAndABadOneStopsTheRun) {
+  testing::ScratchFolder folder;
+  std::ofstream(folder.path() / "p.toml") << "[casos]\n2 = \"Q\"\n[materiales]\nfck = 30\n";
+  // 1 t/m2 over the plate, a variable 2 t/m2 rectangle; the report "losa".
+  const std::string keys =
+      "1{Del}1{Enter}2{Del}2{Enter}{Enter}{Enter}{Enter}{Enter}" + nameField("losa") + "{Esc}";
+  ASSERT_EQ(runBinary(folder.path(), keys, "--csv --proyecto p.toml"), 0)
+      << contentsOf(folder.path() / "err.txt");
+  const std::string steel = contentsOf(folder.path() / "losa-armado.csv");
+  const std::string checks = contentsOf(folder.path() / "losa-comprobaciones.csv");
+  EXPECT_EQ(
+      steel.rfind("x,y,m_x_inf,m_y_inf,m_x_sup,m_y_sup,As_x_inf,As_y_inf,As_x_sup,As_y_sup\r\n", 0),
+      0u);
+  // A row per node of the 8 x 8 grid, after the header.
+  std::size_t rows = 0;
+  for (std::size_t at = 0; (at = steel.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
+  EXPECT_EQ(rows, 1u + 81u);
+  EXPECT_EQ(checks.rfind("comprobacion,valor,limite,unidad,cumple\r\ncanto,", 0), 0u);
+  for (const char* row : {"\r\nflecha,", "\r\nesbeltez,", "\r\nesbeltez_placa,0.15,0.5,m,si\r\n"})
+    EXPECT_NE(checks.find(row), std::string::npos) << row;
+  EXPECT_TRUE(fs::exists(folder.path() / "losa.csv"));
+
+  // Without --csv the project writes nothing of its own.
+  testing::ScratchFolder plain;
+  std::ofstream(plain.path() / "p.toml") << "";
+  ASSERT_EQ(runBinary(plain.path(), keys, "--proyecto p.toml"), 0);
+  EXPECT_TRUE(fs::exists(plain.path() / "losa.txt"));
+  EXPECT_FALSE(fs::exists(plain.path() / "losa-armado.csv"));
+
+  // A bad project: status 2, one line naming its place, and nothing drawn or written.
+  testing::ScratchFolder bad;
+  std::ofstream(bad.path() / "p.toml") << "[materiales]\nfck = 95\n";
+  EXPECT_EQ(runBinary(bad.path(), keys, "--csv --proyecto p.toml"), 2);
+  EXPECT_EQ(contentsOf(bad.path() / "err.txt"),
+            "placas: p.toml:2:7: materiales.fck wants a number from 12 to 90, not 95\n");
+  EXPECT_FALSE(fs::exists(bad.path() / "end.png"));
+  EXPECT_FALSE(fs::exists(bad.path() / "losa.txt"));
 }
 
 }  // namespace

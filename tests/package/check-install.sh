@@ -48,6 +48,7 @@ installed_files() {
       "share/man/man1/placas.1$gz" "share/man/es/man1/placas.1$gz" \
       share/doc/placas/copyright "share/doc/placas/changelog$gz" share/doc/placas/README.md \
       share/doc/placas/guia.md share/doc/placas/guia.html share/doc/placas/usage.md share/doc/placas/font.md \
+      share/doc/placas/proyecto.md share/doc/placas/ejemplo-proyecto.toml \
       share/icons/hicolor/scalable/apps/placas.svg share/doc-base/placas-guia
     for size in 16 24 32 48 64 128 256 512; do
       echo "share/icons/hicolor/${size}x${size}/apps/placas.png"

@@ -116,6 +116,8 @@ OptionsResult parseOptions(const std::vector<std::string>& arguments) {
       options.note = true;
     } else if (word == "--excel") {
       options.excel = true;
+    } else if (word == "--proyecto") {
+      options.projectFile = value;
     } else if (word == "--doble") {
       options.inDouble = true;
     } else if (word == "--fullscreen") {
@@ -179,6 +181,11 @@ std::span<const OptionDescription> optionTable() {
        "evaluate the series in double precision: the grids,\n"
        "plots, report and data files from sums as exact as\n"
        "double allows, rounded to single where stored\n"},
+      {"--proyecto", "FILE",
+       "the design's project (TOML, docs/proyecto.md): with\n"
+       "--csv every report also gets NAME-armado.csv (the\n"
+       "steel of each layer, EN 1992-1-1) and\n"
+       "NAME-comprobaciones.csv (the checks)\n"},
       {"--help", "", "show this text\n"},
       {"--version", "", "show the version\n"},
   };

@@ -20,6 +20,7 @@ struct Options {
   bool csv = false;         // every report also gets its data files (<name>.csv, -resumen.csv, ...)
   bool note = false;        // every report also gets its calculation note (<name>.html)
   bool excel = false;       // every report also gets the workbook of its data files (<name>.xlsx)
+  std::string projectFile;  // "" for none, else the design's project (TOML)
   bool inDouble = false;    // the series evaluated in double precision (--doble)
   bool help = false;
   bool version = false;

@@ -28,6 +28,7 @@
 #include "host/headless/HeadlessPresenter.h"
 #include "host/keys/KeyRecorder.h"
 #include "host/keys/KeyScript.h"
+#include "host/project/ProjectFile.h"
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
 #include "platform/Presenter.h"
@@ -202,6 +203,18 @@ int main(int argc, char** argv) {
     return refuse(
         translated("--keys and --screenshot name the same file, %s", {options.screenshot}));
 
+  // A project that cannot be used stops the run before anything is drawn. Its limits that
+  // depend on the slab are checked against the thickness the program starts with.
+  std::optional<DesignProject> project;
+  if (!options.projectFile.empty()) {
+    const ProjectFileResult read =
+        readProjectFile(options.projectFile, PlateData{}.thickness, todayIso());
+    if (!read.read)
+      return refuse(describeProjectFault(
+          read.fault, [](std::string_view english) { return translated(english); }));
+    project = read.project;
+  }
+
   // Before the window: its library then leaves these signals to us.
   installInterruptCleanup();
   std::unique_ptr<WindowPresenter> window;
@@ -264,6 +277,7 @@ int main(int argc, char** argv) {
         if (const std::optional<FileIdentity> record = recorder->identity())
           host->keepFile(*record);
       if (scriptFile.has_value()) host->keepScript(*scriptFile);
+      if (project) host->setDesignProject(*project);
       runProgram(screen, records, pool, *host);
       if (recorder != nullptr) recorder->takeBackClosingEscape();
       // Keys read from the queue show nothing until the next wait: the last screen is shown

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "analysis/DesignProject.h"
 #include "host/files/SafeSave.h"
 #include "model/Host.h"
 
@@ -80,6 +82,8 @@ class SystemHost : public Host {
   FileToSave workbookToSave(const std::filesystem::path& path, const std::string& name,
                             std::vector<SheetToSave> sheets,
                             const std::function<void()>& whileWriting) override;
+  const DesignProject* designProject() override { return project ? &*project : nullptr; }
+  void setDesignProject(const DesignProject& design) { project = design; }
   void failureShown(const std::string& message) override;
 
   // A file no save may write over (the key record).
@@ -99,6 +103,7 @@ class SystemHost : public Host {
   bool dataFiles;
   bool note;
   bool workbook = false;
+  std::optional<DesignProject> project;
   std::function<void(const std::string&)> onFailure;
   SaveRules rules;
   SaveWatcher* watcher = nullptr;
