@@ -140,7 +140,7 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
     written.push_back(std::move(name));
   }
   if (host.noteAsked()) {
-    files.push_back(noteToSave(records, here, keepAlive));
+    files.push_back(noteToSave(records, here, keepAlive, host.designProject()));
     written.push_back(noteFileName(records.plate));
   }
   files.push_back(reportToSave(records, here));

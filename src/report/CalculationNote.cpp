@@ -14,11 +14,13 @@
 
 #include "analysis/DesignValues.h"
 #include "analysis/DoubleEvaluation.h"
+#include "analysis/SlabDesign.h"
 #include "model/LoadKind.h"
 #include "platform/CodePage437.h"
 #include "platform/NumberText.h"
 #include "report/ContourMap.h"
 #include "report/DataFiles.h"
+#include "report/DesignNote.h"
 #include "report/Html.h"
 #include "report/ReportFile.h"
 
@@ -375,11 +377,13 @@ NoteResults noteResults(SharedRecords& records, const Pause& pause) {
 }
 
 // The page's head and style, the title and the line that says what was calculated, when and how
-// (and in double precision, when the run was).
-std::string noteHead(const PlateData& plate, const std::string& date, Precision precision) {
+// (and in double precision, when the run was); `moreStyle` is what a design's note adds.
+std::string noteHead(const PlateData& plate, const std::string& date, Precision precision,
+                     const std::string& moreStyle = "") {
   std::string html = "<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">";
   html += "<title>Nota de cálculo: " + nameText(plate.fileName) + "</title><style>";
   html += kStyle;
+  html += moreStyle;
   html += "</style></head><body>";
   html += "<h1>Nota de cálculo: placa rectangular apoyada en su contorno</h1>";
   html += "<p>Cálculo <b>" + nameText(plate.fileName) + "</b> · fecha " + escaped(date) +
@@ -642,10 +646,17 @@ std::string signsSection() {
 // The note as its sections, each handed on when done; without a load, only the plate and the
 // empty list of loads.
 void produceNote(SharedRecords& records, const std::string& date, const Emit& emit,
-                 const Pause& pause) {
+                 const Pause& pause, const DesignProject* project) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
-  emit(noteHead(plate, date, records.precision) + plateSection(plate) + loadsSection(plate, loads));
+  // With a project the note is the design's: its governing values first, its sections after
+  // the analysis, which they rest on.
+  std::optional<SlabDesign> design;
+  if (project != nullptr && anyLoad(loads)) design = designSlab(plate, loads, *project);
+  emit(noteHead(plate, date, records.precision,
+                project != nullptr ? designNoteStyle(*project) : "") +
+       (design ? designSummarySection(*design, *project) : "") + plateSection(plate) +
+       loadsSection(plate, loads));
   if (!anyLoad(loads)) {
     emit("<p>No hay resultados que mostrar.</p></body></html>\n");
     return;
@@ -655,7 +666,9 @@ void produceNote(SharedRecords& records, const std::string& date, const Emit& em
   emit(reactionsSection(plate, results));
   emit(designSection(results) + deflectionSection(plate, results));
   mapsSection(records, emit, pause);
-  emit(balanceSection(plate, loads, results) + signsSection() + "</body></html>\n");
+  emit(balanceSection(plate, loads, results) + signsSection());
+  if (design) emit(designSections(*design, *project, plate, loads));
+  emit("</body></html>\n");
 }
 
 std::string today() {
@@ -672,20 +685,22 @@ std::string noteFileName(const PlateData& plate) {
   return plate.fileName + ".html";
 }
 
-std::string calculationNoteHtml(SharedRecords& records, const std::string& date) {
+std::string calculationNoteHtml(SharedRecords& records, const std::string& date,
+                                const DesignProject* project) {
   std::string text;
-  produceNote(records, date, [&text](std::string_view piece) { text += piece; }, {});
+  produceNote(
+      records, date, [&text](std::string_view piece) { text += piece; }, {}, project);
   return text;
 }
 
 FileToSave noteToSave(SharedRecords& records, const std::filesystem::path& directory,
-                      const std::function<void()>& whileWriting) {
+                      const std::function<void()>& whileWriting, const DesignProject* project) {
   const std::string name = noteFileName(records.plate);
-  return {
-      directory / name, name,
-      [&records, date = today(), whileWriting](const std::function<void(std::string_view)>& emit) {
-        produceNote(records, date, emit, whileWriting);
-      }};
+  return {directory / name, name,
+          [&records, date = today(), whileWriting,
+           project](const std::function<void(std::string_view)>& emit) {
+            produceNote(records, date, emit, whileWriting, project);
+          }};
 }
 
 std::string writeCalculationNote(SharedRecords& records, Host& host,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "analysis/DesignProject.h"
 #include "model/Host.h"
 #include "model/SharedRecords.h"
 
@@ -18,14 +19,16 @@ namespace placas {
 // The note's name: the report's name with ".html".
 std::string noteFileName(const PlateData& plate);
 
-// The whole note, dated `date` (as "2026-12-26").
-std::string calculationNoteHtml(SharedRecords& records, const std::string& date);
+// The whole note, dated `date` (as "2026-12-26"); with a project, the design's note.
+std::string calculationNoteHtml(SharedRecords& records, const std::string& date,
+                                const DesignProject* project = nullptr);
 
 // The note in `directory`, dated today (UTC), for the host's saveFiles, which writes it with the
 // report. `records` is read when it is written.
 FileToSave noteToSave(SharedRecords& records,
                       const std::filesystem::path& directory = std::filesystem::path("."),
-                      const std::function<void()>& whileWriting = {});
+                      const std::function<void()>& whileWriting = {},
+                      const DesignProject* project = nullptr);
 
 // Writes the note in `directory` through the host, dated today (UTC). Returns "" or the message
 // of the failure, as the report's.

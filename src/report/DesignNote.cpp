@@ -1,0 +1,315 @@
+#include "report/DesignNote.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/LoadCombinations.h"
+#include "report/Html.h"
+
+namespace placas {
+
+namespace {
+
+constexpr double kCm2PerM2 = 1e4;
+
+std::string yesNo(bool holds) {
+  return holds ? "<b>sí</b>" : "<b class=\"falla\">no</b>";
+}
+
+// A CSS string's contents: quotes, backslashes and line ends escaped, and "<" written as its code
+// so that no text of the project can close the style element.
+std::string cssString(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n' || c == '\r') {
+      out += ' ';
+    } else if (c == '<') {
+      out += "\\3C ";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// "Ø12 c/15": a bar in mm at a spacing in cm, with a decimal comma as drawings write it.
+std::string meshText(const BarMesh& mesh) {
+  std::string spacing = formatted("%.4g", mesh.spacing * 100);
+  for (char& c : spacing)
+    if (c == '.') c = ',';
+  return "Ø" + formatted("%.0f", mesh.diameter * 1000) + " c/" + spacing;
+}
+
+std::string place(PlatePoint at) {
+  return "(" + fourDigits(at.x) + ", " + fourDigits(at.y) + ")";
+}
+
+std::string layerTitle(SteelLayer layer) {
+  switch (layer) {
+    case SteelLayer::XBottom:
+      return "Inferior, barras según x";
+    case SteelLayer::YBottom:
+      return "Inferior, barras según y";
+    case SteelLayer::XTop:
+      return "Superior, barras según x";
+    case SteelLayer::YTop:
+      return "Superior, barras según y";
+  }
+  return "";
+}
+
+// Where a layer needs most steel, among the places listed.
+const DesignPlace* mostSteel(const SlabDesign& design, std::size_t layer) {
+  const DesignPlace* most = nullptr;
+  for (const DesignPlace& p : design.places)
+    if (p.steel[layer].area && (!most || *p.steel[layer].area > *most->steel[layer].area))
+      most = &p;
+  return most;
+}
+
+std::string proposalText(const LayerProposal& proposal) {
+  std::string text =
+      meshText(proposal.base) + " (" + fourDigits(proposal.base.area() * kCm2PerM2) + " cm²/m)";
+  if (proposal.added) {
+    const AddedBars& added = *proposal.added;
+    text += " + " + meshText(added.mesh) + " en x de " + fourDigits(added.x0) + " a " +
+            fourDigits(added.x1) + " m, y de " + fourDigits(added.y0) + " a " +
+            fourDigits(added.y1) + " m";
+  }
+  if (!proposal.coversAll) text += " — <b class=\"falla\">no basta: aumente el canto</b>";
+  return text;
+}
+
+struct CheckLine {
+  std::string name, value, limit;
+  bool holds;
+};
+
+std::vector<CheckLine> checkLines(const SlabDesign& design) {
+  std::vector<CheckLine> lines = {
+      {"Canto: μ máximo ≤ 0,2952", fourDigits(design.depthCheck.value),
+       fourDigits(design.depthCheck.limit), design.depthCheck.holds},
+      {"Flecha a largo plazo (mm)", fourDigits(design.deflection.value),
+       fourDigits(design.deflection.limit), design.deflection.holds},
+      {"Esbeltez L/d", fourDigits(design.slenderness.value), fourDigits(design.slenderness.limit),
+       design.slenderness.holds},
+  };
+  int number = 0;
+  for (const PunchingResult& p : design.punching)
+    lines.push_back({"Punzonamiento " + std::to_string(++number) + ": v_Ed ≤ v_Rd,c (MPa)",
+                     fourDigits(p.check.stress), fourDigits(p.check.resistance), p.check.holds()});
+  lines.push_back({"Placa delgada: h ≤ L/10 (m)", fourDigits(design.thinPlate.value),
+                   fourDigits(design.thinPlate.limit), design.thinPlate.holds});
+  return lines;
+}
+
+std::string projectLines(const ProjectInfo& info) {
+  std::string html = tableStart("bloque", {});
+  const auto row = [&](std::string_view name, const std::string& value) {
+    html += "<tr><th>" + std::string(name) + "</th><td>" + escaped(value) + "</td></tr>";
+  };
+  row("Obra", info.work);
+  row("Elemento", info.element);
+  row("Autor", info.author);
+  row("Revisión", info.revision);
+  row("Fecha", info.date);
+  return html + tableEnd();
+}
+
+std::string codeSection(const SlabDesign& design, const DesignProject& project) {
+  const DesignCode& code = project.code;
+  const Materials& m = project.materials;
+  std::string html =
+      "<h2>A. Proyecto, norma y materiales</h2>" + projectLines(project.info) +
+      "<p>Norma: EN 1992-1-1 con los valores de su anejo nacional dados en el proyecto.</p>" +
+      tableStart("bloque", {"", "valor"});
+  const auto row = [&](std::string_view name, const std::string& value) {
+    html += "<tr><th>" + std::string(name) + "</th>" + numberCell(value) + "</tr>";
+  };
+  row("γc", fourDigits(code.gammaC));
+  row("γs", fourDigits(code.gammaS));
+  row("αcc", fourDigits(code.alphaCC));
+  row("fck (MPa)", fourDigits(m.fck));
+  row("fyk (MPa)", fourDigits(m.fyk));
+  row("fcd = αcc·fck/γc (MPa)", fourDigits(design.strengths.fcd));
+  row("fyd = fyk/γs (MPa)", fourDigits(design.strengths.fyd));
+  row("Recubrimiento c (m)", fourDigits(m.cover));
+  row("Diámetro supuesto Ø (m)", fourDigits(m.barDiameter));
+  html += tableEnd();
+  html += "<p>Las barras según " + std::string(m.outer == OuterBars::AlongX ? "x" : "y") +
+          " van por fuera en las dos caras: d = h − c − Ø/2 para ellas y d − Ø para las "
+          "otras.</p>" +
+          tableStart("bloque", {"capa", "d (m)", "As,min (cm²/m)", "separación máx. (m)"});
+  for (const SteelLayer layer : kSteelLayers) {
+    const auto l = static_cast<std::size_t>(layer);
+    html += "<tr><td>" + layerTitle(layer) + "</td>" + numberCell(fourDigits(design.depth[l])) +
+            numberCell(fourDigits(design.minimum[l] * kCm2PerM2)) +
+            numberCell(fourDigits(design.spacingLimit[l])) + "</tr>";
+  }
+  html += tableEnd() +
+          "<p class=\"pie\">As,min = máx(0,26·fctm/fyk; 0,0013)·d; separación máxima mín(3h; "
+          "0,40 m) en la dirección principal (la del lado menor) y mín(3,5h; 0,45 m) en la "
+          "otra.</p>";
+  return html;
+}
+
+std::string combinationsSection(const LoadTable& loads, const DesignProject& project) {
+  std::string html = "<h2>B. Combinaciones</h2>" +
+                     tableStart("bloque", {"caso", "tipo", "intensidad (t)", "en kN"});
+  for (int k = 1; k < kCaseCount; ++k) {
+    if (!takesPart(loads, k)) continue;
+    const bool variable = project.roles[k] == CaseRole::Variable;
+    html += "<tr><td>" + std::to_string(k) + "</td><td>" +
+            (variable ? "Q, variable" : "G, permanente") + "</td>" +
+            numberCell(fourDigits(loads.intensity[k])) +
+            numberCell(fourDigits(loads.intensity[k] * kKilonewtonsPerTonne)) + "</tr>";
+  }
+  const CombinationFactors& f = project.factors;
+  const std::vector<LoadPattern> patterns = ultimatePatterns(loads, project);
+  html += tableEnd() + "<p>ELU: " + fourDigits(f.gammaG) + "·ΣG + " + fourDigits(f.gammaQ) +
+          "·Σ(Q presentes), en cada una de las " + std::to_string(patterns.size()) +
+          " combinaciones de las variables presentes o ausentes; la envolvente de cada capa en "
+          "cada punto es el mayor de sus momentos de Wood–Armer, calculados con el Mx, My y "
+          "Mxy de cada combinación. ELS casi permanente: ΣG + " +
+          fourDigits(f.psi2) +
+          "·ΣQ. Los esfuerzos se suman exactamente por linealidad y se "
+          "pasan de t a kN por 9,80665.</p>";
+  return html;
+}
+
+std::string proposalSection(const SlabDesign& design) {
+  std::string html = "<h2>C. Armado propuesto</h2>" +
+                     tableStart("bloque", {"capa", "máxima necesaria (cm²/m)", "en", "malla"});
+  for (const SteelLayer layer : kSteelLayers) {
+    const auto l = static_cast<std::size_t>(layer);
+    const DesignPlace* most = mostSteel(design, l);
+    html += "<tr><td>" + layerTitle(layer) + "</td>" +
+            numberCell(fourDigits(design.proposal[l].largestNeed * kCm2PerM2)) + "<td>" +
+            (most ? place(most->at) : "") + "</td><td>" + proposalText(design.proposal[l]) +
+            "</td></tr>";
+  }
+  html += tableEnd() +
+          "<p class=\"pie\">La malla base es la más ligera de barras de 8 a 20 mm a 10–30 cm que "
+          "cubre el mínimo y la separación; donde hace falta más, se añaden barras entre las de "
+          "la base en el rectángulo dado.</p>";
+  if (!design.tooThin.empty())
+    html +=
+        "<p class=\"aviso\">La losa es demasiado delgada para armarla solo a tracción "
+        "(μ > 0,2952) en " +
+        std::to_string(design.tooThin.size()) + " puntos, el primero en " +
+        place(design.tooThin.front()) + ": no se da armadura allí; aumente el canto.</p>";
+  return html;
+}
+
+std::string checksSection(const SlabDesign& design, const DesignProject& project,
+                          const PlateData& plate) {
+  const Materials& m = project.materials;
+  const double span = std::min<double>(plate.sideA, plate.sideB);
+  std::string html = "<h2>D. Comprobaciones</h2>";
+  html += "<h3>Canto</h3><p>μ = m_Ed / (d²·fcd) es como mucho " +
+          fourDigits(design.depthCheck.value) + ", en " + place(design.largestMuAt) + ", capa " +
+          layerTitle(design.largestMuLayer) + "; el límite para armar solo a tracción es " +
+          "0,8·0,45·(1 − 0,4·0,45) = 0,2952: " + yesNo(design.depthCheck.holds) + ".</p>";
+  html += "<h3>Flecha</h3><p>Combinación casi permanente: w_qp = " +
+          fourDigits(design.quasiPermanentDeflection * 1000) + " mm en " +
+          place(design.quasiPermanentAt) +
+          " (sección bruta sin fisurar). A largo plazo w_qp·(1 + φ) = " +
+          fourDigits(design.quasiPermanentDeflection * 1000) + "·(1 + " +
+          fourDigits(project.deflection.creep) + ") = " + fourDigits(design.deflection.value) +
+          " mm ≤ L/" + fourDigits(project.deflection.limit) + " = " + fourDigits(span * 1000) +
+          "/" + fourDigits(project.deflection.limit) + " = " + fourDigits(design.deflection.limit) +
+          " mm: " + yesNo(design.deflection.holds) + ".</p>";
+  const double root = std::sqrt(m.fck);
+  const double rho0 = 1e-3 * root;
+  const std::size_t s = plate.sideA <= plate.sideB ? 0 : 1;
+  html += "<h3>Esbeltez (EN 1992-1-1 7.4.2, K = 1)</h3><p>ρ₀ = 10⁻³·√fck = " + fourDigits(rho0) +
+          "; ρ, la cuantía necesaria en el centro en la dirección corta, = " +
+          fourDigits(design.centreRatio) + ". " +
+          (design.centreRatio <= rho0
+               ? "Como ρ ≤ ρ₀: L/d ≤ K·[11 + 1,5·√fck·ρ₀/ρ + 3,2·√fck·(ρ₀/ρ − 1)^1,5] = "
+               : "Como ρ > ρ₀: L/d ≤ K·[11 + 1,5·√fck·ρ₀/ρ] = ") +
+          fourDigits(design.slenderness.limit) + ". L/d = " + fourDigits(span) + "/" +
+          fourDigits(design.depth[s]) + " = " + fourDigits(design.slenderness.value) + ": " +
+          yesNo(design.slenderness.holds) + ".</p>";
+  int number = 0;
+  for (const PunchingResult& p : design.punching) {
+    const PunchingCheck& c = p.check;
+    html += "<h3>Punzonamiento " + std::to_string(++number) + " (EN 1992-1-1 6.4, β = 1)</h3>";
+    html +=
+        "<p>Carga puntual del caso " + std::to_string(p.loadCase) + " en " + place(p.at) +
+        ": P = " + fourDigits(p.force) + " kN, F = γ·P = " + fourDigits(p.designForce) +
+        " kN, por un área de " + fourDigits(project.punching.side) +
+        " m de lado. d = " + fourDigits(p.depth) +
+        " m (media de las dos capas inferiores); u₁ = 4·lado + 4π·d = " + fourDigits(c.perimeter) +
+        " m; k = 1 + √(200/d) ≤ 2 = " + fourDigits(c.k) +
+        "; ρ_l = √(ρ_lx·ρ_ly) ≤ 0,02 = " + fourDigits(c.rho) +
+        " (con la malla propuesta bajo la carga). v_Rd,c = máx(0,18/γc·k·(100·ρ_l·fck)^(1/3); "
+        "0,035·k^1,5·√fck) = " +
+        fourDigits(c.resistance) + " MPa; v_Ed = F/(u₁·d) = " + fourDigits(c.stress) +
+        " MPa: " + yesNo(c.holds()) + ".</p>";
+  }
+  html += "<h3>Placa delgada</h3><p>h = " + fourDigits(design.thinPlate.value) +
+          " m ≤ L/10 = " + fourDigits(design.thinPlate.limit) +
+          " m: " + yesNo(design.thinPlate.holds) + ".";
+  if (!design.thinPlate.holds)
+    html +=
+        " La placa es gruesa para la teoría de placas delgadas: su cortante la deforma, y "
+        "los momentos y las flechas de esta nota dejan de ser fiables. Calcúlela con una "
+        "teoría de placas gruesas o con elementos finitos.";
+  return html + "</p>";
+}
+
+}  // namespace
+
+std::string fourDigits(double value, double scale) {
+  if (!std::isfinite(value)) return value > 0 ? "∞" : (value < 0 ? "−∞" : "—");
+  if (value == 0 || (scale > 0 && std::fabs(value) < 1e-6 * scale)) return "0";
+  std::string text = formatted("%.4g", value);
+  // Four digits of a large value are written out, not as 2e+06.
+  if (text.find('e') != std::string::npos && std::fabs(value) >= 1) text = formatted("%.0f", value);
+  return text;
+}
+
+std::string designNoteStyle(const DesignProject& project) {
+  const ProjectInfo& info = project.info;
+  std::string head = info.work;
+  for (const std::string& part :
+       {info.element, info.revision.empty() ? std::string() : "rev. " + info.revision})
+    if (!part.empty()) head += (head.empty() ? "" : " · ") + part;
+  return "@page{@top-left{content:\"" + cssString(head) +
+         "\";font-size:8pt}@top-right{content:\"página \" counter(page) \" de \" "
+         "counter(pages);font-size:8pt}}.falla{color:#c0392b}";
+}
+
+std::string designSummarySection(const SlabDesign& design, const DesignProject& project) {
+  std::string html = "<h2>Resumen del armado</h2>" + projectLines(project.info) +
+                     tableStart("bloque", {"capa", "armadura máxima (cm²/m)", "en", "malla"});
+  for (const SteelLayer layer : kSteelLayers) {
+    const auto l = static_cast<std::size_t>(layer);
+    const DesignPlace* most = mostSteel(design, l);
+    html += "<tr><td>" + layerTitle(layer) + "</td>" +
+            numberCell(fourDigits(design.proposal[l].largestNeed * kCm2PerM2)) + "<td>" +
+            (most ? place(most->at) : "") + "</td><td>" + proposalText(design.proposal[l]) +
+            "</td></tr>";
+  }
+  html += tableEnd() + tableStart("bloque", {"comprobación", "valor", "límite", "cumple"});
+  for (const CheckLine& line : checkLines(design))
+    html += "<tr><td>" + line.name + "</td>" + numberCell(line.value) + numberCell(line.limit) +
+            "<td>" + yesNo(line.holds) + "</td></tr>";
+  html += tableEnd();
+  if (!design.tooThin.empty())
+    html += "<p class=\"aviso\">La losa es demasiado delgada para armarla solo a tracción en " +
+            std::to_string(design.tooThin.size()) + " puntos: aumente el canto.</p>";
+  return html;
+}
+
+std::string designSections(const SlabDesign& design, const DesignProject& project,
+                           const PlateData& plate, const LoadTable& loads) {
+  return codeSection(design, project) + combinationsSection(loads, project) +
+         proposalSection(design) + checksSection(design, project, plate);
+}
+
+}  // namespace placas
