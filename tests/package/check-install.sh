@@ -15,7 +15,7 @@
 #           another repository, and SOURCE_DATE_EPOCH;
 # dpkg:     installs the package with dpkg in a root of its own, starts it from its desktop
 #           entry's command without a display, purges it and finds nothing left;
-# lintian:  lintian --pedantic finds nothing but two spelling notes it cannot avoid;
+# lintian:  lintian --pedantic finds nothing but three spelling notes it cannot avoid;
 # desktop, metainfo, manual: `cmake --install` into a scratch prefix, then the desktop entry,
 #           the AppStream metadata and the manual page pass their validators; the entry's
 #           actions "Con archivos CSV", "Con nota de cálculo", "Con hoja de cálculo" and "En
@@ -349,9 +349,11 @@ case $mode in
     report=$(lintian --pedantic --tag-display-limit 0 -I "$deb" 2>&1 |
              grep -v 'running with root privileges' || true)
     echo "$report"
-    # All that may remain: the Spanish word "serie" of the screen's texts, and "wTH", bytes of
-    # the compiled-in font, which the spelling check takes for English.
+    # All that may remain: the Spanish words "serie" of the screen's texts and "Autor" of the
+    # design's note, and "wTH", bytes of the compiled-in font, which the spelling check takes for
+    # English.
     unexpected=$(grep -vxF -e 'I: placas: spelling-error-in-binary serie series [usr/bin/placas]' \
+                   -e 'I: placas: spelling-error-in-binary Autor Author [usr/bin/placas]' \
                    -e 'I: placas: spelling-error-in-binary wTH with [usr/bin/placas]' <<<"$report" |
                  grep -E '^[A-Z]: ' || true)
     [[ $hardened == ON ]] || unexpected=$(grep -v 'I: placas: hardening-' <<<"$unexpected" || true)
