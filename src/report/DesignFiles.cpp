@@ -1,6 +1,7 @@
 #include "report/DesignFiles.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,23 +27,56 @@ std::string checkRow(std::string_view name, const CheckResult& check, std::strin
 
 }  // namespace
 
+// printf's %g at the fewest digits that read back to `value`. Reading back holds for every count
+// past the fewest, so the count is searched by halves.
+std::string shortestGeneralBySearch(double value) {
+  char text[48];
+  int low = 1, high = 17;
+  while (low < high) {
+    const int digits = (low + high) / 2;
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value)
+      high = digits;
+    else
+      low = digits + 1;
+  }
+  std::snprintf(text, sizeof text, "%.*g", low, value);
+  return text;
+}
+
+// The library's shortest conversion, where there is one, counts the digits at once; printf then
+// writes them as the search does.
+std::string shortestGeneral(double value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  char text[48];
+  const char* end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  int digits = 0;
+  for (const char* at = text; at != end && *at != 'e'; ++at) digits += *at >= '0' && *at <= '9';
+  std::snprintf(text, sizeof text, "%.*g", digits, value);
+  return text;
+#else
+  return shortestGeneralBySearch(value);
+#endif
+}
+
 std::string shortestDouble(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
   // 0 and -0 alike are 0: a design value of no size has no sign.
   if (value == 0) return "0";
-  char text[48];
-  int digits = 1;
-  for (; digits < 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (std::strtod(text, nullptr) == value) break;
-  }
-  std::snprintf(text, sizeof text, "%.*g", digits, value);
-  // %g writes 20 as 2e+01 at one digit: ordinary sizes are written out in full.
+  std::string text = shortestGeneral(value);
+  // %g writes 20 as 2e+01 at one digit: ordinary sizes are written out in full, to as many
+  // digits.
   const double size = std::fabs(value);
-  if (size >= 1e-4 && size < 1e15 && std::string_view(text).find('e') != std::string_view::npos) {
+  const std::size_t exponent = text.find('e');
+  if (size >= 1e-4 && size < 1e15 && exponent != std::string::npos) {
+    int digits = 0;
+    for (std::size_t at = 0; at < exponent; ++at) digits += text[at] >= '0' && text[at] <= '9';
     const int whole = static_cast<int>(std::floor(std::log10(size))) + 1;
-    std::snprintf(text, sizeof text, "%.*f", std::max(0, digits - whole), value);
+    char fixed[48];
+    std::snprintf(fixed, sizeof fixed, "%.*f", std::max(0, digits - whole), value);
+    text = fixed;
   }
   return text;
 }

@@ -37,4 +37,10 @@ std::vector<FileToSave> designFilesToSave(const SharedRecords& records,
 // A double in the shortest form of printf's %g that reads back to it; 0 for -0 too.
 std::string shortestDouble(double value);
 
+// printf's %g at the fewest digits that read back to `value`, as the files write their numbers.
+std::string shortestGeneral(double value);
+// The same found by printf and strtod alone: what a
+// library without a shortest conversion (the browser's) writes, the same text as with one.
+std::string shortestGeneralBySearch(double value);
+
 }  // namespace placas

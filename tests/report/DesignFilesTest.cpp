@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -36,6 +37,27 @@ TEST(DesignFiles, NumbersInTheShortestFormThatReadsBack) {
   }
   EXPECT_EQ(shortestDouble(std::numeric_limits<double>::quiet_NaN()), "NaN");
   EXPECT_EQ(shortestDouble(-std::numeric_limits<double>::infinity()), "-Inf");
+}
+
+// Every build writes the same bytes: the search by printf, which the browser's library leaves as
+// the only way, gives the text the library's shortest conversion leads to, over values of every
+// size and of every digit count.
+TEST(DesignFiles, TheSearchForTheShortestAgreesWithTheLibrarys) {
+  unsigned seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFF;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double mantissa = 1 + next() / double(0x100000) + next() / 1e12;
+    const int exponent = static_cast<int>(next() % 60) - 30;
+    const double value = (i % 2 ? -1 : 1) * mantissa * std::pow(10.0, exponent);
+    const double rounded = std::round(value * 1000) / 1000;  // few digits too
+    for (const double v : {value, rounded}) {
+      if (v == 0) continue;
+      ASSERT_EQ(shortestGeneralBySearch(v), shortestGeneral(v)) << v;
+    }
+  }
 }
 
 TEST(DesignFiles, RowsOfASmallDesign) {
