@@ -95,6 +95,52 @@ double providedSteel(const LayerProposal& proposal, PlatePoint at) {
   return area;
 }
 
+// V along every edge and R at the corners of each case, then their envelopes over the patterns.
+void supportEnvelopes(const PlateData& plate, const LoadTable& loads,
+                      const std::vector<LoadPattern>& patterns, WorkerPool* pool,
+                      SlabDesign& design) {
+  const int terms = wholeTerms(plate.terms);
+  const int divisions = static_cast<int>(std::nearbyint(plate.divisions));
+  if (divisions < 1) return;
+  std::array<std::vector<double>, 4> places;
+  for (int i = 0; i <= divisions; ++i) {
+    places[kEdgeX0].push_back(exactGridCoordinate(i, plate.sideB, divisions));
+    places[kEdgeY0].push_back(exactGridCoordinate(i, plate.sideA, divisions));
+  }
+  places[kEdgeXa] = places[kEdgeX0];
+  places[kEdgeYb] = places[kEdgeY0];
+  std::array<std::array<std::vector<double>, 4>, kCaseCount> edges;
+  std::array<std::array<double, 4>, kCaseCount> corners{};
+  for (int k = 1; k < kCaseCount; ++k) {
+    if (!takesPart(loads, k)) continue;
+    const DoubleSeries series(plate, loads, singleCase(k), terms);
+    for (int e = 0; e < 4; ++e)
+      edges[k][e] = series.edgeReaction(static_cast<EdgeIndex>(e), places[e], pool);
+    corners[k] = series.cornerForces();
+  }
+  for (int e = 0; e < 4; ++e) {
+    design.edges[e].resize(places[e].size());
+    for (std::size_t p = 0; p < places[e].size(); ++p) {
+      EdgeEnvelope& envelope = design.edges[e][p];
+      envelope.s = places[e][p];
+      for (const LoadPattern& pattern : patterns) {
+        double V = 0;
+        for (int k = 1; k < kCaseCount; ++k)
+          if (!edges[k][e].empty()) V += pattern.weights[k] * edges[k][e][p];
+        V *= kKilonewtonsPerTonne;
+        envelope.largest = std::max(envelope.largest, V);
+        envelope.least = std::min(envelope.least, V);
+      }
+    }
+  }
+  for (int c = 0; c < 4; ++c)
+    for (const LoadPattern& pattern : patterns) {
+      double R = 0;
+      for (int k = 1; k < kCaseCount; ++k) R += pattern.weights[k] * corners[k][c];
+      design.corners[c] = std::max(design.corners[c], R * kKilonewtonsPerTonne);
+    }
+}
+
 }  // namespace
 
 SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const DesignProject& project,
@@ -126,6 +172,7 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
   const CaseValues values = valuesOfTheCases(plate, loads, others, pool);
   const std::vector<LoadPattern> patterns = ultimatePatterns(loads, project);
   design.patterns = patterns.size();
+  supportEnvelopes(plate, loads, patterns, pool, design);
   const CaseWeights quasiPermanent = quasiPermanentWeights(loads, project);
 
   std::vector<DesignPlace> all(evaluated.size());

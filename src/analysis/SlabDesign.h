@@ -36,9 +36,20 @@ struct PunchingResult {
   PunchingCheck check;
 };
 
+// The envelope of the support reaction at one place of an edge over the ULS patterns, kN/m: the
+// largest push of the support against the load and the largest pull (negative, or 0).
+struct EdgeEnvelope {
+  double s = 0;  // y along x = 0 and x = a, x along y = 0 and y = b
+  double largest = 0, least = 0;
+};
+
 struct SlabDesign {
   std::vector<DesignPlace> places;  // the nodes, then the extra places
-  std::size_t patterns = 0;         // ULS patterns enveloped
+  // V at the grid's points of each edge (kEdgeNames' order) and R at each corner (cornerPlaces'
+  // order, kN, the largest hold-down force), over the ULS patterns.
+  std::array<std::vector<EdgeEnvelope>, 4> edges;
+  std::array<double, 4> corners{};
+  std::size_t patterns = 0;  // ULS patterns enveloped
   DesignStrengths strengths;
   std::array<double, 4> depth{}, minimum{}, spacingLimit{};  // per layer: m, m²/m, m
   std::array<LayerProposal, 4> proposal;

@@ -1,5 +1,6 @@
 #include "report/DesignNote.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -180,8 +181,44 @@ std::string combinationsSection(const LoadTable& loads, const DesignProject& pro
   return html;
 }
 
+std::string envelopesSection(const SlabDesign& design) {
+  std::string html =
+      "<h2>C. Envolventes ELU</h2><p>Los momentos de Wood–Armer de cada capa, el cortante de "
+      "apoyo V de cada borde y la fuerza R de cada esquina, los mayores de todas las "
+      "combinaciones, en kN.</p>" +
+      tableStart("bloque", {"capa", "momento máximo (kN·m/m)", "en"});
+  for (const SteelLayer layer : kSteelLayers) {
+    const auto l = static_cast<std::size_t>(layer);
+    const DesignPlace* most = nullptr;
+    for (const DesignPlace& p : design.places)
+      if (!most || p.moment[l] > most->moment[l]) most = &p;
+    html += "<tr><td>" + layerTitle(layer) + "</td>" +
+            numberCell(most ? fourDigits(most->moment[l]) : "") + "<td>" +
+            (most ? place(most->at) : "") + "</td></tr>";
+  }
+  html += tableEnd() + tableStart("bloque", {"borde", "V máximo (kN/m)", "en", "V mínimo (kN/m)"});
+  for (std::size_t e = 0; e < design.edges.size(); ++e) {
+    const EdgeEnvelope* most = nullptr;
+    double least = 0;
+    for (const EdgeEnvelope& p : design.edges[e]) {
+      if (!most || p.largest > most->largest) most = &p;
+      least = std::min(least, p.least);
+    }
+    html += "<tr><td>" + std::string(kEdgeNames[e]) + "</td>" +
+            numberCell(most ? fourDigits(most->largest) : "") + "<td>" +
+            (most ? (e < 2 ? "y = " : "x = ") + fourDigits(most->s) : "") + "</td>" +
+            numberCell(fourDigits(least)) + "</tr>";
+  }
+  html += tableEnd() + tableStart("bloque", {"esquina", "R máxima (kN), a anclar"});
+  const char* corners[] = {"(0, 0)", "(a, 0)", "(0, b)", "(a, b)"};
+  for (std::size_t c = 0; c < 4; ++c)
+    html += "<tr><td>" + std::string(corners[c]) + "</td>" +
+            numberCell(fourDigits(design.corners[c])) + "</tr>";
+  return html + tableEnd();
+}
+
 std::string proposalSection(const SlabDesign& design) {
-  std::string html = "<h2>C. Armado propuesto</h2>" +
+  std::string html = "<h2>D. Armado propuesto</h2>" +
                      tableStart("bloque", {"capa", "máxima necesaria (cm²/m)", "en", "malla"});
   for (const SteelLayer layer : kSteelLayers) {
     const auto l = static_cast<std::size_t>(layer);
@@ -208,7 +245,7 @@ std::string checksSection(const SlabDesign& design, const DesignProject& project
                           const PlateData& plate) {
   const Materials& m = project.materials;
   const double span = std::min<double>(plate.sideA, plate.sideB);
-  std::string html = "<h2>D. Comprobaciones</h2>";
+  std::string html = "<h2>E. Comprobaciones</h2>";
   html += "<h3>Canto</h3><p>μ = m_Ed / (d²·fcd) es como mucho " +
           fourDigits(design.depthCheck.value) + ", en " + place(design.largestMuAt) + ", capa " +
           layerTitle(design.largestMuLayer) + "; el límite para armar solo a tracción es " +
@@ -309,7 +346,7 @@ std::string designSummarySection(const SlabDesign& design, const DesignProject& 
 std::string designSections(const SlabDesign& design, const DesignProject& project,
                            const PlateData& plate, const LoadTable& loads) {
   return codeSection(design, project) + combinationsSection(loads, project) +
-         proposalSection(design) + checksSection(design, project, plate);
+         envelopesSection(design) + proposalSection(design) + checksSection(design, project, plate);
 }
 
 }  // namespace placas

@@ -82,6 +82,42 @@ TEST(SlabDesign, EnvelopeIsThePointwiseLargestOfTheScaledLoads) {
     const SteelArea steel = requiredSteel(middle.moment[l], design.depth[l], design.strengths);
     EXPECT_EQ(middle.steel[l].area, steel.area);
   }
+  // The reactions' envelope: each edge's V and each corner's R the largest of the scaled plates'.
+  {
+    std::array<std::vector<double>, 4> largestV;
+    std::array<double, 4> largestR{};
+    std::vector<double> ys, xs;
+    for (int i = 0; i <= 6; ++i) {
+      ys.push_back(i * 4.0 / 6);
+      xs.push_back(i * 6.0 / 6);
+    }
+    for (const bool rectangle : {false, true})
+      for (const bool point : {false, true}) {
+        LoadTable scaled = s.loads;
+        scaled.intensity[1] = static_cast<float>(1.35 * s.loads.intensity[1]);
+        scaled.intensity[2] = rectangle ? static_cast<float>(1.5 * s.loads.intensity[2]) : 0;
+        scaled.intensity[4] = point ? static_cast<float>(1.5 * s.loads.intensity[4]) : 0;
+        const DoubleSeries total(s.plate, scaled, totalOfCases(), 20);
+        for (int e = 0; e < 4; ++e) {
+          const std::vector<double> V =
+              total.edgeReaction(static_cast<EdgeIndex>(e), e < 2 ? ys : xs);
+          largestV[e].resize(V.size());
+          for (std::size_t p = 0; p < V.size(); ++p)
+            largestV[e][p] = std::max(largestV[e][p], V[p] * 9.80665);
+        }
+        const std::array<double, 4> R = total.cornerForces();
+        for (int c = 0; c < 4; ++c) largestR[c] = std::max(largestR[c], R[c] * 9.80665);
+      }
+    for (int e = 0; e < 4; ++e) {
+      ASSERT_EQ(design.edges[e].size(), 7u);
+      for (std::size_t p = 0; p < 7; ++p)
+        EXPECT_NEAR(design.edges[e][p].largest, largestV[e][p], 1e-6 * largest) << e << " " << p;
+    }
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_GT(design.corners[c], 0);
+      EXPECT_NEAR(design.corners[c], largestR[c], 1e-6 * largest) << c;
+    }
+  }
   // A place asked besides the nodes comes after them, summed point by point: at a node's place it
   // is that node's.
   const PlatePoint again[] = {nodes[10]};

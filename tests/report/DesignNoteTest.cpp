@@ -42,14 +42,15 @@ TEST(DesignNote, TheDesignLeadsAndEveryCheckIsSaid) {
   EXPECT_EQ(note.find("<script>"), std::string::npos);
   const std::size_t summary = note.find("<h2>Resumen del armado</h2>");
   const std::size_t plate = note.find("<h2>1. Placa, material y cálculo</h2>");
-  const std::size_t checks = note.find("<h2>D. Comprobaciones</h2>");
+  const std::size_t checks = note.find("<h2>E. Comprobaciones</h2>");
   ASSERT_NE(summary, std::string::npos);
   ASSERT_NE(checks, std::string::npos);
   EXPECT_LT(summary, plate);
   EXPECT_GT(checks, note.find("<h2>2. Cargas</h2>"));
-  for (const char* check : {"Canto: μ máximo", "Flecha a largo plazo", "Esbeltez L/d",
-                            "Punzonamiento 1", "Placa delgada", "<h3>Punzonamiento 1 (EN 1992-1-1",
-                            "B. Combinaciones", "C. Armado propuesto", "Ø"})
+  for (const char* check :
+       {"Canto: μ máximo", "Flecha a largo plazo", "Esbeltez L/d", "Punzonamiento 1",
+        "Placa delgada", "<h3>Punzonamiento 1 (EN 1992-1-1", "B. Combinaciones",
+        "C. Envolventes ELU", "R máxima (kN), a anclar", "D. Armado propuesto", "Ø"})
     EXPECT_NE(note.find(check), std::string::npos) << check;
   // Without the project the note has none of it.
   EXPECT_EQ(plain.find("Resumen del armado"), std::string::npos);
