@@ -108,6 +108,45 @@ TEST(UserGuide, TheWorkedExampleRunsAsWritten) {
   EXPECT_NEAR(classical * plate.rigidity / 256, 0.007724, 0.0000005);
 }
 
+// Section 11: the design's example runs as written, its checks file is the one quoted, and the
+// hand check of the centre's steel is the program's to its four digits.
+TEST(UserGuide, TheDesignExampleRunsAsWritten) {
+  const std::string text = guide();
+  const std::string project =
+      between(text, "<!-- proyecto del ejemplo de armado -->\n```toml", "```");
+  const std::string keys = between(text, "<!-- guion del ejemplo de armado -->\n```", "```");
+  const std::string checks =
+      between(text, "<!-- comprobaciones del ejemplo de armado -->\n```", "```");
+  ASSERT_FALSE(project.empty());
+  ASSERT_FALSE(keys.empty());
+  ASSERT_FALSE(checks.empty());
+  testing::ScratchFolder folder;
+  std::ofstream(folder.path() / "losa.toml", std::ios::binary) << project;
+  std::ofstream(folder.path() / "armado.txt", std::ios::binary) << keys;
+  runIn(folder.path(), {PLACAS_BINARY, "--headless", "--keys", "armado.txt", "--csv", "--nota",
+                        "--proyecto", "losa.toml"});
+  std::string quoted;
+  for (const char c : checks) quoted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(contentsOf(folder.path() / "losa-comprobaciones.csv"), quoted);
+  const std::string steel = contentsOf(folder.path() / "losa-armado.csv");
+  const std::size_t row = steel.find("\r\n2.5,3,");
+  ASSERT_NE(row, std::string::npos);
+  std::vector<double> values;
+  std::size_t at = row + 2;
+  for (int column = 0; column < 10; ++column) {
+    std::size_t used = 0;
+    values.push_back(std::stod(steel.substr(at), &used));
+    at += used + 1;
+  }
+  EXPECT_NEAR(values[2], 19.31, 0.005);   // m = 19.31 kN·m/m
+  EXPECT_NEAR(values[6], 2.769, 0.0005);  // A_s = 2.769 cm²/m
+  for (const char* said : {"m = 19.31 kN·m/m", "= 0.04307", "A_s = ω · d · fcd / fyd = 2.769",
+                           "Ø8 c/20 (2.513 cm²/m)"})
+    EXPECT_NE(text.find(said), std::string::npos) << said;
+  const std::string note = contentsOf(folder.path() / "losa.html");
+  EXPECT_NE(note.find("Ø8 c/20 (2.513 cm²/m) + Ø8 c/20"), std::string::npos);
+}
+
 // Section 6: the report and the data files of a uniform load on the start-up plate, written by the
 // binary, read back bit for bit; the report beside them is the one written without --csv.
 TEST(UserGuide, TheDataFilesOfAUniformLoadReadBack) {
