@@ -217,9 +217,9 @@ std::string envelopesSection(const SlabDesign& design) {
   return html + tableEnd();
 }
 
-std::string proposalSection(const SlabDesign& design) {
-  std::string html = "<h2>D. Armado propuesto</h2>" +
-                     tableStart("bloque", {"capa", "máxima necesaria (cm²/m)", "en", "malla"});
+// Each layer's largest need, where it is, and the mesh proposed for it.
+std::string layersTable(const SlabDesign& design) {
+  std::string html = tableStart("bloque", {"capa", "armadura máxima (cm²/m)", "en", "malla"});
   for (const SteelLayer layer : kSteelLayers) {
     const auto l = static_cast<std::size_t>(layer);
     const DesignPlace* most = mostSteel(design, l);
@@ -228,10 +228,15 @@ std::string proposalSection(const SlabDesign& design) {
             (most ? place(most->at) : "") + "</td><td>" + proposalText(design.proposal[l]) +
             "</td></tr>";
   }
-  html += tableEnd() +
-          "<p class=\"pie\">La malla base es la más ligera de barras de 8 a 20 mm a 10–30 cm que "
-          "cubre el mínimo y la separación; donde hace falta más, se añaden barras entre las de "
-          "la base en el rectángulo dado.</p>";
+  return html + tableEnd();
+}
+
+std::string proposalSection(const SlabDesign& design) {
+  std::string html = "<h2>D. Armado propuesto</h2>" + layersTable(design);
+  html +=
+      "<p class=\"pie\">La malla base es la más ligera de barras de 8 a 20 mm a 10–30 cm que "
+      "cubre el mínimo y la separación; donde hace falta más, se añaden barras entre las de "
+      "la base en el rectángulo dado.</p>";
   if (!design.tooThin.empty())
     html +=
         "<p class=\"aviso\">La losa es demasiado delgada para armarla solo a tracción "
@@ -323,16 +328,8 @@ std::string designNoteStyle(const DesignProject& project) {
 
 std::string designSummarySection(const SlabDesign& design, const DesignProject& project) {
   std::string html = "<h2>Resumen del armado</h2>" + projectLines(project.info) +
-                     tableStart("bloque", {"capa", "armadura máxima (cm²/m)", "en", "malla"});
-  for (const SteelLayer layer : kSteelLayers) {
-    const auto l = static_cast<std::size_t>(layer);
-    const DesignPlace* most = mostSteel(design, l);
-    html += "<tr><td>" + layerTitle(layer) + "</td>" +
-            numberCell(fourDigits(design.proposal[l].largestNeed * kCm2PerM2)) + "<td>" +
-            (most ? place(most->at) : "") + "</td><td>" + proposalText(design.proposal[l]) +
-            "</td></tr>";
-  }
-  html += tableEnd() + tableStart("bloque", {"comprobación", "valor", "límite", "cumple"});
+                     layersTable(design) +
+                     tableStart("bloque", {"comprobación", "valor", "límite", "cumple"});
   for (const CheckLine& line : checkLines(design))
     html += "<tr><td>" + line.name + "</td>" + numberCell(line.value) + numberCell(line.limit) +
             "<td>" + yesNo(line.holds) + "</td></tr>";

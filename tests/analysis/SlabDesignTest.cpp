@@ -44,6 +44,16 @@ Slab mixedSlab() {
   return s;
 }
 
+// One ULS pattern of the mixed slab as loads of its own: every intensity multiplied by its
+// factor, the variable ones present or not.
+LoadTable scaledLoads(const Slab& s, bool rectangle, bool point) {
+  LoadTable scaled = s.loads;
+  scaled.intensity[1] = static_cast<float>(1.35 * s.loads.intensity[1]);
+  scaled.intensity[2] = rectangle ? static_cast<float>(1.5 * s.loads.intensity[2]) : 0;
+  scaled.intensity[4] = point ? static_cast<float>(1.5 * s.loads.intensity[4]) : 0;
+  return scaled;
+}
+
 TEST(SlabDesign, EnvelopeIsThePointwiseLargestOfTheScaledLoads) {
   const Slab s = mixedSlab();
   const std::vector<PlatePoint> nodes = gridNodes(s.plate);
@@ -55,10 +65,7 @@ TEST(SlabDesign, EnvelopeIsThePointwiseLargestOfTheScaledLoads) {
   std::vector<std::array<double, 4>> expected(nodes.size());
   for (const bool rectangle : {false, true})
     for (const bool point : {false, true}) {
-      LoadTable scaled = s.loads;
-      scaled.intensity[1] = static_cast<float>(1.35 * s.loads.intensity[1]);
-      scaled.intensity[2] = rectangle ? static_cast<float>(1.5 * s.loads.intensity[2]) : 0;
-      scaled.intensity[4] = point ? static_cast<float>(1.5 * s.loads.intensity[4]) : 0;
+      const LoadTable scaled = scaledLoads(s, rectangle, point);
       const std::vector<SeriesValues> values =
           DoubleSeries(s.plate, scaled, totalOfCases(), 20).at(nodes);
       for (std::size_t p = 0; p < nodes.size(); ++p) {
@@ -93,10 +100,7 @@ TEST(SlabDesign, EnvelopeIsThePointwiseLargestOfTheScaledLoads) {
     }
     for (const bool rectangle : {false, true})
       for (const bool point : {false, true}) {
-        LoadTable scaled = s.loads;
-        scaled.intensity[1] = static_cast<float>(1.35 * s.loads.intensity[1]);
-        scaled.intensity[2] = rectangle ? static_cast<float>(1.5 * s.loads.intensity[2]) : 0;
-        scaled.intensity[4] = point ? static_cast<float>(1.5 * s.loads.intensity[4]) : 0;
+        const LoadTable scaled = scaledLoads(s, rectangle, point);
         const DoubleSeries total(s.plate, scaled, totalOfCases(), 20);
         for (int e = 0; e < 4; ++e) {
           const std::vector<double> V =
