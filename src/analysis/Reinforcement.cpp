@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numbers>
+#include <utility>
 
 namespace placas {
 
@@ -72,44 +74,107 @@ std::optional<BarMesh> lightestMesh(double area, double spacingLimit) {
   return best;
 }
 
+namespace {
+
+// The bars to add over `base` for a region whose largest need is `need`: at the base's spacing,
+// interleaved, where one of the sizes is enough, which reads best on a drawing; else the lightest
+// closer mesh; none when nothing of the sizes covers it.
+std::optional<BarMesh> barsToAdd(const BarMesh& base, double need) {
+  const double missing = need - base.area();
+  for (const double diameter : kBarDiameters) {
+    const BarMesh mesh{diameter, base.spacing};
+    if (mesh.area() + kAreaTolerance >= missing) return mesh;
+  }
+  return lightestMesh(missing, base.spacing);
+}
+
+// The regions of the samples that need more: joined where two lie within `neighbourhood`, found
+// through cells of that size so that only neighbouring cells are compared.
+std::vector<std::vector<std::size_t>> regions(std::span<const SteelSample> samples,
+                                              const std::vector<std::size_t>& short_,
+                                              double neighbourhood) {
+  std::vector<std::size_t> parent(short_.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  const auto root = [&parent](std::size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  if (neighbourhood <= 0) {
+    for (std::size_t i = 1; i < parent.size(); ++i) parent[root(i)] = root(0);
+  } else {
+    std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
+    const auto cellOf = [neighbourhood](double v) {
+      return static_cast<long long>(std::floor(v / neighbourhood));
+    };
+    for (std::size_t i = 0; i < short_.size(); ++i)
+      cells[{cellOf(samples[short_[i]].x), cellOf(samples[short_[i]].y)}].push_back(i);
+    const double reach = neighbourhood * neighbourhood * (1 + 1e-9);
+    for (std::size_t i = 0; i < short_.size(); ++i) {
+      const SteelSample& a = samples[short_[i]];
+      const long long cx = cellOf(a.x), cy = cellOf(a.y);
+      for (long long dx = -1; dx <= 1; ++dx)
+        for (long long dy = -1; dy <= 1; ++dy) {
+          const auto cell = cells.find({cx + dx, cy + dy});
+          if (cell == cells.end()) continue;
+          for (const std::size_t other : cell->second) {
+            const SteelSample& b = samples[short_[other]];
+            if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) <= reach)
+              parent[root(i)] = root(other);
+          }
+        }
+    }
+  }
+  std::map<std::size_t, std::size_t> numbered;  // root to region, in the order first met
+  std::vector<std::vector<std::size_t>> found;
+  for (std::size_t i = 0; i < short_.size(); ++i) {
+    const auto [at, fresh] = numbered.emplace(root(i), found.size());
+    if (fresh) found.emplace_back();
+    found[at->second].push_back(short_[i]);
+  }
+  return found;
+}
+
+}  // namespace
+
 LayerProposal proposeLayer(std::span<const SteelSample> samples, double minimum,
-                           double spacingLimit) {
+                           double spacingLimit, double neighbourhood) {
   LayerProposal proposal;
   // The base covers the minimum within the spacing allowed; a slab so thin (under 34 mm) that
   // even 10 cm is too wide gets the closest, heaviest mesh, which the checks then refuse.
   proposal.base = lightestMesh(minimum, spacingLimit)
                       .value_or(BarMesh{kBarDiameters.back(), kBarSpacings.front()});
-  double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
-  double x1 = -x0, y1 = -x0;
   const double base = proposal.base.area();
-  for (const SteelSample& sample : samples) {
-    if (!sample.area) continue;
-    proposal.largestNeed = std::max(proposal.largestNeed, *sample.area);
-    if (*sample.area <= base + kAreaTolerance) continue;
-    x0 = std::min(x0, sample.x);
-    y0 = std::min(y0, sample.y);
-    x1 = std::max(x1, sample.x);
-    y1 = std::max(y1, sample.y);
+  std::vector<std::size_t> short_;
+  for (std::size_t s = 0; s < samples.size(); ++s) {
+    if (!samples[s].area) continue;
+    proposal.largestNeed = std::max(proposal.largestNeed, *samples[s].area);
+    if (*samples[s].area > base + kAreaTolerance) short_.push_back(s);
   }
-  if (proposal.largestNeed <= base + kAreaTolerance) return proposal;
-  const double missing = proposal.largestNeed - base;
-  // Bars interleaved with the base's at its spacing read best on a drawing; only where none of
-  // the sizes is enough is a closer mesh added.
-  std::optional<BarMesh> added;
-  for (const double diameter : kBarDiameters) {
-    const BarMesh mesh{diameter, proposal.base.spacing};
-    if (mesh.area() + kAreaTolerance >= missing) {
-      added = mesh;
-      break;
+  for (const std::vector<std::size_t>& region : regions(samples, short_, neighbourhood)) {
+    AddedBars bars;
+    bars.x0 = bars.y0 = std::numeric_limits<double>::infinity();
+    bars.x1 = bars.y1 = -bars.x0;
+    double need = 0;
+    for (const std::size_t s : region) {
+      bars.x0 = std::min(bars.x0, samples[s].x);
+      bars.y0 = std::min(bars.y0, samples[s].y);
+      bars.x1 = std::max(bars.x1, samples[s].x);
+      bars.y1 = std::max(bars.y1, samples[s].y);
+      need = std::max(need, *samples[s].area);
     }
+    const std::optional<BarMesh> mesh = barsToAdd(proposal.base, need);
+    if (!mesh) proposal.coversAll = false;
+    bars.mesh = mesh.value_or(BarMesh{kBarDiameters.back(), kBarSpacings.front()});
+    proposal.added.push_back(bars);
   }
-  if (!added) added = lightestMesh(missing, proposal.base.spacing);
-  if (!added) {
-    proposal.coversAll = false;
-    added = BarMesh{kBarDiameters.back(), kBarSpacings.front()};
-  }
-  proposal.added = AddedBars{*added, x0, y0, x1, y1};
   return proposal;
+}
+
+double providedSteel(const LayerProposal& proposal, double x, double y) {
+  double area = proposal.base.area();
+  for (const AddedBars& added : proposal.added)
+    if (x >= added.x0 && x <= added.x1 && y >= added.y0 && y <= added.y1) area += added.mesh.area();
+  return area;
 }
 
 CheckResult deflectionCheck(double quasiPermanent, const DeflectionRule& rule,

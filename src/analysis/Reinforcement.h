@@ -87,7 +87,7 @@ struct SteelSample {
 
 // The bars added over the base mesh where it falls short: one bar at the base's spacing,
 // interleaved, or at the lightest mesh of the sizes that covers what is missing, over the
-// smallest rectangle of the plate holding every sample that needs more than the base.
+// smallest rectangle of the plate holding one region of the samples that need more than the base.
 struct AddedBars {
   BarMesh mesh;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -95,15 +95,21 @@ struct AddedBars {
 
 struct LayerProposal {
   BarMesh base;
-  std::optional<AddedBars> added;
-  double largestNeed = 0;  // m²/m, over the samples that have an area
-  bool coversAll = true;   // false where some need is past what the added bars can give
+  std::vector<AddedBars> added;  // one for each region that needs more, by its first sample
+  double largestNeed = 0;        // m²/m, over the samples that have an area
+  bool coversAll = true;         // false where some need is past what the added bars can give
 };
 
 // The proposal for one layer: the base covers the minimum and the spacing limit; where the samples
 // need more, bars are added. `minimum` and `spacingLimit` as minimumSteel and largestSpacing give.
+// Samples that need more and lie within `neighbourhood` of each other (a grid's step: its
+// neighbours along x and y) make one region with bars of its own, so that the corners' twisting
+// and the span's bending get a rectangle each; a neighbourhood of 0 makes them all one region.
 LayerProposal proposeLayer(std::span<const SteelSample> samples, double minimum,
-                           double spacingLimit);
+                           double spacingLimit, double neighbourhood = 0);
+
+// The steel the proposal gives at a place, m²/m: the base, and the bars added over it there.
+double providedSteel(const LayerProposal& proposal, double x, double y);
 
 // The checks. Each gives the value, its limit, and whether it holds.
 struct CheckResult {

@@ -86,15 +86,6 @@ std::array<double, 4> envelope(const std::array<const SeriesValues*, kCaseCount>
   return largest;
 }
 
-// The steel of the proposal at a place: the base, and the added bars where they lie.
-double providedSteel(const LayerProposal& proposal, PlatePoint at) {
-  double area = proposal.base.area();
-  if (const std::optional<AddedBars>& added = proposal.added;
-      added && at.x >= added->x0 && at.x <= added->x1 && at.y >= added->y0 && at.y <= added->y1)
-    area += added->mesh.area();
-  return area;
-}
-
 // V along every edge and R at the corners of each case, then their envelopes over the patterns.
 void supportEnvelopes(const PlateData& plate, const LoadTable& loads,
                       const std::vector<LoadPattern>& patterns, WorkerPool* pool,
@@ -205,12 +196,16 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
     if (thin) design.tooThin.push_back(all[p].at);
   }
 
+  // A node's neighbours along x and along y, not across the diagonal, make one region of bars.
+  const double divisions = std::max(1.0, std::nearbyint(static_cast<double>(plate.divisions)));
+  const double neighbourhood = 1.001 * std::max<double>(plate.sideA, plate.sideB) / divisions;
   for (std::size_t l = 0; l < 4; ++l) {
     std::vector<SteelSample> samples;
     samples.reserve(all.size());
     for (const DesignPlace& place : all)
       samples.push_back({place.at.x, place.at.y, place.steel[l].area});
-    design.proposal[l] = proposeLayer(samples, design.minimum[l], design.spacingLimit[l]);
+    design.proposal[l] =
+        proposeLayer(samples, design.minimum[l], design.spacingLimit[l], neighbourhood);
   }
 
   design.depthCheck = {design.largestMu, kLargestReducedMoment,
@@ -236,8 +231,10 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
     const auto x = static_cast<std::size_t>(SteelLayer::XBottom);
     const auto y = static_cast<std::size_t>(SteelLayer::YBottom);
     punching.depth = (design.depth[x] + design.depth[y]) / 2;
-    const double rhoX = providedSteel(design.proposal[x], punching.at) / design.depth[x];
-    const double rhoY = providedSteel(design.proposal[y], punching.at) / design.depth[y];
+    const double rhoX =
+        providedSteel(design.proposal[x], punching.at.x, punching.at.y) / design.depth[x];
+    const double rhoY =
+        providedSteel(design.proposal[y], punching.at.x, punching.at.y) / design.depth[y];
     punching.check = punchingCheck(punching.designForce, project.punching.side, punching.depth,
                                    rhoX, rhoY, project.code, materials);
     design.punching.push_back(punching);

@@ -74,12 +74,10 @@ const DesignPlace* mostSteel(const SlabDesign& design, std::size_t layer) {
 std::string proposalText(const LayerProposal& proposal) {
   std::string text =
       meshText(proposal.base) + " (" + fourDigits(proposal.base.area() * kCm2PerM2) + " cm²/m)";
-  if (proposal.added) {
-    const AddedBars& added = *proposal.added;
-    text += " + " + meshText(added.mesh) + " en x de " + fourDigits(added.x0) + " a " +
+  for (const AddedBars& added : proposal.added)
+    text += "; + " + meshText(added.mesh) + " en x de " + fourDigits(added.x0) + " a " +
             fourDigits(added.x1) + " m, y de " + fourDigits(added.y0) + " a " +
             fourDigits(added.y1) + " m";
-  }
   if (!proposal.coversAll) text += " — <b class=\"falla\">no basta: aumente el canto</b>";
   return text;
 }

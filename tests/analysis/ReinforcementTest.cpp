@@ -144,32 +144,52 @@ TEST(Reinforcement, ProposalAddsBarsOnlyWhereTheBaseFallsShort) {
     const LayerProposal proposal = proposeLayer(samples(1.5), minimum, 0.40);
     EXPECT_DOUBLE_EQ(proposal.base.diameter, 0.008);
     EXPECT_DOUBLE_EQ(proposal.base.spacing, 0.30);
-    EXPECT_FALSE(proposal.added.has_value());
+    EXPECT_TRUE(proposal.added.empty());
   }
   // 5 cm²/m: 3.324 missing; Ø10 c/30 (2.618) is short, Ø12 c/30 (3.770) covers it, over the
   // rectangle x 1..3, y 2.
   {
     const LayerProposal proposal = proposeLayer(samples(5), minimum, 0.40);
-    ASSERT_TRUE(proposal.added.has_value());
-    EXPECT_DOUBLE_EQ(proposal.added->mesh.diameter, 0.012);
-    EXPECT_DOUBLE_EQ(proposal.added->mesh.spacing, 0.30);
-    EXPECT_EQ(proposal.added->x0, 1);
-    EXPECT_EQ(proposal.added->x1, 3);
-    EXPECT_EQ(proposal.added->y0, 2);
-    EXPECT_EQ(proposal.added->y1, 2);
+    ASSERT_EQ(proposal.added.size(), 1u);
+    EXPECT_DOUBLE_EQ(proposal.added[0].mesh.diameter, 0.012);
+    EXPECT_DOUBLE_EQ(proposal.added[0].mesh.spacing, 0.30);
+    EXPECT_EQ(proposal.added[0].x0, 1);
+    EXPECT_EQ(proposal.added[0].x1, 3);
+    EXPECT_EQ(proposal.added[0].y0, 2);
+    EXPECT_EQ(proposal.added[0].y1, 2);
     EXPECT_NEAR(proposal.largestNeed / kCm2, 5, 1e-12);
     EXPECT_TRUE(proposal.coversAll);
   }
   // 14 cm²/m: 12.324 missing, past Ø20 c/30 (10.472): a closer mesh, Ø20 c/25 (12.566).
   {
     const LayerProposal proposal = proposeLayer(samples(14), minimum, 0.40);
-    ASSERT_TRUE(proposal.added.has_value());
-    EXPECT_DOUBLE_EQ(proposal.added->mesh.diameter, 0.020);
-    EXPECT_DOUBLE_EQ(proposal.added->mesh.spacing, 0.25);
+    ASSERT_EQ(proposal.added.size(), 1u);
+    EXPECT_DOUBLE_EQ(proposal.added[0].mesh.diameter, 0.020);
+    EXPECT_DOUBLE_EQ(proposal.added[0].mesh.spacing, 0.25);
     EXPECT_TRUE(proposal.coversAll);
   }
   // 40 cm²/m is past any mesh of the sizes over the base: said, not hidden.
   EXPECT_FALSE(proposeLayer(samples(40), minimum, 0.40).coversAll);
+
+  // Two regions apart, with a step of 1 between neighbours: bars of their own over each, and one
+  // rectangle over both when no neighbourhood is given.
+  std::vector<SteelSample> apart = samples(5);
+  apart.push_back({4, 0, 3 * kCm2});  // a corner's twisting, apart from the middle's row
+  apart.push_back({4, 1, 3 * kCm2});
+  const LayerProposal two = proposeLayer(apart, minimum, 0.40, 1.0);
+  ASSERT_EQ(two.added.size(), 2u);
+  EXPECT_EQ(two.added[0].x0, 1);
+  EXPECT_EQ(two.added[0].x1, 3);
+  EXPECT_EQ(two.added[1].x0, 4);
+  EXPECT_EQ(two.added[1].y1, 1);
+  // The corner's 3 cm²/m less the base's 1.676 wants only Ø8 c/30 (1.676) more.
+  EXPECT_DOUBLE_EQ(two.added[1].mesh.diameter, 0.008);
+  EXPECT_NEAR(providedSteel(two, 4, 0.5) / kCm2, 2 * 1.6755, 1e-3);
+  EXPECT_NEAR(providedSteel(two, 0, 4) / kCm2, 1.6755, 1e-3);
+  const LayerProposal one = proposeLayer(apart, minimum, 0.40);
+  ASSERT_EQ(one.added.size(), 1u);
+  EXPECT_EQ(one.added[0].x1, 4);
+  EXPECT_EQ(one.added[0].y0, 0);
 }
 
 TEST(Reinforcement, SlendernessOnBothBranches) {

@@ -144,7 +144,8 @@ TEST(UserGuide, TheDesignExampleRunsAsWritten) {
                            "Ø8 c/20 (2.513 cm²/m)"})
     EXPECT_NE(text.find(said), std::string::npos) << said;
   const std::string note = contentsOf(folder.path() / "losa.html");
-  EXPECT_NE(note.find("Ø8 c/20 (2.513 cm²/m) + Ø8 c/20"), std::string::npos);
+  EXPECT_NE(note.find("Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.875 a 3.125 m"),
+            std::string::npos);
 }
 
 // Section 6: the report and the data files of a uniform load on the start-up plate, written by the
