@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "analysis/DesignProject.h"
+#include "analysis/DoubleSeries.h"
 #include "model/SharedRecords.h"
 
 namespace placas {
 
-// Weights of the cases 0..6 (index 0, the Total, always 0).
-using CaseWeights = std::array<double, kCaseCount>;
-
-// One ULS pattern: the variable cases present (bit k - 1 for case k) and the weights it gives.
+// One ULS pattern: the variable cases present (bit k - 1 for case k) and the weights it gives
+// (index 0, the Total, always 0).
 struct LoadPattern {
   std::uint8_t variablesPresent = 0;
   CaseWeights weights{};
