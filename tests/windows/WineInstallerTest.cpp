@@ -41,11 +41,13 @@ constexpr char kMachineUninstallKey[] =
 const std::set<std::string> kInstalledFiles{"FONT-LICENSE.txt", "LICENSE.txt", "desinstalar.exe",
                                             "guia.html", "placas.exe"};
 const std::set<std::string> kMenuEntries{"Cálculo de placas.lnk",   "Con archivos CSV.lnk",
-                                         "Con nota de cálculo.lnk", "En doble precisión.lnk",
-                                         "Desinstalar.lnk",         "Guía del usuario.lnk"};
+                                         "Con nota de cálculo.lnk", "Con hoja de cálculo.lnk",
+                                         "En doble precisión.lnk",  "Desinstalar.lnk",
+                                         "Guía del usuario.lnk"};
 // The entries that start the program, and so start in the reports' folder.
 const std::vector<std::string> kProgramEntries{"Cálculo de placas.lnk", "Con archivos CSV.lnk",
-                                               "Con nota de cálculo.lnk", "En doble precisión.lnk"};
+                                               "Con nota de cálculo.lnk", "Con hoja de cálculo.lnk",
+                                               "En doble precisión.lnk"};
 
 // The file names in `folder`.
 std::set<std::string> namesIn(const fs::path& folder) {
@@ -194,6 +196,7 @@ TEST(WineInstallerTest, InstallsForTheUserRunsAndUninstallsLeavingNothing) {
         << entry << " does not start in Documents\\placas";
   EXPECT_TRUE(holdsWide(testing::contentsOf(menu / "Con nota de cálculo.lnk"), "--nota"));
   EXPECT_TRUE(holdsWide(testing::contentsOf(menu / "En doble precisión.lnk"), "--doble"));
+  EXPECT_TRUE(holdsWide(testing::contentsOf(menu / "Con hoja de cálculo.lnk"), "--excel"));
   const std::string windowsFolder = windowsUser + "\\AppData\\Local\\Programs\\placas";
   expectRegistered(prefix, installed, windowsFolder, kUninstallKey, "HKCU\\Software\\Classes", "");
   expectVersionInformation(prefix, windowsFolder + "\\placas.exe",
