@@ -42,28 +42,21 @@ void evaluateAll(SharedRecords& records, WorkerPool& pool) {
   }
 }
 
-std::size_t analysisFiles(SharedRecords& records, const DesignProject* project) {
-  return pointsCsv(records).size() + summaryCsv(records).size() + reactionsCsv(records).size() +
-         designCsv(records).size() + calculationNoteHtml(records, "2027-01-03", project).size();
+// The files of one report as the program's save makes them: the data files, the note and, with a
+// project, the design's files, from one design shared by the note and them. Their size in bytes.
+std::size_t reportFiles(SharedRecords& records, const DesignProject* project, WorkerPool& pool) {
+  std::vector<FileToSave> files = dataFilesToSave(records, ".");
+  const SlabDesignSource design = project != nullptr
+                                      ? designOnce(records.plate, records.loads, *project, &pool)
+                                      : SlabDesignSource{};
+  if (project != nullptr)
+    for (FileToSave& file : designFilesToSave(records, design, ".")) files.push_back(file);
+  files.push_back(noteToSave(records, ".", {}, project, design));
+  std::size_t bytes = 0;
+  for (const FileToSave& file : files)
+    file.produce([&bytes](std::string_view piece) { bytes += piece.size(); });
+  return bytes;
 }
-
-void runNoteOnly(benchmark::State& state, bool designInFiles) {
-  WorkerPool pool(WorkerPool::machineThreads());
-  DesignProject project;
-  for (int k = 1; k <= 6; ++k) project.roles[k] = CaseRole::Variable;
-  for (auto _ : state) {
-    SharedRecords records = sixCases(100, 100);
-    evaluateAll(records, pool);
-    std::size_t bytes = analysisFiles(records, designInFiles ? nullptr : &project);
-    if (designInFiles) {
-      const SlabDesign design = designSlab(records.plate, records.loads, project, {}, &pool);
-      bytes += reinforcementCsv(design).size() + checksCsv(design).size();
-    }
-    benchmark::DoNotOptimize(bytes);
-  }
-}
-BENCHMARK_CAPTURE(runNoteOnly, noteWithDesign, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(runNoteOnly, filesWithDesign, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void run(benchmark::State& state, bool withDesign) {
   WorkerPool pool(WorkerPool::machineThreads());
@@ -73,11 +66,7 @@ void run(benchmark::State& state, bool withDesign) {
   for (auto _ : state) {
     SharedRecords records = sixCases(100, 100);
     evaluateAll(records, pool);
-    bytes = analysisFiles(records, withDesign ? &project : nullptr);
-    if (withDesign) {
-      const SlabDesign design = designSlab(records.plate, records.loads, project, {}, &pool);
-      bytes += reinforcementCsv(design).size() + checksCsv(design).size();
-    }
+    bytes = reportFiles(records, withDesign ? &project : nullptr, pool);
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["bytes"] = static_cast<double>(bytes);

@@ -245,4 +245,13 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
   return design;
 }
 
+SlabDesignSource designOnce(const PlateData& plate, const LoadTable& loads,
+                            const DesignProject& project, WorkerPool* pool) {
+  auto kept = std::make_shared<std::unique_ptr<SlabDesign>>();
+  return [&plate, &loads, &project, pool, kept]() -> const SlabDesign& {
+    if (!*kept) *kept = std::make_unique<SlabDesign>(designSlab(plate, loads, project, {}, pool));
+    return **kept;
+  };
+}
+
 }  // namespace placas

@@ -6,6 +6,8 @@
 // moments come from its own Mx, My and Mxy, since the rule is not linear.
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -78,6 +80,12 @@ std::vector<PlatePoint> gridNodes(const PlateData& plate);
 // under the point load are evaluated there too, but not listed.
 SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const DesignProject& project,
                       std::span<const PlatePoint> extra = {}, WorkerPool* pool = nullptr);
+
+// The design of a save of several files, worked out when the first of them asks for it and kept
+// for the others: the note and the design's files share one.
+using SlabDesignSource = std::function<const SlabDesign&()>;
+SlabDesignSource designOnce(const PlateData& plate, const LoadTable& loads,
+                            const DesignProject& project, WorkerPool* pool = nullptr);
 
 // The moments of a weighted sum of cases at one place, from each case's values there (index k
 // the case k's; index 0 unused), in t·m/m as the series gives them.

@@ -114,7 +114,7 @@ void startUp(ScreenDevice& screen, SharedRecords& records) {
 // The G command: the report's name edited in place, then, unless the edit ends with Esc, the
 // report (and the data files, the workbook and the note when asked) written in the current folder.
 // A report that cannot be written is said so on the screen; nothing typed is lost.
-void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
+void saveReport(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, Host& host) {
   std::string fileKey;
   editField(screen, records.plate.fileName, fileKey, kReportNameEdit);
   if (fileKey == keys::kEscape) return;
@@ -124,11 +124,16 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
   // report put in place last. The report is handed over first all the same.
   std::vector<FileToSave> files;
   std::vector<std::string> written{reportFileName(records.plate)};
+  // With a project, one design for the note and the design's files, on the evaluations' workers.
+  const DesignProject* project = host.designProject();
+  const SlabDesignSource design = project != nullptr
+                                      ? designOnce(records.plate, records.loads, *project, &pool)
+                                      : SlabDesignSource{};
   if (host.dataFilesAsked()) {
     files = dataFilesToSave(records, here, keepAlive);
     for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
-    if (const DesignProject* project = host.designProject()) {
-      for (FileToSave& file : designFilesToSave(records, *project, here))
+    if (project != nullptr) {
+      for (FileToSave& file : designFilesToSave(records, design, here))
         files.push_back(std::move(file));
       for (std::string& name : designFileNames(records.plate)) written.push_back(std::move(name));
     }
@@ -140,7 +145,7 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, Host& host) {
     written.push_back(std::move(name));
   }
   if (host.noteAsked()) {
-    files.push_back(noteToSave(records, here, keepAlive, host.designProject()));
+    files.push_back(noteToSave(records, here, keepAlive, project, design));
     written.push_back(noteFileName(records.plate));
   }
   files.push_back(reportToSave(records, here));
@@ -176,7 +181,7 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
     if (commandKey == keys::kEscape) return;
     if (keyCode == 'G') {
       askPrecision();
-      saveReport(screen, records, host);
+      saveReport(screen, records, pool, host);
     } else if (keyCode >= '0' && keyCode <= '6') {
       enterLoadCase(screen, records);
       askPrecision();

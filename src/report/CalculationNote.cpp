@@ -646,13 +646,15 @@ std::string signsSection() {
 // The note as its sections, each handed on when done; without a load, only the plate and the
 // empty list of loads.
 void produceNote(SharedRecords& records, const std::string& date, const Emit& emit,
-                 const Pause& pause, const DesignProject* project) {
+                 const Pause& pause, const DesignProject* project,
+                 const SlabDesignSource& source = {}) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
   // With a project the note is the design's: its governing values first, its sections after
   // the analysis, which they rest on.
   std::optional<SlabDesign> design;
-  if (project != nullptr && anyLoad(loads)) design = designSlab(plate, loads, *project);
+  if (project != nullptr && anyLoad(loads))
+    design = source ? source() : designSlab(plate, loads, *project);
   emit(noteHead(plate, date, records.precision,
                 project != nullptr ? designNoteStyle(*project) : "") +
        (design ? designSummarySection(*design, *project) : "") + plateSection(plate) +
@@ -694,12 +696,13 @@ std::string calculationNoteHtml(SharedRecords& records, const std::string& date,
 }
 
 FileToSave noteToSave(SharedRecords& records, const std::filesystem::path& directory,
-                      const std::function<void()>& whileWriting, const DesignProject* project) {
+                      const std::function<void()>& whileWriting, const DesignProject* project,
+                      const SlabDesignSource& design) {
   const std::string name = noteFileName(records.plate);
   return {directory / name, name,
-          [&records, date = today(), whileWriting,
-           project](const std::function<void(std::string_view)>& emit) {
-            produceNote(records, date, emit, whileWriting, project);
+          [&records, date = today(), whileWriting, project,
+           design](const std::function<void(std::string_view)>& emit) {
+            produceNote(records, date, emit, whileWriting, project, design);
           }};
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "analysis/DesignProject.h"
+#include "analysis/SlabDesign.h"
 #include "model/Host.h"
 #include "model/SharedRecords.h"
 
@@ -28,7 +29,7 @@ std::string calculationNoteHtml(SharedRecords& records, const std::string& date,
 FileToSave noteToSave(SharedRecords& records,
                       const std::filesystem::path& directory = std::filesystem::path("."),
                       const std::function<void()>& whileWriting = {},
-                      const DesignProject* project = nullptr);
+                      const DesignProject* project = nullptr, const SlabDesignSource& design = {});
 
 // Writes the note in `directory` through the host, dated today (UTC). Returns "" or the message
 // of the failure, as the report's.

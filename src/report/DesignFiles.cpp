@@ -48,13 +48,28 @@ std::string shortestGeneralBySearch(double value) {
 // writes them as the search does.
 std::string shortestGeneral(double value) {
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  // "-d.ddde+XX", the shortest digits: printf's %g at as many digits writes them so where the
+  // exponent X is below -4 or not below the count of digits, and in fixed notation otherwise.
   char text[48];
   const char* end =
       std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
-  int digits = 0;
-  for (const char* at = text; at != end && *at != 'e'; ++at) digits += *at >= '0' && *at <= '9';
-  std::snprintf(text, sizeof text, "%.*g", digits, value);
-  return text;
+  const std::string_view written(text, static_cast<std::size_t>(end - text));
+  const std::size_t e = written.find('e');
+  int exponent = 0;
+  std::from_chars(written.data() + e + (written[e + 1] == '+' ? 2 : 1), end, exponent);
+  std::string digits;
+  for (std::size_t at = 0; at < e; ++at)
+    if (written[at] >= '0' && written[at] <= '9') digits += written[at];
+  const int count = static_cast<int>(digits.size());
+  if (exponent < -4 || exponent >= count) return std::string(written);
+  std::string fixed = value < 0 ? "-" : "";
+  if (exponent < 0) {
+    fixed += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else {
+    fixed += digits.substr(0, static_cast<std::size_t>(exponent) + 1);
+    if (count > exponent + 1) fixed += "." + digits.substr(static_cast<std::size_t>(exponent) + 1);
+  }
+  return fixed;
 #else
   return shortestGeneralBySearch(value);
 #endif
@@ -118,15 +133,8 @@ std::vector<std::string> designFileNames(const PlateData& plate) {
 }
 
 std::vector<FileToSave> designFilesToSave(const SharedRecords& records,
-                                          const DesignProject& project,
+                                          const SlabDesignSource& worked,
                                           const std::filesystem::path& directory) {
-  // Worked out by the first file written and kept for the second: the save writes both together.
-  auto design = std::make_shared<std::unique_ptr<SlabDesign>>();
-  const auto worked = [&records, &project, design]() -> const SlabDesign& {
-    if (!*design)
-      *design = std::make_unique<SlabDesign>(designSlab(records.plate, records.loads, project));
-    return **design;
-  };
   const std::vector<std::string> names = designFileNames(records.plate);
   return {
       {directory / names[0], names[0],

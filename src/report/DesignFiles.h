@@ -28,10 +28,9 @@ std::string checksCsv(const SlabDesign& design);
 // The two files' names, in the order they are written.
 std::vector<std::string> designFileNames(const PlateData& plate);
 
-// The two files in `directory`, for the host's saveFiles with the report; the design is worked
-// out once, when the first of them is written.
+// The two files in `directory`, for the host's saveFiles with the report, from the save's design.
 std::vector<FileToSave> designFilesToSave(const SharedRecords& records,
-                                          const DesignProject& project,
+                                          const SlabDesignSource& design,
                                           const std::filesystem::path& directory);
 
 // A double in the shortest form of printf's %g that reads back to it; 0 for -0 too.
