@@ -358,7 +358,7 @@
     if (pad.hidden) return false;
     let best = null;
     for (const layout of padLayouts(width, height)) {
-      // The larger screen; of equal ones, the pad with fewer rows.
+      // The larger screen; of equal ones, the first tried (the pad of fewer columns).
       if (best === null || layout.scale.css > best.scale.css + 1e-9) best = layout;
     }
     if (best === null) return false;
