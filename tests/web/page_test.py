@@ -1197,12 +1197,31 @@ def drop_and_link(page, native, work):
                           f"{sorted(files)}")
         if page.js("return location.hash") != "":
             faults.append(f"{name}: the address keeps the keys, to be replayed again on a reload")
-    damaged = link[:-6] + "%%%%!!"
-    page.open(os.path.join(work, "damaged-downloads"), address=damaged)
-    if "enlace de la sesión está dañado" not in page.notice():
-        faults.append(f"damaged link: the page says {page.notice()!r}")
-    if page.js("return Module.placasPage.offered.length") != 0:
-        faults.append("damaged link: the page wrote files")
+    # A damaged link, and one whose script (in the plain form) holds a key no program has: each
+    # said, as a loaded file's fault is, and a new session started, nothing written.
+    bad_script = "1{Enter}\n{Nada}"
+    bad = base64.urlsafe_b64encode(bad_script.encode()).decode().rstrip("=")
+    # Where the command line finds the fault, for the page's Spanish sentence.
+    bad_folder = os.path.join(work, "bad-link")
+    os.makedirs(bad_folder)
+    with open(os.path.join(bad_folder, "enlace.txt"), "w", encoding="utf-8") as out:
+        out.write(bad_script)
+    refused = subprocess.run([native.program, "--headless", "--keys", "enlace.txt"],
+                             cwd=bad_folder, capture_output=True, text=True, timeout=60)
+    place = re.fullmatch(r"placas: key file enlace\.txt, line (\d+), column (\d+): unknown key "
+                         r"name \{Nada\}", refused.stderr.strip())
+    if place is None:
+        return faults + [f"link with an unknown key: the command line said {refused.stderr!r}"]
+    for name, address, said in [
+            ("damaged link", link[:-6] + "%%%%!!", "El enlace de la sesión está dañado"),
+            ("link with an unknown key", link.split("#")[0] + "#teclas=t" + bad,
+             f"La sesión enlace.txt, línea {place[1]}, columna {place[2]}: tecla desconocida "
+             "{Nada}")]:
+        page.open(os.path.join(work, re.sub(r"\W", "_", name) + "-downloads"), address=address)
+        if not page.notice().startswith(said):
+            faults.append(f"{name}: the page says {page.notice()!r}")
+        if page.js("return Module.placasPage.offered.length") != 0 or page.record() != "":
+            faults.append(f"{name}: the page ran keys or wrote files")
 
     # The file, dropped on the screen as a user drags it there.
     dropped = os.path.join(work, "soltada.txt")
