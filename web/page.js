@@ -277,6 +277,7 @@
     const border = 4;
     const width = document.documentElement.clientWidth;
     const height = window.innerHeight;
+    if (fitWithPad(width, height)) return;
     const heading = 26;
     // Beside: a column of 300 px; below: the controls' own height at this width; folded: the
     // whole window, the controls behind a button.
@@ -307,6 +308,73 @@
     showSharp(scale.sharp);
     placeOnDevicePixels();
     requestAnimationFrame(placeOnDevicePixels);
+  }
+
+  // --- The pad on phones and tablets ---
+
+  // With the pad shown, the screen and every key of it are in view at once: the pad beside the
+  // screen or below it, whichever leaves the screen larger, its keys sized to the room between
+  // 40 and 56 CSS pixels; the other controls follow below, reached by scrolling. Returns false
+  // where the pad is hidden, for the layouts of a keyboard.
+  const PAD_GAP = 4;
+  const PAD_KEY_LEAST = 40;
+  const PAD_KEY_MOST = 56;
+  function padCells() {
+    let cells = 0;
+    for (const key of pad.querySelectorAll('button')) cells += key.classList.contains('ancha') ? 2 : 1;
+    return cells;
+  }
+  function padLayouts(width, height) {
+    const margin = 16;
+    const border = 4;  // the canvas's border, 2 CSS pixels each side
+    const cells = padCells();
+    const span = (count, key) => count * key + (count - 1) * PAD_GAP;
+    const layouts = [];
+    for (let columns = 4; columns <= 10; ++columns) {
+      const rows = Math.ceil(cells / columns);
+      // Beside: the keys as tall as the window lets them be, and square.
+      const tall = Math.min(PAD_KEY_MOST, Math.floor((height - margin - (rows - 1) * PAD_GAP) / rows));
+      if (tall >= PAD_KEY_LEAST) {
+        const padWidth = span(columns, tall);
+        layouts.push({ name: 'pad-al-lado', columns: columns, key: tall, high: tall,
+          scale: scaleFor(width - margin - PAD_GAP * 2 - padWidth - border, height - margin - border) });
+      }
+      // Below: the keys share the window's width; the screen takes what their rows leave.
+      const wide = Math.min(PAD_KEY_MOST * 2, Math.floor((width - margin - (columns - 1) * PAD_GAP) /
+        columns));
+      if (wide >= PAD_KEY_LEAST) {
+        const padHeight = span(rows, PAD_KEY_LEAST);
+        const scale = scaleFor(width - margin - border, height - margin - PAD_GAP * 2 - padHeight - border);
+        // The rows then grow into the height the screen leaves, up to the tallest key.
+        const left = height - margin - PAD_GAP * 2 - border - 480 * scale.css;
+        const high = Math.max(PAD_KEY_LEAST, Math.min(PAD_KEY_MOST,
+          Math.floor((left - (rows - 1) * PAD_GAP) / rows)));
+        layouts.push({ name: 'pad-debajo', columns: columns, key: wide, high: high, scale: scale });
+      }
+    }
+    return layouts;
+  }
+  function fitWithPad(width, height) {
+    if (pad.hidden) return false;
+    let best = null;
+    for (const layout of padLayouts(width, height)) {
+      // The larger screen; of equal ones, the first tried (the pad of fewer columns).
+      if (best === null || layout.scale.css > best.scale.css + 1e-9) best = layout;
+    }
+    if (best === null) return false;
+    zone.className = best.name;
+    fold.hidden = true;
+    pad.style.setProperty('--columnas', best.columns);
+    pad.style.setProperty('--tecla', best.key + 'px');
+    pad.style.setProperty('--alto', best.high + 'px');
+    canvas.classList.toggle('suave', best.scale.small);
+    canvas.style.width = 640 * best.scale.css + 'px';
+    canvas.style.height = 480 * best.scale.css + 'px';
+    shrunk = best.scale.small;
+    showSharp(best.scale.sharp);
+    placeOnDevicePixels();
+    requestAnimationFrame(placeOnDevicePixels);
+    return true;
   }
 
   // --- Files handed over ---
@@ -472,10 +540,17 @@
         return;
       }
       replayed = -1;
+      noteWritten(path);
       handOver(path, path.endsWith('.csv') ? 'Datos descargados: '
         : path.endsWith('.html') ? 'Nota descargada: '
         : path.endsWith('.xlsx') ? 'Hoja de cálculo descargada: ' : 'Informe descargado: ');
     },
+    showCells(text) {
+      cellsText = text;
+      mirrorRows();
+    },
+    cellsText() { return cellsText; },
+    printed: null,       // the name of the note last opened for printing
     dataFilesAsked() { return withCsv.checked; },
     noteAsked() { return withNote.checked; },
     workbookAsked() { return withWorkbook.checked; },
@@ -534,7 +609,8 @@
     if (button === null) return;
     const key = button.dataset.key;
     giveKey(padKeys[key] || key);
-    focusCanvas();
+    if (typing) typingField.focus({ preventScroll: true });
+    else focusCanvas();
   });
   function padShown(shown) {
     pad.hidden = !shown;
@@ -546,6 +622,40 @@
     padShown(pad.hidden);
     focusCanvas();
   });
+  // "Teclado" brings up the system's keyboard through a field of the pad's: each character typed
+  // there (or composed, or dictated) goes to the program as a key, and the field stays empty.
+  // While it is up, a tap on the pad's keys leaves it up; a click on the screen, or the focus
+  // taken anywhere but the pad, puts it away.
+  const typingField = element('campo-teclas');
+  let typing = false;
+  element('teclado-sistema').addEventListener('click', () => {
+    typing = true;
+    typingField.focus({ preventScroll: true });
+  });
+  typingField.addEventListener('blur', (event) => {
+    if (event.relatedTarget !== null && !pad.contains(event.relatedTarget)) typing = false;
+  });
+  canvas.addEventListener('pointerdown', () => { typing = false; });
+  typingField.addEventListener('beforeinput', (event) => {
+    event.preventDefault();
+    if (event.inputType === 'deleteContentBackward') giveKey('Backspace');
+    else if (event.inputType === 'deleteContentForward') giveKey('Delete');
+    else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') giveKey('Enter');
+    else if (typeof event.data === 'string') for (const character of event.data) giveKey(character);
+  });
+  // A composition (an accent, a dictated word) can only end as text in the field: taken from there.
+  typingField.addEventListener('input', () => {
+    for (const character of typingField.value) giveKey(character);
+    typingField.value = '';
+  });
+  // Keys with names, from a keyboard joined to the phone or the keyboard's own Enter; the
+  // characters come as input, above.
+  typingField.addEventListener('keydown', (event) => {
+    if (!namedKeys.has(event.key) || event.key === 'Tab' || event.isComposing) return;
+    event.preventDefault();
+    giveKey(event.key);
+  });
+
   // A touch screen without a fine pointer has no keyboard to type with, as a rule.
   padShown(navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches);
 
@@ -622,11 +732,15 @@
     focusCanvas();
   });
   loadSession.addEventListener('click', () => sessionFile.click());
-  sessionFile.addEventListener('change', async () => {
+  sessionFile.addEventListener('change', () => {
     const file = sessionFile.files[0];
     sessionFile.value = '';
+    if (file !== undefined) loadPicked(file);
+  });
+  // A session file picked or dropped: checked by the program, then run after a reload.
+  async function loadPicked(file) {
     focusCanvas();
-    if (file === undefined || !page.started) return;
+    if (!page.started) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
     // Checked by the program under the name it was picked with, as the command line names it.
     const name = downloadName(file.name);
@@ -648,7 +762,7 @@
     }
     unsaved = false;
     location.reload();
-  });
+  }
   // Leaving with keys that are in no file yet asks first.
   window.addEventListener('beforeunload', (event) => {
     keepSession();
@@ -659,6 +773,172 @@
   });
   window.addEventListener('pagehide', keepSession);
   window.addEventListener('resize', fit);
+  // A phone turned, or its toolbar shown or hidden, may tell the window's new height only after
+  // the resize: the layout is made again once the frame after it comes.
+  window.addEventListener('resize', () => requestAnimationFrame(fit));
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', fit);
+
+  // --- Around the page: a dropped file, a link of the session, the note printed, the screen
+  // copied, its text for a screen reader ---
+
+  // A session file (a key script) let go anywhere on the page is loaded as a picked one.
+  document.addEventListener('dragover', (event) => {
+    if (!event.dataTransfer || ![...event.dataTransfer.types].includes('Files')) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+    document.body.classList.add('soltando');
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (event.relatedTarget === null) document.body.classList.remove('soltando');
+  });
+  document.addEventListener('drop', (event) => {
+    document.body.classList.remove('soltando');
+    const file = event.dataTransfer && event.dataTransfer.files[0];
+    if (!file) return;
+    event.preventDefault();
+    loadPicked(file);
+  });
+
+  // The link carries the keys read so far in its fragment (#teclas=), which no server sees:
+  // "z" and the key script deflated, where the browser can, else "t" and the script as it is,
+  // both in base64url. Opened, the link's script is checked as a loaded file is and replayed.
+  const LINK_FIELD = 'teclas';
+  function toBase64Url(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+    return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+  function fromBase64Url(text) {
+    const plain = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+    return Uint8Array.from(plain, (c) => c.charCodeAt(0));
+  }
+  async function through(stream, bytes) {
+    const out = new Blob([bytes]).stream().pipeThrough(stream);
+    return new Uint8Array(await new Response(out).arrayBuffer());
+  }
+  async function sessionLink() {
+    const bytes = Module.FS.analyzePath(RECORDED).exists ? Module.FS.readFile(RECORDED)
+      : new Uint8Array(0);
+    const address = new URL(location.href);
+    address.hash = '';
+    if (typeof CompressionStream === 'function') {
+      address.hash = LINK_FIELD + '=z' + toBase64Url(await through(new CompressionStream('deflate'), bytes));
+    } else {
+      address.hash = LINK_FIELD + '=t' + toBase64Url(bytes);
+    }
+    return address.href;
+  }
+  // The script a link carries: null without one, else {bytes} or {fault}.
+  async function linkScript() {
+    const found = new URLSearchParams(location.hash.slice(1)).get(LINK_FIELD);
+    if (found === null) return null;
+    // Replayed once: a reload then continues the session, as after any other.
+    history.replaceState(null, '', location.pathname + location.search);
+    try {
+      if (found[0] === 't') return { bytes: fromBase64Url(found.slice(1)) };
+      if (found[0] !== 'z') throw new Error('unknown form');
+      if (typeof DecompressionStream !== 'function') {
+        return { fault: 'Este navegador no sabe descomprimir el enlace de la sesión: ábralo en ' +
+          'otro más reciente, o cargue la sesión desde su archivo.' };
+      }
+      return { bytes: await through(new DecompressionStream('deflate'), fromBase64Url(found.slice(1))) };
+    } catch (error) {
+      return { fault: 'El enlace de la sesión está dañado (quizá cortado al copiarlo): no se ' +
+        'puede repetir.' };
+    }
+  }
+  // A link opened in the tab of the page itself changes only the address's fragment: the page
+  // starts again to replay it.
+  window.addEventListener('hashchange', () => {
+    if (new URLSearchParams(location.hash.slice(1)).has(LINK_FIELD)) location.reload();
+  });
+  const linkBox = element('enlace-caja');
+  const linkText = element('enlace');
+  element('copiar-enlace').addEventListener('click', async () => {
+    if (!page.started) return;
+    const link = await sessionLink();
+    linkText.value = link;
+    linkBox.hidden = false;
+    try {
+      await navigator.clipboard.writeText(link);
+      say('Enlace copiado: abierto, repite esta sesión.');
+      focusCanvas();
+    } catch (error) {
+      // Without the clipboard the link is there to be copied by hand.
+      say('El navegador no deja copiar el enlace: selecciónelo y cópielo a mano.');
+      linkText.focus();
+      linkText.select();
+    }
+  });
+
+  // The last note written opens for printing, in a frame of the page's own.
+  const printNote = element('imprimir-nota');
+  let lastNote = null;  // {name, blob} of the last note written
+  function noteWritten(path) {
+    if (!path.endsWith('.html')) return;
+    lastNote = { name: downloadName(path), blob: new Blob([Module.FS.readFile(path)], { type: 'text/html' }) };
+    printNote.hidden = false;
+  }
+  printNote.addEventListener('click', () => {
+    if (lastNote === null) return;
+    element('impresion')?.remove();
+    const frame = document.createElement('iframe');
+    frame.id = 'impresion';
+    frame.title = 'Nota para imprimir: ' + lastNote.name;
+    frame.style.cssText = 'position: fixed; right: 0; bottom: 0; width: 0; height: 0; border: 0;';
+    frame.src = URL.createObjectURL(lastNote.blob);
+    frame.addEventListener('load', () => {
+      page.printed = lastNote.name;
+      frame.contentWindow.focus();
+      frame.contentWindow.print();
+    });
+    document.body.appendChild(frame);
+  });
+
+  // The screen copied as a PNG picture, for pasting into a document or a message.
+  element('copiar-imagen').addEventListener('click', async () => {
+    try {
+      if (typeof ClipboardItem !== 'function') throw new Error('no ClipboardItem');
+      const picture = new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+      await navigator.clipboard.write([new ClipboardItem({ 'image/png': picture })]);
+      say('Imagen de la pantalla copiada.');
+    } catch (error) {
+      say('El navegador no deja copiar la imagen aquí: use "Guardar imagen".');
+    }
+    focusCanvas();
+  });
+
+  // The screen's 80 x 30 cells as text, for a screen reader: shown and read out (aria-live) only
+  // with its box ticked, which the browser remembers. The program gives the text as it begins to
+  // wait for a key; each row is a line of its own, so that a reader says only the rows changed.
+  const mirror = element('espejo');
+  const withMirror = element('con-espejo');
+  const MIRROR = 'placas-espejo';
+  let cellsText = '';
+  function mirrorShown(shown) {
+    mirror.hidden = !shown;
+    mirror.setAttribute('aria-live', shown ? 'polite' : 'off');
+    if (kept !== null) {
+      if (shown) kept.setItem(MIRROR, '1');
+      else kept.removeItem(MIRROR);
+    }
+    if (shown) mirrorRows();
+  }
+  function mirrorRows() {
+    if (mirror.hidden) return;
+    const rows = cellsText.split('\n').slice(0, 30);
+    while (mirror.children.length < rows.length) mirror.appendChild(document.createElement('div'));
+    rows.forEach((row, at) => {
+      const line = mirror.children[at];
+      if (line.textContent !== row) line.textContent = row;
+    });
+  }
+  withMirror.checked = kept !== null && kept.getItem(MIRROR) === '1';
+  withMirror.addEventListener('change', () => {
+    mirrorShown(withMirror.checked);
+    focusCanvas();
+  });
+  mirrorShown(withMirror.checked);
 
   // --- Starting the program ---
 
@@ -690,10 +970,21 @@
 
   // Once the program is loaded: a loaded session, a continued one, the offer to continue, or a
   // new session.
-  function ready() {
+  async function ready() {
     Module.FS.mkdirTree(PICKED);
     Module.FS.chdir(WORK_FOLDER);
     page.started = true;
+    const linked = pending === null ? await linkScript() : null;
+    if (linked !== null && linked.fault === undefined) {
+      const fault = checkScript('enlace.txt', linked.bytes);
+      if (fault === '') {
+        run({ path: PICKED + '/enlace.txt', bytes: linked.bytes });
+        return;
+      }
+      say(fault);
+    } else if (linked !== null) {
+      say(linked.fault);
+    }
     if (pending !== null) {
       const bytes = Uint8Array.from(pending.bytes, (c) => c.charCodeAt(0));
       run({ path: PICKED + '/' + pending.name, bytes: bytes });

@@ -1043,6 +1043,324 @@ def touch_pad(page, native, work):
     return faults
 
 
+PHONE_SIZES = [(360, 640, 3), (375, 667, 2), (844, 390, 3), (667, 375, 2), (1536, 864, 1.25),
+               (800, 1280, 1.5)]
+
+
+def phone_layout(page, work):
+    """On a touch screen at the sizes of phones and tablets, both ways up: the screen and every
+    key of the pad in view at once, no key over the screen, the canvas on whole device pixels,
+    the description not between the screen and the pad."""
+    faults = []
+    page.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    measure = """
+        const ratio = devicePixelRatio;
+        const c = document.getElementById('pantalla');
+        const v = document.getElementById('vista');
+        const r = c.getBoundingClientRect();
+        const border = parseFloat(getComputedStyle(c).borderLeftWidth);
+        // The screen's picture: the sharp drawing over the canvas where it is shown.
+        const inner = v.hidden ? {left: r.left + border, top: r.top + border,
+                                  width: r.width - 2 * border, height: r.height - 2 * border}
+                               : v.getBoundingClientRect();
+        const keys = [...document.querySelectorAll('#teclado button')].map((b) => {
+          const k = b.getBoundingClientRect();
+          return [b.textContent, k.left, k.top, k.right, k.bottom];
+        });
+        const d = document.getElementById('ayuda').getBoundingClientRect();
+        const p = document.getElementById('teclado').getBoundingClientRect();
+        return {ratio: ratio, width: innerWidth, height: innerHeight, scrolled: scrollY,
+                screen: [r.left, r.top, r.right, r.bottom], border: border,
+                content: [(inner.left + scrollX) * ratio, (inner.top + scrollY) * ratio,
+                          inner.width * ratio, inner.height * ratio],
+                small: c.classList.contains('suave'),
+                keys: keys, description: d.top, padBottom: p.bottom, padTop: p.top,
+                layout: document.getElementById('zona').className};"""
+    try:
+        page.open(os.path.join(work, "phone-downloads"))
+        if page.js("return document.getElementById('teclado').hidden"):
+            faults.append("phone: a touch screen shows no pad")
+        for width, height, ratio in PHONE_SIZES:
+            page.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                     deviceScaleFactor=ratio, mobile=width < 1000)
+            page.wait(f"the window never became {width} x {height}", lambda: page.js(
+                "return [innerWidth, innerHeight, devicePixelRatio]") == [width, height, ratio], 30)
+            page.js("scrollTo(0, 0)")
+            page.next_frame()
+            m = page.js(measure)
+            where = f"phone at {width} x {height}, scale {ratio} ({m['layout']})"
+            left, top, right, bottom = m["screen"]
+            if left < 0 or top < 0 or right > width + 0.01 or bottom > height + 0.01:
+                faults.append(f"{where}: the screen at {m['screen']} is not wholly in view")
+            for label, k_left, k_top, k_right, k_bottom in m["keys"]:
+                if k_left < 0 or k_top < 0 or k_right > width + 0.01 or k_bottom > height + 0.01:
+                    faults.append(f"{where}: the key {label!r} at {k_left:.1f}, {k_top:.1f} - "
+                                  f"{k_right:.1f}, {k_bottom:.1f} is out of view")
+                if k_left < right and k_right > left and k_top < bottom and k_bottom > top:
+                    faults.append(f"{where}: the key {label!r} lies over the screen")
+                if k_right - k_left < 40 - 0.01 or k_bottom - k_top < 40 - 0.01:
+                    faults.append(f"{where}: the key {label!r} is only {k_right - k_left:.1f} x "
+                                  f"{k_bottom - k_top:.1f}")
+            if m["description"] < min(m["padTop"], top) or (
+                    m["description"] < max(m["padBottom"], bottom)):
+                faults.append(f"{where}: the description starts at {m['description']}, between "
+                              "the screen and the pad")
+            for name, value in zip(("left", "top"), m["content"][:2]):
+                if not m["small"] and abs(value - round(value)) > 0.02:
+                    faults.append(f"{where}: the screen's {name} edge is at device pixel "
+                                  f"{value:.3f}")
+            # The screen at least 85 % of its room's limiting side.
+            used = max((right - left) / width, (bottom - top) / height)
+            print(f"{where}: screen {right - left:.1f} x {bottom - top:.1f} CSS px "
+                  f"({used:.0%} of the limiting side), keys {m['keys'][0][3] - m['keys'][0][1]:.0f}"
+                  f" px", flush=True)
+            if os.environ.get("PLACAS_PAGE_SHOTS"):
+                shot = page.cdp("Page.captureScreenshot", format="png")["data"]
+                with open(os.path.join(os.environ["PLACAS_PAGE_SHOTS"],
+                                       f"phone-{width}x{height}.png"), "wb") as out:
+                    out.write(base64.b64decode(shot))
+        labels = page.js("""return ['{Enter}', '.', '-'].map((k) => {
+            const b = document.querySelector(`#teclado button[data-key="${k}"]`);
+            return b.getAttribute('aria-label') || b.textContent; });""")
+        if labels != ["Intro", "Punto", "Menos"]:
+            faults.append(f"phone: the pad's keys are named {labels}")
+    finally:
+        page.cdp("Emulation.clearDeviceMetricsOverride")
+        page.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+    return faults
+
+
+def system_keyboard(page, native, work):
+    """The pad's "Teclado" brings up a field whose characters reach the program as keys: typed
+    through key events, and committed as an input method commits them, the report's name too."""
+    name = "system keyboard"
+    faults = []
+    page.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    downloads = os.path.join(work, "keyboard-downloads")
+    try:
+        page.open(downloads)
+        page.click("teclado-sistema")
+        page.wait(f"{name}: the field never took the focus",
+                  lambda: page.focused() == "campo-teclas", 10)
+        page.type_focused(script_keys("2{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}G"))
+        page.wait(f"{name}: the typed keys never reached the program",
+                  lambda: recorded_keys(page.record()) == 8, 30)
+        # As an input method (a phone's keyboard, dictation) commits a word: no key events.
+        page.cdp("Input.insertText", text="losa")
+        page.wait(f"{name}: the committed word never reached the program",
+                  lambda: recorded_keys(page.record()) == 12, 30)
+        # A key of the pad tapped meanwhile leaves the system's keyboard up.
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.by import By
+        ActionChains(page.driver).click(page.driver.find_element(
+            By.CSS_SELECTOR, '#teclado button[data-key="{Bksp}"]')).perform()
+        page.wait(f"{name}: the pad's key never reached the program",
+                  lambda: recorded_keys(page.record()) == 13, 30)
+        if page.focused() != "campo-teclas":
+            faults.append(f"{name}: after a key of the pad the focus is on {page.focused()!r}")
+        page.type_focused(script_keys("a{Enter}{Esc}"))
+        page.wait(f"{name}: the program did not end", page.ended, 120)
+        if page.js("return document.getElementById('campo-teclas').value") != "":
+            faults.append(f"{name}: the field kept its text")
+        script = "2{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Glosa{Bksp}a{Enter}{Esc}"
+        faults += compare(name, page, native.run(name, script), downloads)
+    finally:
+        page.cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+    return faults
+
+
+def drop_and_link(page, native, work):
+    """A session file let go on the page, and a copied link of the session, each replay the
+    session: the same report as the native program's for its keys. A damaged link is refused."""
+    faults = []
+    script = "3{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Genlazado{Enter}"
+    files, _ = native.run("dropped", script + "{Esc}")
+
+    # The link, from a session typed on the page.
+    page.open(os.path.join(work, "typed-downloads"))
+    page.type(script_keys(script))
+    page.wait("link: the program never read the keys", lambda: recorded_keys(page.record()) ==
+              recorded_keys(script) and page.waiting(), 60)
+    page.click("copiar-enlace")
+    page.wait("link: no link was made", lambda: page.js(
+        "return document.getElementById('enlace').value") != "", 30)
+    link = page.js("return document.getElementById('enlace').value")
+    print(f"link: {len(link)} characters for {len(script)} of keys", flush=True)
+    for name, address in [("link", link)]:
+        downloads = os.path.join(work, "link-downloads")
+        page.open(downloads, address=address)
+        page.type(script_keys("{Esc}"))
+        page.wait(f"{name}: the program did not end", page.ended, 60)
+        reports = page.downloaded(downloads)
+        if reports != files:
+            faults.append(f"{name}: the page handed over {sorted(reports)}, native wrote "
+                          f"{sorted(files)}")
+        if page.js("return location.hash") != "":
+            faults.append(f"{name}: the address keeps the keys, to be replayed again on a reload")
+    # A damaged link, and one whose script (in the plain form) holds a key no program has: each
+    # said, as a loaded file's fault is, and a new session started, nothing written.
+    bad_script = "1{Enter}\n{Nada}"
+    bad = base64.urlsafe_b64encode(bad_script.encode()).decode().rstrip("=")
+    # Where the command line finds the fault, for the page's Spanish sentence.
+    bad_folder = os.path.join(work, "bad-link")
+    os.makedirs(bad_folder)
+    with open(os.path.join(bad_folder, "enlace.txt"), "w", encoding="utf-8") as out:
+        out.write(bad_script)
+    refused = subprocess.run([native.program, "--headless", "--keys", "enlace.txt"],
+                             cwd=bad_folder, capture_output=True, text=True, timeout=60)
+    place = re.fullmatch(r"placas: key file enlace\.txt, line (\d+), column (\d+): unknown key "
+                         r"name \{Nada\}", refused.stderr.strip())
+    if place is None:
+        return faults + [f"link with an unknown key: the command line said {refused.stderr!r}"]
+    for name, address, said in [
+            ("damaged link", link[:-6] + "%%%%!!", "El enlace de la sesión está dañado"),
+            ("link with an unknown key", link.split("#")[0] + "#teclas=t" + bad,
+             f"La sesión enlace.txt, línea {place[1]}, columna {place[2]}: tecla desconocida "
+             "{Nada}")]:
+        page.open(os.path.join(work, re.sub(r"\W", "_", name) + "-downloads"), address=address)
+        if not page.notice().startswith(said):
+            faults.append(f"{name}: the page says {page.notice()!r}")
+        if page.js("return Module.placasPage.offered.length") != 0 or page.record() != "":
+            faults.append(f"{name}: the page ran keys or wrote files")
+
+    # The file, dropped on the screen as a user drags it there.
+    dropped = os.path.join(work, "soltada.txt")
+    with open(dropped, "w", encoding="utf-8") as out:
+        out.write(script)
+    downloads = os.path.join(work, "drop-downloads")
+    page.open(downloads)
+    page.js("window.notReloaded = true")
+    x, y = page.js("const r = document.getElementById('pantalla').getBoundingClientRect(); "
+                   "return [r.left + r.width / 2, r.top + r.height / 2];")
+    data = {"items": [], "files": [dropped], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        page.cdp("Input.dispatchDragEvent", type=kind, x=x, y=y, data=data)
+    page.wait("drop: the page never loaded the dropped session",
+              lambda: page.js("return window.notReloaded !== true"), 30)
+    page.loaded()
+    page.wait("drop: the dropped session never ran", lambda: page.waiting() and recorded_keys(
+        page.record()) == recorded_keys(script), 60)
+    page.type(script_keys("{Esc}"))
+    page.wait("drop: the program did not end", page.ended, 60)
+    reports = page.downloaded(downloads)
+    if reports != files:
+        faults.append(f"drop: the page handed over {sorted(reports)}, native wrote {sorted(files)}")
+    faults += [f"drop and link: console errors: {e}" for e in page.console_errors()]
+    return faults
+
+
+def note_print_and_image(page, native, work):
+    """"Imprimir la nota" opens the note written for printing, the very file; "Copiar la imagen"
+    puts the screen on the clipboard as a picture of its pixels."""
+    faults = []
+    script = "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gimpresa{Enter}"
+    files, _ = native.run("printed note", script + "{Esc}", ["--nota"])
+    page.open(os.path.join(work, "print-downloads"), query="?nota=1")
+    if page.js("return !document.getElementById('imprimir-nota').hidden"):
+        faults.append("print: the button is there before any note")
+    page.type(script_keys(script))
+    page.wait("print: the note was never written", lambda: page.js(
+        "return !document.getElementById('imprimir-nota').hidden"), 60)
+    # The browser's print dialog would hold the page: each new document's print only says that
+    # it was asked.
+    stub = page.cdp("Page.addScriptToEvaluateOnNewDocument", source="""
+        window.print = () => { window.parent.postMessage('printed ' + document.title, '*'); };""")
+    try:
+        page.js("window.printAsked = []; addEventListener('message', (e) => "
+                "printAsked.push(e.data)); document.getElementById('imprimir-nota').click()")
+        page.wait("print: the note never opened for printing",
+                  lambda: page.js("return Module.placasPage.printed") == "impresa.html" and
+                  page.js("return window.printAsked.length") == 1, 30)
+    finally:
+        page.cdp("Page.removeScriptToEvaluateOnNewDocument", identifier=stub["identifier"])
+    printed = page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        fetch(document.getElementById('impresion').src).then((r) => r.arrayBuffer()).then((b) => {
+          const d = new Uint8Array(b);
+          let s = '';
+          for (let i = 0; i < d.length; i += 32768) s += String.fromCharCode(...d.subarray(i, i + 32768));
+          done(btoa(s));
+        }).catch(() => done(''));""")
+    note = files.get(PAGE_FOLDER + "/impresa.html")
+    if note is None or base64.b64decode(printed) != note:
+        faults.append("print: the note opened is not the note written natively")
+
+    page.cdp("Browser.grantPermissions", permissions=["clipboardReadWrite",
+                                                     "clipboardSanitizedWrite"])
+    page.click("copiar-imagen")
+    page.wait("image: the screen was never copied",
+              lambda: page.notice() == "Imagen de la pantalla copiada.", 30)
+    same = page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        (async () => {
+          const items = await navigator.clipboard.read();
+          const blob = await items[0].getType('image/png');
+          const picture = await createImageBitmap(blob);
+          const copy = new OffscreenCanvas(picture.width, picture.height).getContext('2d');
+          copy.drawImage(picture, 0, 0);
+          const c = document.getElementById('pantalla');
+          const a = copy.getImageData(0, 0, picture.width, picture.height).data;
+          const b = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          return a.length === b.length && a.every((v, i) => v === b[i]);
+        })().then(done, (e) => done(String(e)));""")
+    if same is not True:
+        faults.append(f"image: the picture copied is not the screen ({same})")
+    page.type(script_keys("{Esc}"))
+    page.wait("print: the program did not end", page.ended, 60)
+    faults += [f"print and image: console errors: {e}" for e in page.console_errors()]
+    return faults
+
+
+def text_mirror(page, native, work, screen_cells):
+    """The text mirror, once its box is ticked, holds the text of the screen's cells as the
+    native program shows them for the same keys, and a screen reader is told of it."""
+    faults = []
+    page.open(os.path.join(work, "mirror-downloads"))
+    if page.js("return !document.getElementById('espejo').hidden || "
+               "document.getElementById('espejo').getAttribute('aria-live') !== 'off'"):
+        faults.append("mirror: it is on before its box is ticked")
+    page.click("con-espejo")
+    if not page.js("return document.getElementById('con-espejo').checked"):
+        faults.append("mirror: its box was not ticked by a click")
+    for script in ["", "D100{Enter}A7.5{Enter}", "4{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"]:
+        name = f"mirror after {script!r}"
+        total = recorded_keys(page.record()) + recorded_keys(script)
+        if script:
+            page.type(script_keys(script))
+        page.wait(f"{name}: the program never read the keys",
+                  lambda: page.waiting() and recorded_keys(page.record()) == total, 120)
+        typed = page.record()
+        _, _ = native.run(name, typed)
+        shot = os.path.join(work, re.sub(r"\W", "_", name), "shot.png")
+        expected = subprocess.run([screen_cells, shot], check=True, capture_output=True,
+                                  timeout=60).stdout.decode("utf-8")
+        rows = expected.split("\n")[:30]
+        try:
+            page.wait(f"{name}: the mirror never showed the screen's text", lambda: page.js(
+                "return [...document.getElementById('espejo').children].map((d) => d.textContent)")
+                == rows, 10)
+        except AssertionError as fault:
+            shown = page.js("return [...document.getElementById('espejo').children]"
+                            ".map((d) => d.textContent)")
+            first = next((k for k in range(30) if k >= len(shown) or shown[k] != rows[k]), None)
+            faults.append(f"{fault}: row {first} is {shown[first] if first is not None and first < len(shown) else None!r}, "
+                          f"the screen's {rows[first] if first is not None else None!r}")
+    if page.js("return document.getElementById('espejo').getAttribute('aria-live')") != "polite":
+        faults.append("mirror: a screen reader is not told of it")
+    if not any("DATOS PLACA" in row for row in rows):
+        faults.append(f"mirror: the screen's text read natively is {rows!r}")
+    page.type(script_keys("{Esc}"))
+    page.wait("mirror: the program did not end", page.ended, 60)
+    # Remembered: on again after a reload, until its box is unticked.
+    page.open(os.path.join(work, "mirror-again-downloads"))
+    if page.js("return document.getElementById('espejo').hidden"):
+        faults.append("mirror: a reload forgot that it was on")
+    page.click("con-espejo")
+    if not page.js("return document.getElementById('espejo').hidden"):
+        faults.append("mirror: unticked, it stays")
+    return faults
+
+
 def single_file(page, native, work, single):
     """placas.html opened from the disk runs a session whose report equals the native one."""
     name = "single file"
@@ -1173,6 +1491,11 @@ def accessibility(page, work, axe):
 
     page.open(os.path.join(work, "axe-downloads"))
     check("while the program runs")
+    page.click("con-espejo")
+    page.wait("accessibility: the text mirror never came",
+              lambda: page.js("return !document.getElementById('espejo').hidden"), 10)
+    check("with the text mirror")
+    page.click("con-espejo")
     page.type(script_keys("1{Enter}"))
     page.leave(page.driver.refresh)
     page.loaded()
@@ -1233,6 +1556,8 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--native", required=True)
     parser.add_argument("--session-keys", required=True)
+    parser.add_argument("--screen-cells", required=True,
+                        help="the native tool that gives a screenshot's cells as text")
     parser.add_argument("--options-only", action="store_true",
                         help="only the page's options and behaviour, not the sessions")
     parser.add_argument("--single", help="placas.html (default: beside the site)")
@@ -1298,6 +1623,15 @@ def main():
                            lambda: reload_and_keyboard(page, Native(args.native, work), work)),
                           ("screen size", lambda: screen_size(page, work)),
                           ("touch pad", lambda: touch_pad(page, Native(args.native, work), work)),
+                          ("phone layout", lambda: phone_layout(page, work)),
+                          ("system keyboard",
+                           lambda: system_keyboard(page, Native(args.native, work), work)),
+                          ("drop and link",
+                           lambda: drop_and_link(page, Native(args.native, work), work)),
+                          ("note print and image",
+                           lambda: note_print_and_image(page, Native(args.native, work), work)),
+                          ("text mirror", lambda: text_mirror(page, Native(args.native, work), work,
+                                                              args.screen_cells)),
                           ("single file",
                            lambda: single_file(page, Native(args.native, work), work, single)),
                           ("cannot run", lambda: cannot_run(page, args.site, work)),

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include "host/page/ScreenCells.h"
 #include "host/page/WebKeys.h"
 #include "platform/ScreenDevice.h"
 
@@ -27,6 +28,9 @@ EM_JS(int, takePageKey, (char* out, int capacity), {
 
 // Resolves once a key is queued; meanwhile the canvas says that the program is waiting.
 EM_ASYNC_JS(void, untilPageKey, (), { await Module.placasPage.keyQueued(); });
+
+// The text of the cells, for the page's mirror of them.
+EM_JS(void, showCells, (const char* text), { Module.placasPage.showCells(UTF8ToString(text)); });
 
 EM_JS(void, sayEnded, (int status), { Module.placasPage.ended(status); });
 
@@ -72,6 +76,7 @@ void WebPresenter::present(const ScreenDevice& screen) {
 }
 
 void WebPresenter::pumpEvents(ScreenDevice& screen, bool wait) {
+  bool cellsShown = false;
   while (screen.pendingKeys() == 0) {
     char name[64];
     const int length = takePageKey(name, sizeof name);
@@ -81,6 +86,10 @@ void WebPresenter::pumpEvents(ScreenDevice& screen, bool wait) {
       continue;
     }
     if (!wait) return;
+    // The screen is settled while the program waits: its text goes to the mirror then, once a
+    // wait, and not with every frame of a long command.
+    if (!cellsShown) showCells(screenCellsText(screen).c_str());
+    cellsShown = true;
     untilPageKey();
   }
 }

@@ -2,6 +2,7 @@
 // The screen in a web page: each frame goes to the page's canvas as RGBA through the palette, and
 // the keys the page receives come to the screen's key queue. Waiting for a key gives the page
 // back until one comes; a long command gives it back now and then, so the page keeps answering.
+// As it begins to wait, the text of the screen's cells goes to the page, for its text mirror.
 
 #include <chrono>
 #include <cstdint>
