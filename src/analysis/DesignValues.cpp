@@ -236,4 +236,22 @@ std::array<double, 4> woodArmerMoments(double Mx, double My, double Mxy) {
   return {bottom[0], bottom[1], top[0], top[1]};
 }
 
+DesignMomentsInDouble designMomentsInDouble(double Mx, double My, double Mxy) {
+  DesignMomentsInDouble out;
+  const double centre = (Mx + My) / 2;
+  const double half = (Mx - My) / 2;
+  const double radius = std::hypot(half, Mxy);
+  out.M1 = centre + radius;
+  out.M2 = centre - radius;
+  // As designMoments, the angle of (half, Mxy) halved, +0.0 keeping a zero Mxy from reading -0.
+  if (!(Mxy == 0 && half == 0))
+    out.angle = std::atan2(Mxy + 0.0, half + 0.0) / 2 * 180 / std::numbers::pi;
+  const std::array<double, 4> woodArmer = woodArmerMoments(Mx, My, Mxy);
+  out.MxInf = woodArmer[0];
+  out.MyInf = woodArmer[1];
+  out.MxSup = woodArmer[2];
+  out.MySup = woodArmer[3];
+  return out;
+}
+
 }  // namespace placas

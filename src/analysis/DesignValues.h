@@ -77,4 +77,12 @@ DesignMoments designMoments(float Mx, float My, float Mxy);
 // MySup: what designMoments rounds, for a design that combines fields in double.
 std::array<double, 4> woodArmerMoments(double Mx, double My, double Mxy);
 
+// Every moment of designMoments in double, unrounded, for values of the double series: the angle
+// in [-90, 90], -90 and 90 being one direction.
+struct DesignMomentsInDouble {
+  double M1 = 0, M2 = 0, angle = 0;
+  double MxInf = 0, MyInf = 0, MxSup = 0, MySup = 0;
+};
+DesignMomentsInDouble designMomentsInDouble(double Mx, double My, double Mxy);
+
 }  // namespace placas
