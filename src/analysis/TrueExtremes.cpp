@@ -369,12 +369,27 @@ bool differs(double value, double other, double largest) {
   return std::fabs(other - value) > kConvergenceShare * largest;
 }
 
+// How near the point load an extreme counts as under it (or, on an edge, in line with it): the
+// thickness, over which a real load spreads, or two steps of the search's grid.
+double nearPointLoad(const PlateData& plate, const SearchGrid& grid) {
+  const double step = std::max<double>(plate.sideA, plate.sideB) / grid.divisions;
+  return std::max<double>(plate.thickness, 2 * step);
+}
+
+// Whether an extreme of V lies on the edge in line with the point load.
+bool inLineWithPointLoad(const TrueExtreme& e, const LoadTable& loads, double near) {
+  const bool alongY = e.edge == kEdgeX0 || e.edge == kEdgeXa;
+  return std::fabs(alongEdge(e) - (alongY ? loads.pointV : loads.pointU)) <= near;
+}
+
 // The sums at terms + 2 and terms + 4 at each extreme's place: a value that moves by more than
 // the share between the first two has not converged either, however close twice the terms comes
-// (the sums in line with a point load go up and down with every second term). Where they go up
-// and down in turn, the mean of the sums at terms and terms + 2 tends to the smooth value.
+// (in line with a point load the sums go up and down with every second term). There, on an edge,
+// where they go up and down in turn, the mean of the sums at terms and terms + 2 tends to the
+// smooth value.
 void nextTerms(const PlateData& plate, const LoadTable& loads, const CaseWeights& weights,
-               int terms, std::vector<TrueExtreme>& all, WorkerPool* pool) {
+               int terms, int loadCase, const SearchGrid& grid, std::vector<TrueExtreme>& all,
+               WorkerPool* pool) {
   if (terms + 4 > DoubleSeries::kLongestSeries) return;
   const DoubleSeries next(plate, loads, weights, terms + 2);
   const std::vector<double> second = valuesAtPlaces(next, all, pool);
@@ -384,6 +399,11 @@ void nextTerms(const PlateData& plate, const LoadTable& loads, const CaseWeights
     all[e].converges = false;
     moved.push_back(e);
   }
+  const double near = nearPointLoad(plate, grid);
+  std::erase_if(moved, [&](std::size_t e) {
+    return all[e].edge < 0 || !hasPointLoad(loads, loadCase) ||
+           !inLineWithPointLoad(all[e], loads, near);
+  });
   if (moved.empty()) return;
   const DoubleSeries after(plate, loads, weights, terms + 4);
   const std::vector<double> third = valuesAtPlaces(after, all, pool);
@@ -404,8 +424,7 @@ void spreadValues(const PlateData& plate, const LoadTable& loads, const CaseWeig
   const double h = plate.thickness;
   if (!hasPointLoad(loads, loadCase) || !(h > 0) || !std::isfinite(h)) return;
   const double a = plate.sideA, b = plate.sideB;
-  const double step = std::max(a, b) / grid.divisions;
-  const double near = std::max(h, 2 * step);
+  const double near = nearPointLoad(plate, grid);
   std::vector<std::size_t> wanted;
   for (std::size_t e = 0; e < all.size(); ++e) {
     const TrueExtreme& x = all[e];
@@ -484,7 +503,7 @@ CaseExtremes trueExtremes(const PlateData& plate, const LoadTable& loads, int lo
       extreme.converges = !differs(extreme.value, values[e], extreme.largest);
     }
   }
-  nextTerms(plate, loads, weights, result.terms, result.extremes, pool);
+  nextTerms(plate, loads, weights, result.terms, loadCase, grid, result.extremes, pool);
   spreadValues(plate, loads, weights, result.terms, loadCase, grid, result.extremes, pool);
   return result;
 }

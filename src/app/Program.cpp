@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "report/CalculationNote.h"
 #include "report/DataFiles.h"
 #include "report/DesignFiles.h"
+#include "report/ExtremesFile.h"
 #include "report/ReportFile.h"
 #include "ui/FieldEditor.h"
 #include "ui/LoadCaseEntry.h"
@@ -129,7 +131,8 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
   const SlabDesignSource design = project != nullptr
                                       ? designOnce(records.plate, records.loads, *project, &pool)
                                       : SlabDesignSource{};
-  if (host.dataFilesAsked()) {
+  const bool dataAsked = host.dataFilesAsked();
+  if (dataAsked) {
     files = dataFilesToSave(records, here, keepAlive);
     for (std::string& name : dataFileNames(records.plate)) written.push_back(std::move(name));
     if (project != nullptr) {
@@ -144,8 +147,15 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
         host.workbookToSave(here / name, name, dataSheets(records, keepAlive), keepAlive));
     written.push_back(std::move(name));
   }
-  if (host.noteAsked()) {
-    files.push_back(noteToSave(records, here, keepAlive, project, design));
+  // The extremes over the plate go with the data files or the note, searched once for both.
+  const bool noteAsked = host.noteAsked();
+  const auto extremes = std::make_shared<WrittenCaseExtremes>(records, &pool);
+  if (dataAsked || noteAsked) {
+    files.push_back(extremesToSave(records, here, extremes, keepAlive));
+    written.push_back(extremesFileName(records.plate));
+  }
+  if (noteAsked) {
+    files.push_back(noteToSave(records, here, keepAlive, project, design, extremes));
     written.push_back(noteFileName(records.plate));
   }
   files.push_back(reportToSave(records, here));

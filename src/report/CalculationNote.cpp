@@ -18,9 +18,11 @@
 #include "model/LoadKind.h"
 #include "platform/CodePage437.h"
 #include "platform/NumberText.h"
+#include "platform/Single.h"
 #include "report/ContourMap.h"
 #include "report/DataFiles.h"
 #include "report/DesignNote.h"
+#include "report/ExtremesFile.h"
 #include "report/Html.h"
 #include "report/ReportFile.h"
 
@@ -343,6 +345,7 @@ figure{margin:.5em 0;break-inside:avoid;page-break-inside:avoid}
 .mapa figcaption{font-weight:bold;margin-bottom:2px}
 table.leyenda td{border:none;padding:0 4px;font-size:8pt}td.muestra{width:10mm;border:1px solid #666 !important}
 .pie{font-size:8pt;margin:.2em 0}.aviso{border-left:3px solid #c0392b;padding-left:.6em}
+tr.malla th,tr.malla td{color:#555;font-size:7.5pt;font-weight:normal}.noconv{color:#c0392b;font-size:7.5pt}
 table,figure,.bloque{break-inside:avoid;page-break-inside:avoid}
 h2,h3{break-after:avoid;page-break-after:avoid}
 @page{size:A4;margin:14mm 12mm}
@@ -365,10 +368,12 @@ struct NoteResults {
   std::array<SupportForces, kCaseCount> forces;
   std::vector<SummaryLine> lines;
   std::vector<int> written;
+  std::vector<CaseExtremes> extremes;  // over the whole plate, the written cases'
 };
 
-NoteResults noteResults(SharedRecords& records, const Pause& pause) {
+NoteResults noteResults(SharedRecords& records, WrittenCaseExtremes& extremes, const Pause& pause) {
   NoteResults results;
+  results.extremes = extremes.cases(pause);
   results.forces = supportForcesOfAllCases(records);
   results.lines = summaryLines(records, results.forces, pause);
   for (int k = 0; k < kCaseCount; ++k)
@@ -437,33 +442,179 @@ std::string loadsSection(const PlateData& plate, const LoadTable& loads) {
   return html;
 }
 
-// 3. The extremes of the moments, shears and deflection of each case written.
-std::string extremesSection(const NoteResults& results) {
+// The extremes over the plate of case k, if searched.
+const CaseExtremes* extremesOfCase(const NoteResults& results, int k) {
+  for (const CaseExtremes& c : results.extremes)
+    if (c.loadCase == k && !c.extremes.empty()) return &c;
+  return nullptr;
+}
+
+const TrueExtreme* findExtreme(const CaseExtremes& found, std::string_view key, bool highest,
+                               int edge = -1) {
+  for (const TrueExtreme& e : found.extremes)
+    if (e.quantity == key && e.highest == highest && e.edge == edge) return &e;
+  return nullptr;
+}
+
+// A value of the double series as the files write it: rounded to single, shortest form.
+std::string exact(double value) {
+  return number(toSingle(value));
+}
+
+bool isMomentKey(std::string_view key) {
+  return key == "Mx" || key == "My" || key == "M1" || key == "M2" || key == "Mx_inf" ||
+         key == "My_inf" || key == "Mx_sup" || key == "My_sup";
+}
+
+// Why an extreme has not converged and what to calculate with, for the engineer who reads it.
+std::string convergenceWords(const TrueExtreme& e, const CaseExtremes& found,
+                             const PlateData& plate) {
+  if (e.alternatingMean)
+    return "con " + std::to_string(found.terms) + " términos da " + exact(e.value) + ", con " +
+           std::to_string(found.terms + 2) +
+           " otro valor muy distinto: en línea con una carga puntual las sumas suben y bajan "
+           "con cada dos términos y no se acercan a nada. Su media, <b>" +
+           exact(*e.alternatingMean) + "</b>, es el valor suave hacia el que van.";
+  if (e.spreadValue) {
+    std::string words =
+        isMomentKey(e.quantity)
+            ? "Bajo una carga concentrada no hay momento finito: el valor crece sin fin con los "
+              "términos (con " +
+                  std::to_string(found.doubledTerms) + ", " + exact(e.doubled) + ")."
+            : "Junto a una carga concentrada la serie no converge (con " +
+                  std::to_string(found.doubledTerms) + " términos, " + exact(e.doubled) + ").";
+    return words + " En la práctica se calcula con la carga repartida en un cuadrado de lado h = " +
+           number(plate.thickness) +
+           " m (a 45° hasta el plano medio de la placa), como una carga rectangular del mismo "
+           "total: <b>" +
+           exact(*e.spreadValue) + "</b> (" + std::to_string(e.spreadTerms) + " términos).";
+  }
+  return "con " + std::to_string(found.doubledTerms) + " términos da " + exact(e.doubled) +
+         ": la serie aún no ha convergido aquí; calcule con más términos.";
+}
+
+// What follows the number of an extreme that has not converged: a mark, and its note in `notes`.
+std::string convergenceMark(const TrueExtreme& e, const CaseExtremes& found, const PlateData& plate,
+                            std::vector<std::string>& notes) {
+  if (found.doubledTerms == 0) return "<br><span class=\"noconv\">sin comprobar</span>";
+  if (e.converges) return "";
+  std::string name(e.quantity);
+  if (e.edge >= 0) name = "V en " + std::string(kEdgeNames[static_cast<std::size_t>(e.edge)]);
+  notes.push_back(name + (e.highest ? " máximo: " : " mínimo: ") +
+                  convergenceWords(e, found, plate));
+  return "<br><span class=\"noconv\">no converge (" + std::to_string(notes.size()) + ")</span>";
+}
+
+std::string notesList(const std::vector<std::string>& notes) {
+  std::string html;
+  for (std::size_t n = 0; n < notes.size(); ++n)
+    html += "<p class=\"pie aviso\">(" + std::to_string(n + 1) + ") " + notes[n] + "</p>";
+  return html;
+}
+
+// A case's extremes over the plate of the quantities `keys`, each with the grid's extremes in a
+// row of their own below (the data files' numbers), and the notes of those that do not converge.
+std::string trueExtremesTable(const PlateData& plate, const NoteResults& results, int k,
+                              const std::vector<std::string_view>& keys) {
+  const CaseExtremes* found = extremesOfCase(results, k);
+  std::vector<std::string> notes;
   std::string html =
-      "<h2>3. Esfuerzos y flechas extremos</h2><p>Valores en la malla, con el punto donde se "
-      "dan (el primero si se repiten); los de los archivos CSV, en t y m, y pasados a kN "
-      "(1 t = 9.80665 kN).</p>";
+      tableStart("extremos", {"Magnitud", "Unidad", "Mínimo", "en (x, y) m", "Máximo",
+                              "en (x, y) m", "Mínimo (kN)", "Máximo (kN)"});
+  for (const std::string_view key : keys) {
+    const QuantityUnits& units = unitsOf(key);
+    const std::string attributes =
+        "data-caso=\"" + std::to_string(k) + "\" data-magnitud=\"" + std::string(key) + "\"";
+    html += "<tr " + attributes + " data-placa><th title=\"" + escaped(units.meaning) + "\">" +
+            std::string(key) + "</th><td>" + std::string(units.tonnes) + "</td>";
+    std::array<std::string, 2> kilonewtons;
+    for (const bool high : {false, true}) {
+      const TrueExtreme* e = found != nullptr ? findExtreme(*found, key, high) : nullptr;
+      if (e == nullptr || std::isnan(e->value)) {
+        html += numberCell("—") + "<td></td>";
+        continue;
+      }
+      html += "<td class=\"n\" data-verdadero>" + exact(e->value) +
+              convergenceMark(*e, *found, plate, notes) + "</td><td>(" + exact(e->x) + ", " +
+              exact(e->y) + ")</td>";
+      if (!units.kilonewtons.empty())
+        kilonewtons[high ? 1 : 0] =
+            inKilonewtons(toSingle(e->value)) + " " + std::string(units.kilonewtons);
+    }
+    for (const std::string& text : kilonewtons) html += numberCell(text);
+    html += "</tr>";
+    // The grid's row: the summary's numbers, which the data files hold.
+    for (const SummaryLine& line : results.lines) {
+      if (line.loadCase != k || line.key != key) continue;
+      html += "<tr class=\"malla\" " + attributes + "><th>en la malla</th><td></td>";
+      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
+        if (!extreme) {
+          html += numberCell("—") + "<td></td>";
+          continue;
+        }
+        html += "<td class=\"n\" data-valor>" + number(extreme->value) + "</td><td>(" +
+                number(extreme->x) + ", " + number(extreme->y) + ")</td>";
+      }
+      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
+        html +=
+            numberCell(extreme && !units.kilonewtons.empty()
+                           ? inKilonewtons(extreme->value) + " " + std::string(units.kilonewtons)
+                           : "");
+      }
+      html += "</tr>";
+    }
+  }
+  return html + tableEnd() + notesList(notes);
+}
+
+// 3. The extremes of the moments, shears and deflection of each case written.
+std::string extremesSection(const PlateData& plate, const NoteResults& results) {
+  std::string html =
+      "<h2>3. Esfuerzos y flechas extremos</h2><p>Cada extremo buscado sobre toda la placa: "
+      "los mejores puntos de una malla de " +
+      std::to_string(searchDivisions(plate.divisions)) +
+      " divisiones por lado y, alrededor de ellos, la serie en doble precisión hasta conocer el "
+      "punto a una milésima del lado (archivo -extremos.csv). Debajo, en gris, el extremo en los "
+      "nudos de la malla del cálculo, el de los demás archivos CSV (el primero si se repite). En "
+      "t y m, y pasados a kN (1 t = 9.80665 kN). Donde el valor con el doble de términos cambia "
+      "más de un 1 % del mayor valor de la magnitud en la placa, la tabla dice que no converge "
+      "y la nota que la sigue dice por qué y con qué valor calcular.</p>";
   for (const int k : results.written) {
     html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>";
-    html += extremesTable(results.lines, k, {"Mx", "My", "Mxy", "Qx", "Qy", "w"}) + "</div>";
+    html += trueExtremesTable(plate, results, k, {"Mx", "My", "Mxy", "Qx", "Qy", "w"}) + "</div>";
   }
   return html;
 }
 
-// The least and greatest reaction along each edge of one case.
-std::string edgeTable(const SupportForces& forces) {
-  std::string html =
-      tableStart("", {"Borde", "V mínima (t/m)", "en", "V máxima (t/m)", "en", "V máxima (kN/m)"});
+// The least and greatest reaction along each edge of one case, over the whole edge with the
+// grid's points' beside it.
+std::string edgeTable(const PlateData& plate, const SupportForces& forces,
+                      const CaseExtremes* extremes, std::vector<std::string>& notes) {
+  std::string html = tableStart("", {"Borde", "V mínima (t/m)", "en", "en la malla",
+                                     "V máxima (t/m)", "en", "en la malla", "V máxima (kN/m)"});
   for (std::size_t e = 0; e < 4; ++e) {
     const EdgeExtremes ext = edgeExtremes(forces.edges[e]);
     html += "<tr><th>" + std::string(kEdgeNames[e]) + "</th>";
-    for (const std::optional<EdgePoint>& p : {ext.lowest, ext.highest}) {
-      if (p)
-        html += numberCell(number(p->V)) + "<td>(" + number(p->x) + ", " + number(p->y) + ")</td>";
-      else
+    std::optional<double> highest;
+    for (const bool high : {false, true}) {
+      const std::optional<EdgePoint>& p = high ? ext.highest : ext.lowest;
+      const TrueExtreme* found =
+          extremes != nullptr ? findExtreme(*extremes, "V", high, static_cast<int>(e)) : nullptr;
+      if (found != nullptr && !std::isnan(found->value)) {
+        html += "<td class=\"n\" data-verdadero>" + exact(found->value) +
+                convergenceMark(*found, *extremes, plate, notes) + "</td><td>(" + exact(found->x) +
+                ", " + exact(found->y) + ")</td>";
+        if (high) highest = found->value;
+      } else {
         html += "<td>—</td><td></td>";
+      }
+      if (p)
+        html += "<td class=\"n\">" + number(p->V) + " en (" + number(p->x) + ", " + number(p->y) +
+                ")</td>";
+      else
+        html += "<td>—</td>";
     }
-    html += numberCell(ext.highest ? inKilonewtons(ext.highest->V) : "") + "</tr>";
+    html += numberCell(highest ? inKilonewtons(toSingle(*highest)) : "") + "</tr>";
   }
   return html + tableEnd();
 }
@@ -494,24 +645,28 @@ std::string reactionsSection(const PlateData& plate, const NoteResults& results)
           "<figcaption class=\"pie\">Total: reacciones a lo largo de los cuatro bordes, a una "
           "misma escala, y fuerzas en las esquinas.</figcaption></figure>";
   for (const int k : results.written) {
-    html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>" + edgeTable(results.forces[k]) +
-            cornerTable(plate, results.forces[k], k) + extremesTable(results.lines, k, {"V", "R"}) +
-            "</div>";
+    std::vector<std::string> notes;
+    html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>" +
+            edgeTable(plate, results.forces[k], extremesOfCase(results, k), notes) +
+            notesList(notes) + cornerTable(plate, results.forces[k], k) +
+            extremesTable(results.lines, k, {"V", "R"}) + "</div>";
   }
   return html;
 }
 
 // 5. The extremes of the principal and the Wood–Armer moments of each case written.
-std::string designSection(const NoteResults& results) {
+std::string designSection(const PlateData& plate, const NoteResults& results) {
   std::string html =
       "<h2>5. Momentos de cálculo</h2><p>M1 ≥ M2 son los momentos principales; "
       "Mx_inf, My_inf (armadura inferior) y Mx_sup, My_sup (armadura superior) los momentos "
       "de Wood–Armer, que suman el torsor al flector: lo que deben resistir las barras, "
-      "nunca negativo.</p>";
+      "nunca negativo. Sobre toda la placa, con el valor en la malla debajo, como en el "
+      "apartado 3.</p>";
   for (const int k : results.written) {
     html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>";
-    html += extremesTable(results.lines, k, {"M1", "M2", "Mx_inf", "My_inf", "Mx_sup", "My_sup"}) +
-            "</div>";
+    html +=
+        trueExtremesTable(plate, results, k, {"M1", "M2", "Mx_inf", "My_inf", "Mx_sup", "My_sup"}) +
+        "</div>";
   }
   return html;
 }
@@ -574,17 +729,70 @@ void mapsSection(SharedRecords& records, const Emit& emit, const Pause& pause) {
   emit("</div>");
 }
 
-// What the number of terms means for the shears, from the guide's convergence table.
-std::string convergenceText(const PlateData& plate) {
-  const double n = plate.terms;
-  if (!(n >= 1 && std::isfinite(n))) return "";
-  return "<p>Con " + number(plate.terms) +
-         " términos: según la tabla de convergencia de la guía (carga repartida, b/a de 1 a "
-         "3), los cortantes y las reacciones en el centro de los bordes salen bajos en torno a "
-         "un " +
-         formatted("%.2g", 40 / n) + " % a " + formatted("%.2g", 160 / n) +
-         " % (del orden de 40/N % a 160/N %). Para los cortantes use 99 términos o más. Bajo "
-         "una carga puntual el cortante en la fila y la columna de la carga no converge.</p>";
+// What the terms give in the case in hand, from the extremes' own estimates: the largest change
+// with twice the terms, what does not converge, and why where the cause is known.
+std::string convergenceText(const NoteResults& results) {
+  std::string html;
+  for (const CaseExtremes& found : results.extremes) {
+    if (found.extremes.empty()) continue;
+    html += "<li><b>" + caseTitle(found.loadCase) + "</b>, " + std::to_string(found.terms) +
+            " términos: ";
+    if (found.doubledTerms == 0) {
+      html += "sin comprobar: el doble de términos pasa del límite de la serie.</li>";
+      continue;
+    }
+    const TrueExtreme* widest = nullptr;
+    double widestShare = 0;
+    std::vector<std::string> failing;
+    bool spread = false, alternating = false;
+    for (const TrueExtreme& e : found.extremes) {
+      if (!(e.largest > 0) || std::isnan(e.doubled)) continue;
+      const double share = std::fabs(e.doubled - e.value) / e.largest;
+      if (share > widestShare) {
+        widestShare = share;
+        widest = &e;
+      }
+      if (e.converges) continue;
+      std::string name(e.quantity);
+      if (e.edge >= 0) name = "V en " + std::string(kEdgeNames[static_cast<std::size_t>(e.edge)]);
+      if (std::find(failing.begin(), failing.end(), name) == failing.end()) failing.push_back(name);
+      spread = spread || e.spreadValue.has_value();
+      alternating = alternating || e.alternatingMean.has_value();
+    }
+    if (widest != nullptr) {
+      std::string name(widest->quantity);
+      if (widest->edge >= 0)
+        name = "V en " + std::string(kEdgeNames[static_cast<std::size_t>(widest->edge)]);
+      html += "con " + std::to_string(found.doubledTerms) +
+              " términos el extremo que más cambia es " + name + " " +
+              (widest->highest ? "máximo" : "mínimo") + ", un " +
+              formatted("%.2g", 100 * widestShare) + " % del mayor valor de la magnitud. ";
+    }
+    if (failing.empty()) {
+      html +=
+          "Todos los extremos convergen: ninguno cambia más de un 1 % con el doble de "
+          "términos ni con dos más.";
+    } else {
+      html += "No convergen (cambian más de un 1 % con el doble de términos o con dos más): ";
+      for (std::size_t f = 0; f < failing.size(); ++f) html += (f == 0 ? "" : ", ") + failing[f];
+      html += ".";
+      if (spread)
+        html +=
+            " Bajo la carga puntual los momentos no tienen valor finito y no convergen con "
+            "ningún número de términos: las tablas dan el valor con la carga repartida en un "
+            "cuadrado de lado h.";
+      if (alternating)
+        html +=
+            " En línea con la carga puntual las reacciones suben y bajan con cada dos "
+            "términos: las tablas dan la media de " +
+            std::to_string(found.terms) + " y " + std::to_string(found.terms + 2) + " términos.";
+    }
+    html += "</li>";
+  }
+  if (html.empty()) return "";
+  return "<p>Convergencia en este cálculo, estimada en cada extremo con la misma serie en el "
+         "mismo punto con el doble de términos y con dos más:</p><ul>" +
+         html + "</ul>";
 }
 
 // 8. The load applied against what the supports carry, and what the terms mean for the shears.
@@ -615,7 +823,7 @@ std::string balanceSection(const PlateData& plate, const LoadTable& loads,
       "<p>Cada término de la serie está en equilibrio: los apoyos llevan exactamente la carga "
       "que recoge la serie truncada, y la diferencia con la carga aplicada es el error de "
       "truncamiento (o la parte de una carga que cae fuera de la placa).</p>";
-  return html + convergenceText(plate) + "</div>";
+  return html + convergenceText(results) + "</div>";
 }
 
 // 9. The axes, units and signs of every quantity, and the design moments' rule.
@@ -646,8 +854,8 @@ std::string signsSection() {
 // The note as its sections, each handed on when done; without a load, only the plate and the
 // empty list of loads.
 void produceNote(SharedRecords& records, const std::string& date, const Emit& emit,
-                 const Pause& pause, const DesignProject* project,
-                 const SlabDesignSource& source = {}) {
+                 const Pause& pause, const DesignProject* project, const SlabDesignSource& source,
+                 std::shared_ptr<WrittenCaseExtremes> extremes) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
   // With a project the note is the design's: its governing values first, its sections after
@@ -663,10 +871,11 @@ void produceNote(SharedRecords& records, const std::string& date, const Emit& em
     emit("<p>No hay resultados que mostrar.</p></body></html>\n");
     return;
   }
-  const NoteResults results = noteResults(records, pause);
-  emit(extremesSection(results));
+  if (!extremes) extremes = std::make_shared<WrittenCaseExtremes>(records, nullptr);
+  const NoteResults results = noteResults(records, *extremes, pause);
+  emit(extremesSection(plate, results));
   emit(reactionsSection(plate, results));
-  emit(designSection(results) + deflectionSection(plate, results));
+  emit(designSection(plate, results) + deflectionSection(plate, results));
   mapsSection(records, emit, pause);
   emit(balanceSection(plate, loads, results) + signsSection());
   if (design) emit(designSections(*design, *project, plate, loads));
@@ -688,21 +897,24 @@ std::string noteFileName(const PlateData& plate) {
 }
 
 std::string calculationNoteHtml(SharedRecords& records, const std::string& date,
-                                const DesignProject* project) {
+                                const DesignProject* project,
+                                std::shared_ptr<WrittenCaseExtremes> extremes) {
   std::string text;
   produceNote(
-      records, date, [&text](std::string_view piece) { text += piece; }, {}, project);
+      records, date, [&text](std::string_view piece) { text += piece; }, {}, project, {},
+      std::move(extremes));
   return text;
 }
 
 FileToSave noteToSave(SharedRecords& records, const std::filesystem::path& directory,
                       const std::function<void()>& whileWriting, const DesignProject* project,
-                      const SlabDesignSource& design) {
+                      const SlabDesignSource& design,
+                      std::shared_ptr<WrittenCaseExtremes> extremes) {
   const std::string name = noteFileName(records.plate);
   return {directory / name, name,
-          [&records, date = today(), whileWriting, project,
-           design](const std::function<void(std::string_view)>& emit) {
-            produceNote(records, date, emit, whileWriting, project, design);
+          [&records, date = today(), whileWriting, project, design,
+           extremes](const std::function<void(std::string_view)>& emit) {
+            produceNote(records, date, emit, whileWriting, project, design, extremes);
           }};
 }
 

@@ -8,28 +8,34 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "analysis/DesignProject.h"
 #include "analysis/SlabDesign.h"
 #include "model/Host.h"
 #include "model/SharedRecords.h"
+#include "report/ExtremesFile.h"
 
 namespace placas {
 
 // The note's name: the report's name with ".html".
 std::string noteFileName(const PlateData& plate);
 
-// The whole note, dated `date` (as "2026-12-26"); with a project, the design's note.
+// The whole note, dated `date` (as "2026-12-26"); with a project, the design's note. The extremes
+// over the plate are searched here when none are given.
 std::string calculationNoteHtml(SharedRecords& records, const std::string& date,
-                                const DesignProject* project = nullptr);
+                                const DesignProject* project = nullptr,
+                                std::shared_ptr<WrittenCaseExtremes> extremes = nullptr);
 
 // The note in `directory`, dated today (UTC), for the host's saveFiles, which writes it with the
-// report. `records` is read when it is written.
+// report. `records` is read when it is written; `extremes`, when given, are those the extremes
+// file writes.
 FileToSave noteToSave(SharedRecords& records,
                       const std::filesystem::path& directory = std::filesystem::path("."),
                       const std::function<void()>& whileWriting = {},
-                      const DesignProject* project = nullptr, const SlabDesignSource& design = {});
+                      const DesignProject* project = nullptr, const SlabDesignSource& design = {},
+                      std::shared_ptr<WrittenCaseExtremes> extremes = nullptr);
 
 // Writes the note in `directory` through the host, dated today (UTC). Returns "" or the message
 // of the failure, as the report's.
