@@ -141,6 +141,7 @@ TEST(CommandLoopTest, EachFileWrittenIsHandedToTheHostAndARefusedReportIsNot) {
         expected.push_back(base + "-resumen.csv");
         expected.push_back(base + "-reacciones.csv");
         expected.push_back(base + "-diseno.csv");
+        expected.push_back(base + "-extremos.csv");
       }
     }
     EXPECT_EQ(host.handedOver, expected);

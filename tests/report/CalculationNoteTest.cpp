@@ -56,12 +56,13 @@ NoteRun runWith(bool dataFiles, bool note, const std::string& keys, bool inDoubl
 TEST(CalculationNote, WrittenAfterTheDataFilesOnlyWhenAsked) {
   const std::string keys = "1{Enter}G{Enter}";
   EXPECT_EQ(runWith(false, false, keys).handedOver, std::vector<std::string>{"prueba.txt"});
+  // The extremes over the plate, which the note shows, go with it.
   EXPECT_EQ(runWith(false, true, keys).handedOver,
-            (std::vector<std::string>{"prueba.txt", "prueba.html"}));
-  EXPECT_EQ(
-      runWith(true, true, keys).handedOver,
-      (std::vector<std::string>{"prueba.txt", "prueba.csv", "prueba-resumen.csv",
-                                "prueba-reacciones.csv", "prueba-diseno.csv", "prueba.html"}));
+            (std::vector<std::string>{"prueba.txt", "prueba-extremos.csv", "prueba.html"}));
+  EXPECT_EQ(runWith(true, true, keys).handedOver,
+            (std::vector<std::string>{"prueba.txt", "prueba.csv", "prueba-resumen.csv",
+                                      "prueba-reacciones.csv", "prueba-diseno.csv",
+                                      "prueba-extremos.csv", "prueba.html"}));
 }
 
 // A run in double precision says so where the note says how it was calculated; its numbers are
@@ -154,21 +155,41 @@ std::string visibleText(const std::string& html) {
 
 // How far the series is from the plate's exact solution depends on the load, the sides, the
 // quantity and the point (the user's guide has the tables: Mxy at a corner is 2.2 % off with 9
-// terms, the moment under a point load does not converge): no one bound holds for every note.
+// terms, the moment under a point load does not converge): no one bound holds for every note,
+// which says instead what twice the terms change in the case in hand.
 TEST(CalculationNote, ClaimsNoBoundOnTheSeriesError) {
   const std::regex bound(
       "(por debajo del?|menos del?|menor(es)? (que|del?)|inferior(es)? al?|como mucho|a lo sumo|"
       "dentro del?|no (pasa|supera)n?( del?)?|hasta un|<|&lt;|≤)\\s*[0-9][0-9.]*\\s*%",
       std::regex::icase);
-  // A uniform load, and a point load with 99 terms.
-  for (const char* keys :
-       {"1{Enter}G{Enter}", "I{Del}{Del}{Del}99{Enter}4{Enter}{Enter}{Enter}G{Enter}"}) {
-    const std::string text = visibleText(runWith(false, true, keys).note);
-    ASSERT_NE(text.find("8. Equilibrio"), std::string::npos) << keys;
+  // A uniform load, and a point load with 99 terms: the convergence said is each one's own,
+  // measured at its extremes, and the point load's singular moments are said to be so.
+  const struct {
+    const char* keys;
+    std::vector<std::string> said, unsaid;
+  } cases[] = {
+      {"1{Enter}G{Enter}",
+       {"Repartida</b>, 10 términos: con 20 términos el extremo que más cambia es Qx",
+        "No convergen (cambian más de un 1 % con el doble de términos o con dos más): Qx, Qy,"},
+       {"carga puntual", "Mx, "}},
+      {"I{Del}{Del}{Del}99{Enter}4{Enter}{Enter}{Enter}G{Enter}",
+       {"Puntual</b>, 99 términos: con 198 términos",
+        "Bajo la carga puntual los momentos no tienen valor finito",
+        "Bajo una carga concentrada no hay momento finito",
+        "la carga repartida en un cuadrado de lado h = 0.15 m"},
+       {"Todos los extremos convergen"}},
+  };
+  for (const auto& c : cases) {
+    const std::string note = runWith(false, true, c.keys).note;
+    const std::string text = visibleText(note);
+    ASSERT_NE(text.find("8. Equilibrio"), std::string::npos) << c.keys;
     std::smatch claim;
-    EXPECT_FALSE(std::regex_search(text, claim, bound)) << keys << ": " << claim.str();
-    // What the terms mean for the shears stays.
-    EXPECT_NE(text.find("Para los cortantes use 99 términos o más."), std::string::npos) << keys;
+    EXPECT_FALSE(std::regex_search(text, claim, bound)) << c.keys << ": " << claim.str();
+    for (const std::string& words : c.said)
+      EXPECT_NE(note.find(words), std::string::npos) << c.keys << ": " << words;
+    const std::string balance = note.substr(note.find("8. Equilibrio"));
+    for (const std::string& words : c.unsaid)
+      EXPECT_EQ(balance.find(words), std::string::npos) << c.keys << ": " << words;
   }
   // The pattern finds the claim the note once made.
   EXPECT_TRUE(std::regex_search(

@@ -20,6 +20,7 @@
 #include "model/WorkerPool.h"
 #include "platform/NumberText.h"
 #include "platform/ScreenDevice.h"
+#include "report/ExtremesFile.h"
 #include "report/ReportFile.h"
 #include "support/ChildProcess.h"
 #include "support/DataFileCheck.h"
@@ -461,12 +462,14 @@ Options withCsv() {
 
 TEST(DataFiles, TheCommandLoopWritesThemWithEveryReportWhenAsked) {
   auto run = testing::runProgramWithKeys("1{Enter}G{Enter}", testing::ScriptEnd::Esc, withCsv());
-  ASSERT_EQ(run.files.size(), 5u);
+  ASSERT_EQ(run.files.size(), 6u);
   EXPECT_EQ(run.files["prueba.txt"], reportText(run.records));
   EXPECT_EQ(run.files["prueba.csv"], pointsCsv(run.records));
   EXPECT_EQ(run.files["prueba-resumen.csv"], summaryCsv(run.records));
   EXPECT_EQ(run.files["prueba-reacciones.csv"], reactionsCsv(run.records));
   EXPECT_EQ(run.files["prueba-diseno.csv"], designCsv(run.records));
+  WrittenCaseExtremes extremes(run.records, nullptr);
+  EXPECT_EQ(run.files["prueba-extremos.csv"], extremesCsv(run.records, extremes));
 
   // Without the option only the report is written, byte for byte the same.
   const auto plain = testing::runProgramWithKeys("1{Enter}G{Enter}");

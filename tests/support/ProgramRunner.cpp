@@ -61,7 +61,7 @@ ProgramRun runProgramWithKeys(std::string_view keyScript, ScriptEnd end, const O
   ClosingPresenter closer;
   if (end == ScriptEnd::CloseWindow) run.screen->attach(&closer);
   try {
-    SystemHost host(options.csv);
+    SystemHost host(options.csv, {}, options.note);
     runProgram(*run.screen, run.records, host);
   } catch (const ProgramClosed&) {
   } catch (...) {
