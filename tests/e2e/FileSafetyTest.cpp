@@ -383,7 +383,7 @@ TEST_F(FileSafetyTest, TheKeyRecordIsNeverWrittenOver) {
                            folder.string() +
                            ": es el archivo donde se graban las teclas. Quedan como estaban: "
                            "teclas.csv, teclas-resumen.csv, teclas-reacciones.csv, "
-                           "teclas-diseno.csv y teclas.txt\n");
+                           "teclas-diseno.csv, teclas-extremos.csv y teclas.txt\n");
     EXPECT_FALSE(
         fs::exists(folder / (std::string(record) == "teclas.txt" ? "teclas.csv" : "teclas.txt")));
     EXPECT_EQ(testing::contentsOf(folder / record),
@@ -400,7 +400,7 @@ TEST_F(FileSafetyTest, TheKeyScriptIsNeverWrittenOver) {
   const std::string refusal = ": es el archivo de donde se leen las teclas";
   const std::string withData =
       ". Quedan como estaban: prueba.csv, prueba-resumen.csv, prueba-reacciones.csv, "
-      "prueba-diseno.csv y prueba.txt";
+      "prueba-diseno.csv, prueba-extremos.csv y prueba.txt";
   // The report and each file saved with it: the one refused, and every file kept as it was.
   const struct {
     const char* scriptName;
@@ -410,7 +410,13 @@ TEST_F(FileSafetyTest, TheKeyScriptIsNeverWrittenOver) {
       {"prueba.txt", {}, ""},
       {"prueba.csv", {"--csv"}, withData},
       {"prueba-diseno.csv", {"--csv"}, withData},
-      {"prueba.html", {"--nota"}, ". Quedan como estaban: prueba.html y prueba.txt"},
+      {"prueba-extremos.csv", {"--csv"}, withData},
+      {"prueba.html",
+       {"--nota"},
+       ". Quedan como estaban: prueba-extremos.csv, prueba.html y prueba.txt"},
+      {"prueba-extremos.csv",
+       {"--nota"},
+       ". Quedan como estaban: prueba-extremos.csv, prueba.html y prueba.txt"},
   };
   for (const auto& c : reports) {
     SCOPED_TRACE(c.scriptName);
@@ -652,11 +658,12 @@ TEST_F(FileSafetyTest, MessagesNameTheFolderWhereTheFailureIs) {
 // The files of one report with --csv --nota, in the order they are put in place, and how the
 // message after a failure names them all.
 const std::vector<std::string> kReportFiles = {
-    "prueba.csv",        "prueba-resumen.csv", "prueba-reacciones.csv",
-    "prueba-diseno.csv", "prueba.html",        "prueba.txt"};
+    "prueba.csv",        "prueba-resumen.csv",  "prueba-reacciones.csv",
+    "prueba-diseno.csv", "prueba-extremos.csv", "prueba.html",
+    "prueba.txt"};
 constexpr std::string_view kAllKept =
     ". Quedan como estaban: prueba.csv, prueba-resumen.csv, prueba-reacciones.csv, "
-    "prueba-diseno.csv, prueba.html y prueba.txt\n";
+    "prueba-diseno.csv, prueba-extremos.csv, prueba.html y prueba.txt\n";
 
 std::string earlier(const std::string& name) {
   return "anterior " + name + "\r\n";
@@ -706,7 +713,7 @@ TEST_F(FileSafetyTest, AReportWithItsDataFilesAndNoteIsWrittenWholeOrNotAtAll) {
       expectAllAsTheyWere(work, there, {blocked});
       EXPECT_TRUE(fs::is_empty(work / blocked));
     }
-    // Nothing in the way: all six are new, and nothing else is left.
+    // Nothing in the way: all seven are new, and nothing else is left.
     const fs::path work = folder / (there ? "todo-antes" : "todo");
     fs::create_directory(work);
     putEarlierFiles(work, there);
@@ -886,9 +893,9 @@ TEST_F(FileSafetyTest, PlantedKeptNamesDoNotTakeAwayTheWayBack) {
   GTEST_SKIP() << "the sanitizers' runtime must be the first library loaded";
 #else
   const fs::path keys = file("keys.txt", "1{Enter}G{Enter}");
-  const std::vector<std::string> names = {"prueba.csv", "prueba-resumen.csv",
-                                          "prueba-reacciones.csv", "prueba-diseno.csv",
-                                          "prueba.txt"};
+  const std::vector<std::string> names = {
+      "prueba.csv",        "prueba-resumen.csv",  "prueba-reacciones.csv",
+      "prueba-diseno.csv", "prueba-extremos.csv", "prueba.txt"};
   for (const std::string& name : names) file(name, earlier(name));
   // The hundred names of the earlier scheme, `prueba.csv.old-<process>-<0 to 99>`.
   const Ran ran = runAfter(
@@ -898,8 +905,8 @@ TEST_F(FileSafetyTest, PlantedKeptNamesDoNotTakeAwayTheWayBack) {
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.err, "placas: No se pudo guardar el archivo prueba.txt en " + folder.string() +
                          ": Input/output error. Quedan como estaban: prueba.csv, "
-                         "prueba-resumen.csv, prueba-reacciones.csv, prueba-diseno.csv y "
-                         "prueba.txt\n");
+                         "prueba-resumen.csv, prueba-reacciones.csv, prueba-diseno.csv, "
+                         "prueba-extremos.csv y prueba.txt\n");
   std::size_t planted = 0;
   for (const std::string& name : testing::namesIn(folder)) {
     SCOPED_TRACE(name);

@@ -381,7 +381,8 @@ case $mode in
     printf '1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}G{Enter}' >"$scratch/action/keys.txt"
     (cd "$scratch/action" && "${command[@]}" --headless --keys keys.txt) ||
       fail "the action's command ended with status $?"
-    for written in prueba.txt prueba.csv prueba-resumen.csv prueba-reacciones.csv prueba-diseno.csv; do
+    for written in prueba.txt prueba.csv prueba-resumen.csv prueba-reacciones.csv prueba-diseno.csv \
+                   prueba-extremos.csv; do
       [[ -s $scratch/action/$written ]] || fail "the action's command wrote no $written"
     done
     head -n 1 "$scratch/action/prueba.csv" | grep -q '^caso,x,y,Mx' ||

@@ -238,7 +238,7 @@ TEST_F(WineNameTest, ReportSavedOverTwiceAndReadOnlyTargetKept) {
 
 // A report with its data files and note is one save on Windows too: with one of its files in the
 // way, none is written, the earlier ones stay and the message names them all; with none in the
-// way, all six are replaced and nothing else is left.
+// way, all seven are replaced and nothing else is left.
 TEST_F(WineNameTest, AReportWithItsDataFilesAndNoteIsWrittenWholeOrNotAtAll) {
   const auto runAll = [this](const std::string& keys) {
     const fs::path keyFile = scratch.path() / "keys.txt";
@@ -249,7 +249,7 @@ TEST_F(WineNameTest, AReportWithItsDataFilesAndNoteIsWrittenWholeOrNotAtAll) {
   const WineSessionRun first = runAll("1{Enter}" + reportNamed("dos"));
   ASSERT_EQ(first.failure, "");
   EXPECT_EQ(first.status, 0) << first.errors;
-  ASSERT_EQ(first.files.size(), 6u);
+  ASSERT_EQ(first.files.size(), 7u);
 
   const fs::path inTheWay = scratch.path() / "w" / "a" / "b" / "dos-reacciones.csv";
   fs::remove(inTheWay);
@@ -260,7 +260,7 @@ TEST_F(WineNameTest, AReportWithItsDataFilesAndNoteIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(refused.errors,
             "placas: No se pudo guardar el archivo dos-reacciones.csv en ROOT/a/b: ya existe una "
             "carpeta con ese nombre. Quedan como estaban: dos.csv, dos-resumen.csv, "
-            "dos-reacciones.csv, dos-diseno.csv, dos.html y dos.txt\n");
+            "dos-reacciones.csv, dos-diseno.csv, dos-extremos.csv, dos.html y dos.txt\n");
   std::map<std::string, std::string> kept = first.files;
   kept.erase("a/b/dos-reacciones.csv");
   EXPECT_EQ(refused.files, kept);
@@ -269,7 +269,7 @@ TEST_F(WineNameTest, AReportWithItsDataFilesAndNoteIsWrittenWholeOrNotAtAll) {
   const WineSessionRun replaced = runAll("1{Enter}A8{Enter}" + reportNamed("dos"));
   ASSERT_EQ(replaced.failure, "");
   EXPECT_EQ(replaced.status, 0) << replaced.errors;
-  ASSERT_EQ(replaced.files.size(), 6u);
+  ASSERT_EQ(replaced.files.size(), 7u);
   for (const auto& [name, contents] : kept) EXPECT_NE(replaced.files.at(name), contents) << name;
 }
 
