@@ -1,7 +1,8 @@
 // What the data files' design values and the calculation note cost beside the evaluation they
 // follow: the evaluation of a rectangle as the program runs it, then, on the grids it leaves,
 // the support forces of every case from the series, the reactions and design files, the summary
-// with its new rows, and the note (its size in bytes as a counter).
+// with its new rows, the note (its size in bytes as a counter), and the search of the extremes
+// over the whole plate with the extremes file, up to the longest series.
 //
 //   build/bench_design [--benchmark_filter=...]
 //
@@ -19,6 +20,7 @@
 #include "platform/NumberText.h"
 #include "report/CalculationNote.h"
 #include "report/DataFiles.h"
+#include "report/ExtremesFile.h"
 #include "ui/ProgressBar.h"
 
 namespace placas {
@@ -130,6 +132,30 @@ void note(benchmark::State& state, int divisions, int terms) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+// The extremes over the whole plate of every written case (the Total and the rectangle), searched
+// afresh as a save searches them, and the file written from them.
+void extremes(benchmark::State& state, int divisions, int terms) {
+  WorkerPool pool(WorkerPool::machineThreads());
+  SharedRecords records = evaluatedRectangle(divisions, terms, pool);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    WrittenCaseExtremes found(records, &pool);
+    bytes = extremesCsv(records, found).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The same on one thread, as the page runs it.
+void extremesOneThread(benchmark::State& state, int divisions, int terms) {
+  WorkerPool pool(1);
+  SharedRecords records = evaluatedRectangle(divisions, terms, pool);
+  for (auto _ : state) {
+    WrittenCaseExtremes found(records, nullptr);
+    benchmark::DoNotOptimize(found.cases().size());
+  }
+}
+
 void registerAll() {
   const struct {
     const char* name;
@@ -143,6 +169,7 @@ void registerAll() {
                   {"designFile", designFile},
                   {"summaryFile", summaryFile},
                   {"note", note},
+                  {"extremes", extremes},
                   {"shortestText", shortestNumber}};
   const struct { int divisions, terms; } sizes[] = {{100, 100}, {200, 200}};
   for (const auto& m : measures) {
@@ -155,6 +182,24 @@ void registerAll() {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
+  }
+  // The longest series the fields take, on the start-up grid and a fine one: the search must not
+  // make --csv feel slow beside the evaluation.
+  const struct {
+    const char* name;
+    void (*run)(benchmark::State&, int, int);
+    int divisions, terms;
+  } longest[] = {{"extremes", extremes, 8, 999},
+                 {"extremes", extremes, 100, 999},
+                 {"extremes1", extremesOneThread, 8, 999},
+                 {"evaluation", evaluation, 100, 999}};
+  for (const auto& m : longest) {
+    const std::string name =
+        std::string(m.name) + "/" + std::to_string(m.divisions) + "/" + std::to_string(m.terms);
+    benchmark::RegisterBenchmark(
+        name.c_str(), [m](benchmark::State& state) { m.run(state, m.divisions, m.terms); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "analysis/DoubleEvaluation.h"
@@ -25,8 +26,8 @@ constexpr double kConvergenceShare = 0.01;
 // two) two of them must be to count as different places.
 constexpr std::size_t kStartingNodes = 3;
 constexpr int kApartShare = 20;  // a twentieth of the side
-// Enough for any search that moves one step at a time from its node: it never needs many.
-constexpr int kLongestSearch = 60;
+// Enough for any search that moves one patch at a time from its node: it never needs many.
+constexpr int kLongestSearch = 20;
 // A rectangle of side h needs terms of wavelength well below h: this many per side over h.
 constexpr double kTermsPerSpan = 10;
 constexpr int kLongestSpreadSeries = 999;
@@ -43,12 +44,17 @@ SeriesValues sum(const SeriesValues& p, const SeriesValues& q) {
           p.Qy + q.Qy, p.w + q.w,   p.qf + q.qf};
 }
 
-// Whether `candidate` is a better extreme than `held`; no number is never better.
-bool better(double candidate, double held, bool highest) {
+// Whether `candidate` is a better extreme than `held` by more than `margin`; no number is never
+// better.
+bool better(double candidate, double held, bool highest, double margin = 0) {
   if (std::isnan(candidate)) return false;
   if (std::isnan(held)) return true;
-  return highest ? candidate > held : candidate < held;
+  return highest ? candidate > held + margin : candidate < held - margin;
 }
+
+// Below this share of a quantity's largest magnitude two values are the same to the search: the
+// rounding of sums that vanish (a supported edge's w and moments) leaves no slope to climb.
+constexpr double kRoundingShare = 1e-12;
 
 struct Node {
   int i = 0, j = 0;
@@ -111,7 +117,7 @@ struct Found {
 // parabolic vertex with a step four times shorter, until the steps are below `doneX`, `doneY`.
 // A side of no length (an edge's line) keeps its single place.
 Found climb(double x, double y, double hx, double hy, double a, double b, double doneX,
-            double doneY, bool highest,
+            double doneY, bool highest, double margin,
             const std::function<std::array<double, 9>(const std::array<double, 3>&,
                                                       const std::array<double, 3>&)>& valuesAt) {
   Found found{x, y, kNoValue};
@@ -121,7 +127,7 @@ Found climb(double x, double y, double hx, double hy, double a, double b, double
     const std::array<double, 9> v = valuesAt(xs, ys);
     std::size_t best = 4;  // the centre keeps ties
     for (std::size_t p = 0; p < v.size(); ++p)
-      if (better(v[p], v[best], highest)) best = p;
+      if (better(v[p], v[best], highest, margin)) best = p;
     found = {xs[best / 3], ys[best % 3], v[best]};
     if (best != 4) {
       x = found.x;
@@ -178,6 +184,184 @@ Found bestFound(const std::vector<Found>& founds, bool highest) {
   return best;
 }
 
+// The patches the search looks at around a node: `half` points each way at a fifth of the finer
+// grid's step or less, so that the best of them places the extreme to a thousandth of the side.
+struct PatchShape {
+  int half = 5;
+  double stepX = 0, stepY = 0;
+  double a = 0, b = 0;
+};
+
+PatchShape patchShape(const PlateData& plate, const SearchGrid& grid) {
+  PatchShape shape;
+  shape.a = plate.sideA;
+  shape.b = plate.sideB;
+  shape.half = std::max(1, static_cast<int>(std::ceil(1 / (kPlaceShare * grid.divisions))));
+  shape.stepX = shape.a / grid.divisions / shape.half;
+  shape.stepY = shape.b / grid.divisions / shape.half;
+  return shape;
+}
+
+// The places of a patch along one side, cut at the plate's edges (which are places of their own).
+std::vector<double> patchPlaces(double centre, double step, int half, double side) {
+  std::vector<double> places;
+  // A step beyond the finer grid's own, so that an extreme next to its node's neighbour is
+  // inside.
+  for (int k = -half - 1; k <= half + 1; ++k)
+    places.push_back(std::clamp(centre + k * step, 0.0, side));
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return places;
+}
+
+// The quantities of a field on the tensor grid xs x ys, [i * ys.size() + j]: one product for
+// all the places asked at once, since each product's fixed cost is the amplitudes' whole table.
+using Field = std::function<std::vector<PlateValues>(std::span<const double>,
+                                                     std::span<const double>, WorkerPool*)>;
+
+Field fieldOf(const DoubleSeries& series) {
+  return [&series](std::span<const double> xs, std::span<const double> ys, WorkerPool* pool) {
+    std::vector<PlateValues> values;
+    for (const SeriesValues& v : series.onGrid(xs, ys, pool)) values.push_back(plateValuesOf(v));
+    return values;
+  };
+}
+
+struct Patch {
+  std::vector<double> xs, ys;
+  std::vector<PlateValues> values;  // [i * ys.size() + j]
+  std::size_t centre = 0;           // the index of the place it is around
+};
+
+std::size_t indexIn(const std::vector<double>& sorted, double place) {
+  return static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), place) -
+                                  sorted.begin());
+}
+
+// A patch's places around (x, y), without its values.
+Patch patchPlacesAround(double x, double y, const PatchShape& shape) {
+  Patch patch;
+  patch.xs = patchPlaces(x, shape.stepX, shape.half, shape.a);
+  patch.ys = patchPlaces(y, shape.stepY, shape.half, shape.b);
+  patch.centre = indexIn(patch.xs, std::clamp(x, 0.0, shape.a)) * patch.ys.size() +
+                 indexIn(patch.ys, std::clamp(y, 0.0, shape.b));
+  return patch;
+}
+
+Patch patchAround(const Field& field, double x, double y, const PatchShape& shape) {
+  Patch patch = patchPlacesAround(x, y, shape);
+  patch.values = field(patch.xs, patch.ys, nullptr);
+  return patch;
+}
+
+// The sorted places of several patches along one side, and where each place is among them.
+std::vector<double> unionOf(const std::vector<std::vector<double>>& lists) {
+  std::vector<double> all;
+  for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  return all;
+}
+
+// The patches around `centres`, all from one evaluation of the field on their places' union.
+std::vector<Patch> patchesAround(const Field& field, const std::vector<PlatePoint>& centres,
+                                 const PatchShape& shape, WorkerPool* pool) {
+  std::vector<Patch> patches(centres.size());
+  std::vector<std::vector<double>> xLists, yLists;
+  for (std::size_t u = 0; u < centres.size(); ++u) {
+    patches[u] = patchPlacesAround(centres[u].x, centres[u].y, shape);
+    xLists.push_back(patches[u].xs);
+    yLists.push_back(patches[u].ys);
+  }
+  const std::vector<double> X = unionOf(xLists), Y = unionOf(yLists);
+  if (X.empty() || Y.empty()) return patches;
+  const std::vector<PlateValues> all = field(X, Y, pool);
+  for (Patch& patch : patches)
+    for (const double x : patch.xs)
+      for (const double y : patch.ys)
+        patch.values.push_back(all[indexIn(X, x) * Y.size() + indexIn(Y, y)]);
+  return patches;
+}
+
+// The best point of quantity q in a patch, the patch moved on while that point lies on a side of
+// it that is not the plate's edge; and the vertex of the parabolas through its neighbours, which
+// may be better still.
+struct Candidate {
+  Found sample;
+  PlatePoint vertex;
+};
+
+Candidate searchPatches(const Field& field, const Patch& first, std::size_t q, bool highest,
+                        double margin, const PatchShape& shape) {
+  Patch moved;
+  const Patch* patch = &first;
+  Candidate found;
+  for (int step = 0; step < kLongestSearch; ++step) {
+    const std::size_t side = patch->ys.size();
+    // The centre keeps ties, so that a quantity as flat as a supported edge's does not wander.
+    std::size_t best = patch->centre;
+    for (std::size_t p = 0; p < patch->values.size(); ++p)
+      if (better(patch->values[p][q], patch->values[best][q], highest, margin)) best = p;
+    const std::size_t i = best / side, j = best % side;
+    found.sample = {patch->xs[i], patch->ys[j], patch->values[best][q]};
+    found.vertex = {found.sample.x, found.sample.y};
+    const bool onSideX =
+        (i == 0 && patch->xs[i] > 0) || (i + 1 == patch->xs.size() && patch->xs[i] < shape.a);
+    const bool onSideY = (j == 0 && patch->ys[j] > 0) || (j + 1 == side && patch->ys[j] < shape.b);
+    if (std::isnan(found.sample.value) || (!onSideX && !onSideY)) {
+      const auto at = [&](std::size_t ii, std::size_t jj) {
+        return patch->values[ii * side + jj][q];
+      };
+      if (i > 0 && i + 1 < patch->xs.size())
+        found.vertex.x += vertexOffset(at(i - 1, j), at(i, j), at(i + 1, j), highest) * shape.stepX;
+      if (j > 0 && j + 1 < side)
+        found.vertex.y += vertexOffset(at(i, j - 1), at(i, j), at(i, j + 1), highest) * shape.stepY;
+      break;
+    }
+    moved = patchAround(field, found.sample.x, found.sample.y, shape);
+    patch = &moved;
+  }
+  return found;
+}
+
+// One search: from which patch, for which quantity and kind.
+struct PatchSearch {
+  std::size_t start = 0, quantity = 0;
+  bool highest = false;
+  double margin = 0;  // what counts as a tie
+};
+
+// Every search's result, from the patches around `starts`: its best sample, or the vertex near it
+// where that is better.
+std::vector<Found> searchFrom(const Field& field, const std::vector<PlatePoint>& starts,
+                              const std::vector<PatchSearch>& searches, const PatchShape& shape,
+                              WorkerPool* pool) {
+  const std::vector<Patch> patches = patchesAround(field, starts, shape, pool);
+  std::vector<Candidate> candidates(searches.size());
+  forEachItem(searches.size(), pool, [&](std::size_t n) {
+    const PatchSearch& s = searches[n];
+    candidates[n] = searchPatches(field, patches[s.start], s.quantity, s.highest, s.margin, shape);
+  });
+  std::vector<std::vector<double>> xLists(1), yLists(1);
+  for (const Candidate& c : candidates) {
+    xLists[0].push_back(c.vertex.x);
+    yLists[0].push_back(c.vertex.y);
+  }
+  const std::vector<double> X = unionOf(xLists), Y = unionOf(yLists);
+  const std::vector<PlateValues> atVertices =
+      X.empty() ? std::vector<PlateValues>{} : field(X, Y, pool);
+  std::vector<Found> founds;
+  for (std::size_t s = 0; s < candidates.size(); ++s) {
+    const Candidate& c = candidates[s];
+    const double value = atVertices[indexIn(X, c.vertex.x) * Y.size() + indexIn(Y, c.vertex.y)]
+                                   [searches[s].quantity];
+    if (better(value, c.sample.value, searches[s].highest, searches[s].margin))
+      founds.push_back({c.vertex.x, c.vertex.y, value});
+    else
+      founds.push_back(c.sample);
+  }
+  return founds;
+}
+
 // The extremes of the quantities over the plate: the finer grid's best nodes, then each searched.
 void plateExtremes(const DoubleSeries& series, const PlateData& plate, const SearchGrid& grid,
                    WorkerPool* pool, std::vector<TrueExtreme>& out) {
@@ -202,36 +386,51 @@ void plateExtremes(const DoubleSeries& series, const PlateData& plate, const Sea
         }
       });
 
-  // Every search of every extreme, spread over the pool.
-  struct Search {
-    std::size_t extreme;
-    Node start;
+  // First from each extreme's best node; then from its other nodes that come near enough to it to
+  // overtake it with what a search gains (four times what the best one gained), so that a broad
+  // peak's flank is not climbed again. A node's patch is evaluated once for all that start there.
+  const Field field = fieldOf(series);
+  const PatchShape shape = patchShape(plate, grid);
+  std::vector<Found> founds;
+  std::vector<std::size_t> extremeOf;
+  const auto searchRound = [&](const std::function<bool(std::size_t, std::size_t)>& wanted) {
+    std::vector<Node> nodes;
+    std::vector<PlatePoint> starts;
+    std::vector<PatchSearch> searches;
+    for (std::size_t e = 0; e < best.size(); ++e) {
+      for (std::size_t n = 0; n < best[e].nodes().size(); ++n) {
+        if (!wanted(e, n)) continue;
+        const Node& node = best[e].nodes()[n];
+        std::size_t u = 0;
+        while (u < nodes.size() && (nodes[u].i != node.i || nodes[u].j != node.j)) ++u;
+        if (u == nodes.size()) {
+          nodes.push_back(node);
+          starts.push_back({grid.xs[static_cast<std::size_t>(node.i)],
+                            grid.ys[static_cast<std::size_t>(node.j)]});
+        }
+        searches.push_back({u, e / 2, e % 2 == 1, kRoundingShare * largest[e / 2]});
+        extremeOf.push_back(e);
+      }
+    }
+    if (searches.empty()) return;
+    const std::vector<Found> round = searchFrom(field, starts, searches, shape, pool);
+    founds.insert(founds.end(), round.begin(), round.end());
   };
-  std::vector<Search> searches;
-  for (std::size_t e = 0; e < best.size(); ++e)
-    for (const Node& node : best[e].nodes()) searches.push_back({e, node});
-  std::vector<Found> founds(searches.size());
-  const double a = plate.sideA, b = plate.sideB;
-  const double hx = a / grid.divisions, hy = b / grid.divisions;
-  forEachItem(searches.size(), pool, [&](std::size_t s) {
-    const std::size_t q = searches[s].extreme / 2;
-    const bool highest = searches[s].extreme % 2 == 1;
-    const Node& node = searches[s].start;
-    founds[s] =
-        climb(grid.xs[static_cast<std::size_t>(node.i)], grid.ys[static_cast<std::size_t>(node.j)],
-              hx, hy, a, b, a * kPlaceShare, b * kPlaceShare, highest,
-              [&](const std::array<double, 3>& xs, const std::array<double, 3>& ys) {
-                const std::vector<SeriesValues> v = series.onGrid(xs, ys);
-                std::array<double, 9> values{};
-                for (std::size_t p = 0; p < values.size(); ++p) values[p] = plateValuesOf(v[p])[q];
-                return values;
-              });
+  searchRound([](std::size_t, std::size_t n) { return n == 0; });
+  std::vector<double> reach(best.size(), 0);
+  for (std::size_t s = 0; s < founds.size(); ++s) {
+    const std::size_t e = extremeOf[s];
+    reach[e] = 4 * std::fabs(founds[s].value - best[e].nodes().front().value);
+  }
+  searchRound([&](std::size_t e, std::size_t n) {
+    const double behind = std::fabs(best[e].nodes()[n].value - best[e].nodes().front().value);
+    return n > 0 && behind <= reach[e];
   });
 
   for (std::size_t e = 0; e < best.size(); ++e) {
     std::vector<Found> own;
-    for (std::size_t s = 0; s < searches.size(); ++s)
-      if (searches[s].extreme == e) own.push_back(founds[s]);
+    for (std::size_t s = 0; s < founds.size(); ++s)
+      if (extremeOf[s] == e) own.push_back(founds[s]);
     const std::size_t q = e / 2;
     TrueExtreme extreme;
     extreme.quantity = kPlateQuantities[q];
@@ -306,15 +505,16 @@ void edgeExtremes(const DoubleSeries& series, const PlateData& plate, const Sear
     const std::vector<double>& along =
         search.edge == kEdgeX0 || search.edge == kEdgeXa ? grid.ys : grid.xs;
     // Along the edge only: the stencil's other side has no length, its three places one.
-    founds[s] = climb(along[static_cast<std::size_t>(search.start.i)], 0, length / grid.divisions,
-                      0, length, 0, length * kPlaceShare, 0, search.highest,
-                      [&](const std::array<double, 3>& ss, const std::array<double, 3>&) {
-                        const std::vector<double> V =
-                            series.edgeReaction(static_cast<EdgeIndex>(search.edge), ss);
-                        std::array<double, 9> values{};
-                        for (std::size_t p = 0; p < values.size(); ++p) values[p] = V[p / 3];
-                        return values;
-                      });
+    founds[s] =
+        climb(along[static_cast<std::size_t>(search.start.i)], 0, length / grid.divisions, 0,
+              length, 0, length * kPlaceShare, 0, search.highest, kRoundingShare * largest,
+              [&](const std::array<double, 3>& ss, const std::array<double, 3>&) {
+                const std::vector<double> V =
+                    series.edgeReaction(static_cast<EdgeIndex>(search.edge), ss);
+                std::array<double, 9> values{};
+                for (std::size_t p = 0; p < values.size(); ++p) values[p] = V[p / 3];
+                return values;
+              });
   });
   for (int edge = 0; edge < 4; ++edge) {
     for (const bool highest : {false, true}) {
@@ -388,10 +588,8 @@ bool inLineWithPointLoad(const TrueExtreme& e, const LoadTable& loads, double ne
 // where they go up and down in turn, the mean of the sums at terms and terms + 2 tends to the
 // smooth value.
 void nextTerms(const PlateData& plate, const LoadTable& loads, const CaseWeights& weights,
-               int terms, int loadCase, const SearchGrid& grid, std::vector<TrueExtreme>& all,
-               WorkerPool* pool) {
-  if (terms + 4 > DoubleSeries::kLongestSeries) return;
-  const DoubleSeries next(plate, loads, weights, terms + 2);
+               const DoubleSeries& next, int loadCase, const SearchGrid& grid,
+               std::vector<TrueExtreme>& all, WorkerPool* pool) {
   const std::vector<double> second = valuesAtPlaces(next, all, pool);
   std::vector<std::size_t> moved;
   for (std::size_t e = 0; e < all.size(); ++e) {
@@ -405,7 +603,7 @@ void nextTerms(const PlateData& plate, const LoadTable& loads, const CaseWeights
            !inLineWithPointLoad(all[e], loads, near);
   });
   if (moved.empty()) return;
-  const DoubleSeries after(plate, loads, weights, terms + 4);
+  const DoubleSeries after(plate, loads, weights, next.terms() + 2);
   const std::vector<double> third = valuesAtPlaces(after, all, pool);
   for (const std::size_t e : moved) {
     TrueExtreme& extreme = all[e];
@@ -446,23 +644,30 @@ void spreadValues(const PlateData& plate, const LoadTable& loads, const CaseWeig
   const int spreadTerms = std::clamp(
       static_cast<int>(std::ceil(kTermsPerSpan * std::max(a, b) / h)), terms, kLongestSpreadSeries);
   const DoubleSeries square(plate, spread, singleCase(rectangle), spreadTerms);
-  forEachItem(wanted.size(), pool, [&](std::size_t w) {
-    TrueExtreme& extreme = all[wanted[w]];
+  const Field field = [&](std::span<const double> xs, std::span<const double> ys,
+                          WorkerPool* workers) {
+    const std::vector<SeriesValues> p = rest.onGrid(xs, ys, workers),
+                                    r = square.onGrid(xs, ys, workers);
+    std::vector<PlateValues> values;
+    for (std::size_t i = 0; i < p.size(); ++i) values.push_back(plateValuesOf(sum(p[i], r[i])));
+    return values;
+  };
+  std::vector<PlatePoint> starts;
+  std::vector<PatchSearch> searches;
+  for (const std::size_t e : wanted) {
     std::size_t q = 0;
-    while (kPlateQuantities[q] != extreme.quantity) ++q;
-    const Found found =
-        climb(extreme.x, extreme.y, a / grid.divisions, b / grid.divisions, a, b, a * kPlaceShare,
-              b * kPlaceShare, extreme.highest,
-              [&](const std::array<double, 3>& xs, const std::array<double, 3>& ys) {
-                const std::vector<SeriesValues> p = rest.onGrid(xs, ys), r = square.onGrid(xs, ys);
-                std::array<double, 9> values{};
-                for (std::size_t i = 0; i < values.size(); ++i)
-                  values[i] = plateValuesOf(sum(p[i], r[i]))[q];
-                return values;
-              });
+    while (kPlateQuantities[q] != all[e].quantity) ++q;
+    searches.push_back({starts.size(), q, all[e].highest, kRoundingShare * all[e].largest});
+    starts.push_back({all[e].x, all[e].y});
+  }
+  const std::vector<Found> founds =
+      searchFrom(field, starts, searches, patchShape(plate, grid), pool);
+  for (std::size_t w = 0; w < wanted.size(); ++w) {
+    TrueExtreme& extreme = all[wanted[w]];
+    const Found& found = founds[w];
     extreme.spreadValue = found.value;
     extreme.spreadTerms = spreadTerms;
-  });
+  }
 }
 
 }  // namespace
@@ -488,22 +693,31 @@ CaseExtremes trueExtremes(const PlateData& plate, const LoadTable& loads, int lo
       loadCase < 0 || loadCase >= kCaseCount)
     return result;
   const CaseWeights weights = singleCase(loadCase);
-  const DoubleSeries series(plate, loads, weights, result.terms);
+  // The case's series, the one of twice the terms and the one of two more, made side by side:
+  // the longest takes as long as the rest of the search.
+  const bool doubling = 2 * result.terms <= DoubleSeries::kLongestSeries;
+  const bool stepping = result.terms + 4 <= DoubleSeries::kLongestSeries;
+  const std::array<int, 3> counts = {result.terms, doubling ? 2 * result.terms : 0,
+                                     stepping ? result.terms + 2 : 0};
+  std::array<std::optional<DoubleSeries>, 3> made;
+  forEachItem(counts.size(), pool, [&](std::size_t s) {
+    if (counts[s] > 0) made[s].emplace(plate, loads, weights, counts[s]);
+  });
+  const DoubleSeries& series = *made[0];
   const SearchGrid grid = searchGrid(plate);
   plateExtremes(series, plate, grid, pool, result.extremes);
   edgeExtremes(series, plate, grid, pool, result.extremes);
 
-  if (2 * result.terms <= DoubleSeries::kLongestSeries) {
+  if (doubling) {
     result.doubledTerms = 2 * result.terms;
-    const DoubleSeries doubled(plate, loads, weights, result.doubledTerms);
-    const std::vector<double> values = valuesAtPlaces(doubled, result.extremes, pool);
+    const std::vector<double> values = valuesAtPlaces(*made[1], result.extremes, pool);
     for (std::size_t e = 0; e < values.size(); ++e) {
       TrueExtreme& extreme = result.extremes[e];
       extreme.doubled = values[e];
       extreme.converges = !differs(extreme.value, values[e], extreme.largest);
     }
   }
-  nextTerms(plate, loads, weights, result.terms, loadCase, grid, result.extremes, pool);
+  if (stepping) nextTerms(plate, loads, weights, *made[2], loadCase, grid, result.extremes, pool);
   spreadValues(plate, loads, weights, result.terms, loadCase, grid, result.extremes, pool);
   return result;
 }

@@ -57,9 +57,21 @@ std::string percent(double share) {
 
 const std::vector<CaseExtremes>& WrittenCaseExtremes::cases(const std::function<void()>& pause) {
   std::call_once(searched_, [&] {
+    // With one case loaded the Total is its series term for term: searched once for both.
+    int loaded = 0, only = 0;
+    for (int k = 1; k < kCaseCount; ++k) {
+      if (records_.loads.intensity[k] == 0) continue;
+      ++loaded;
+      only = k;
+    }
     for (int k = 0; k < kCaseCount; ++k) {
       if (!caseIsWritten(records_.loads, k)) continue;
       if (pause) pause();
+      if (k == only && loaded == 1 && !cases_.empty() && cases_.front().loadCase == 0) {
+        cases_.push_back(cases_.front());
+        cases_.back().loadCase = k;
+        continue;
+      }
       cases_.push_back(trueExtremes(records_.plate, records_.loads, k, pool_));
     }
   });
