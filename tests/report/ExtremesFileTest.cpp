@@ -159,6 +159,30 @@ TEST(ExtremesFile, HasItsColumnsAndARowForEachExtremeBesideTheSummarysNode) {
   }
 }
 
+// With one case loaded the Total's series is that case's: the Total's rows are its rows, and the
+// same as a search of the Total on its own.
+TEST(ExtremesFile, TheTotalOfOneCaseIsThatCasesSearch) {
+  auto run = testing::runProgramWithKeys("2{Enter}{Enter}{Enter}{Enter}{Enter}G{Enter}",
+                                         testing::ScriptEnd::Esc, asked(true, false));
+  const std::vector<Row> rows = rowsOf(run.files["prueba-extremos.csv"]);
+  const std::size_t perCase = expectedOrder().size();
+  ASSERT_EQ(rows.size(), 1 + 2 * perCase);
+  const CaseExtremes total = trueExtremes(run.records.plate, run.records.loads, 0);
+  ASSERT_EQ(total.extremes.size(), perCase);
+  for (std::size_t r = 0; r < perCase; ++r) {
+    const Row& ofTotal = rows[1 + r];
+    const Row& ofCase = rows[1 + perCase + r];
+    EXPECT_EQ(ofTotal[0], "0");
+    EXPECT_EQ(ofCase[0], "2");
+    // The same true extreme; the node values are each section's own.
+    for (const std::size_t column : {1u, 2u, 3u, 4u, 5u, 9u, 10u, 11u, 12u})
+      EXPECT_EQ(ofTotal[column], ofCase[column]) << r << " " << kColumns[column];
+    // The file's shortest text reads back to the single the value rounds to.
+    EXPECT_EQ(std::strtof(ofTotal[3].c_str(), nullptr), static_cast<float>(total.extremes[r].value))
+        << ofTotal[1] << " " << ofTotal[2];
+  }
+}
+
 // The traps, each read back from the file: the row, what its numbers must be and what its note
 // must say.
 TEST(ExtremesFile, TellsTheThreeTrapsOfTheNodes) {
