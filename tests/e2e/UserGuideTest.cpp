@@ -8,7 +8,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ClassicalPlate.h"
@@ -301,6 +303,77 @@ TEST(UserGuide, UnderAPointLoadTheShearOnItsRowNeverSettles) {
                            row.terms + "{Enter}4{Del}1{Enter}{Del}2{Enter}{Del}2{Enter}");
     // (x, y) = (1, 2): grid point (2, 4) of the 8 divisions.
     EXPECT_NEAR(run.records.grids.Qx.at(2, 4, 0), row.Qx, 0.0005) << row.terms << " terms";
+  }
+}
+
+// The fields of a CSV row, a field between double quotes read whole.
+std::vector<std::string> fieldsOf(const std::string& row) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (const char c : row) {
+    if (c == '"')
+      quoted = !quoted;
+    else if (c == ',' && !quoted)
+      fields.emplace_back();
+    else
+      fields.back() += c;
+  }
+  return fields;
+}
+
+// The numbers of a text, in order, and the text with each of them taken out.
+std::pair<std::vector<double>, std::string> numbersIn(const std::string& text) {
+  static const std::regex number("-?[0-9]+(\\.[0-9]+)?(e[-+]?[0-9]+)?");
+  std::vector<double> numbers;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+       it != std::sregex_iterator(); ++it)
+    numbers.push_back(std::stod(it->str()));
+  return {numbers, std::regex_replace(text, number, "#")};
+}
+
+// Sections 3 and 9: the worked traps of the extremes file run as written, and each row the guide
+// quotes is the file's own, its words as they are and its numbers to the last digits the sums
+// of a different machine could move.
+TEST(UserGuide, TheWorkedTrapsOfTheExtremesRunAsWritten) {
+  const std::string text = guide();
+  const struct {
+    const char* script;
+    std::vector<std::string> quotedStarts;  // how the rows the guide quotes begin
+  } traps[] = {
+      {"<!-- guion de la rectangular -->", {"2,Mx_inf,maximo,"}},
+      {"<!-- guion de la carga puntual -->", {"4,V x=0,maximo,", "4,Mx_inf,maximo,"}},
+  };
+  for (const auto& trap : traps) {
+    SCOPED_TRACE(trap.script);
+    const std::string keys = between(text, std::string(trap.script) + "\n```", "```");
+    ASSERT_FALSE(keys.empty());
+    testing::ScratchFolder folder;
+    std::ofstream(folder.path() / "guion.txt", std::ios::binary) << keys;
+    runIn(folder.path(), {PLACAS_BINARY, "--headless", "--keys", "guion.txt", "--csv"});
+    const std::string file = contentsOf(folder.path() / "prueba-extremos.csv");
+    ASSERT_FALSE(file.empty());
+    for (const std::string& start : trap.quotedStarts) {
+      SCOPED_TRACE(start);
+      const std::size_t inGuide = text.find("\n" + start);
+      ASSERT_NE(inGuide, std::string::npos) << "the guide quotes no row " << start;
+      const std::string quoted =
+          text.substr(inGuide + 1, text.find('\n', inGuide + 1) - inGuide - 1);
+      const std::size_t inFile = file.find("\r\n" + start);
+      ASSERT_NE(inFile, std::string::npos) << "no row " << start << " in\n" << file;
+      const std::string written =
+          file.substr(inFile + 2, file.find("\r\n", inFile + 2) - inFile - 2);
+      const std::vector<std::string> a = fieldsOf(quoted), b = fieldsOf(written);
+      ASSERT_EQ(a.size(), b.size()) << quoted << "\n" << written;
+      for (std::size_t f = 0; f < a.size(); ++f) {
+        const auto [numbersA, wordsA] = numbersIn(a[f]);
+        const auto [numbersB, wordsB] = numbersIn(b[f]);
+        EXPECT_EQ(wordsA, wordsB) << "field " << f;
+        ASSERT_EQ(numbersA.size(), numbersB.size()) << "field " << f;
+        for (std::size_t n = 0; n < numbersA.size(); ++n)
+          EXPECT_NEAR(numbersA[n], numbersB[n], 1e-5 * (std::fabs(numbersB[n]) + 1e-3))
+              << "field " << f << ": " << a[f] << " against " << b[f];
+      }
+    }
   }
 }
 
