@@ -168,11 +168,13 @@ std::span<const OptionDescription> optionTable() {
        "with every report NAME.txt also write NAME.csv (every\n"
        "value, w and qf included), NAME-resumen.csv (the\n"
        "extremes), NAME-reacciones.csv (edge reactions and\n"
-       "corner forces) and NAME-diseno.csv (principal and\n"
-       "Wood-Armer moments)\n"},
+       "corner forces), NAME-diseno.csv (principal and\n"
+       "Wood-Armer moments) and NAME-extremos.csv (the\n"
+       "extremes over the whole plate and their convergence)\n"},
       {"--nota", "",
        "with every report NAME.txt also write NAME.html, the\n"
-       "calculation note to print and file (A4)\n"},
+       "calculation note to print and file (A4), with\n"
+       "NAME-extremos.csv\n"},
       {"--excel", "",
        "with every report NAME.txt also write NAME.xlsx, a\n"
        "workbook of the data files, one sheet each, numbers\n"
