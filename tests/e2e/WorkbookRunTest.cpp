@@ -60,8 +60,8 @@ class WorkbookRun : public ::testing::Test {
 TEST_F(WorkbookRun, OpenpyxlFindsEveryDataFileCellInItsSheet) {
   const fs::path folder = run("both", {"--csv", "--excel"});
   EXPECT_EQ(testing::namesIn(folder),
-            (std::vector<std::string>{"losa-diseno.csv", "losa-reacciones.csv", "losa-resumen.csv",
-                                      "losa.csv", "losa.txt", "losa.xlsx"}));
+            (std::vector<std::string>{"losa-diseno.csv", "losa-extremos.csv", "losa-reacciones.csv",
+                                      "losa-resumen.csv", "losa.csv", "losa.txt", "losa.xlsx"}));
   EXPECT_EQ(readBackWorkbook(WorkbookReader::Openpyxl, folder / "losa.xlsx", dataSheetsIn(folder),
                              scratch.path()),
             "");

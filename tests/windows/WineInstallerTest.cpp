@@ -615,7 +615,8 @@ TEST(WineInstallerTest, UpdatesAnEarlierVersionInPlace) {
                          {"type:1", "Return", "type:Gtecleado", "Return", "Escape"}),
             "");
   EXPECT_EQ(namesIn(user / "Documents" / "placas"),
-            (std::set<std::string>{"losa.txt", "tecleado.html", "tecleado.txt"}));
+            (std::set<std::string>{"losa.txt", "tecleado-extremos.csv", "tecleado.html",
+                                   "tecleado.txt"}));
   expectVersionInformation(prefix, testing::windowsFolderOf(setup),
                            "Instalación de Cálculo de placas");
   const auto earlierVersion = versionOf(prefix, testing::windowsFolderOf(earlier));
@@ -698,9 +699,10 @@ TEST(WineInstallerTest, InstallsForAllUsersWithAllUsers) {
                          "Cálculo de placas\\Con archivos CSV.lnk",
                          {"type:1", "Return", "type:Gtecleado", "Return", "Escape"}),
             "");
-  EXPECT_EQ(namesIn(reports),
-            (std::set<std::string>{"tecleado.csv", "tecleado-diseno.csv", "tecleado-reacciones.csv",
-                                   "tecleado-resumen.csv", "tecleado.txt"}));
+  EXPECT_EQ(
+      namesIn(reports),
+      (std::set<std::string>{"tecleado.csv", "tecleado-diseno.csv", "tecleado-extremos.csv",
+                             "tecleado-reacciones.csv", "tecleado-resumen.csv", "tecleado.txt"}));
 
   // While the program runs, the uninstaller run where it is ends with 2 and changes nothing.
   const Installed before = whatIsInstalled(prefix, installed, menu);
