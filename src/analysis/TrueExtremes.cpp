@@ -603,7 +603,7 @@ void nextTerms(const PlateData& plate, const LoadTable& loads, const CaseWeights
            !inLineWithPointLoad(all[e], loads, near);
   });
   if (moved.empty()) return;
-  const DoubleSeries after(plate, loads, weights, next.terms() + 2);
+  const DoubleSeries after(plate, loads, weights, next.terms() + 2, pool);
   const std::vector<double> third = valuesAtPlaces(after, all, pool);
   for (const std::size_t e : moved) {
     TrueExtreme& extreme = all[e];
@@ -633,7 +633,7 @@ void spreadValues(const PlateData& plate, const LoadTable& loads, const CaseWeig
 
   CaseWeights others = weights;
   others[point] = 0;
-  const DoubleSeries rest(plate, loads, others, terms);
+  const DoubleSeries rest(plate, loads, others, terms, pool);
   LoadTable spread;
   const int rectangle = caseOf(LoadKind::Rectangular);
   spread.intensity[rectangle] = static_cast<float>(loads.intensity[point] / (h * h));
@@ -643,7 +643,7 @@ void spreadValues(const PlateData& plate, const LoadTable& loads, const CaseWeig
   spread.rectD = plate.thickness;
   const int spreadTerms = std::clamp(
       static_cast<int>(std::ceil(kTermsPerSpan * std::max(a, b) / h)), terms, kLongestSpreadSeries);
-  const DoubleSeries square(plate, spread, singleCase(rectangle), spreadTerms);
+  const DoubleSeries square(plate, spread, singleCase(rectangle), spreadTerms, pool);
   const Field field = [&](std::span<const double> xs, std::span<const double> ys,
                           WorkerPool* workers) {
     const std::vector<SeriesValues> p = rest.onGrid(xs, ys, workers),
@@ -693,31 +693,27 @@ CaseExtremes trueExtremes(const PlateData& plate, const LoadTable& loads, int lo
       loadCase < 0 || loadCase >= kCaseCount)
     return result;
   const CaseWeights weights = singleCase(loadCase);
-  // The case's series, the one of twice the terms and the one of two more, made side by side:
-  // the longest takes as long as the rest of the search.
-  const bool doubling = 2 * result.terms <= DoubleSeries::kLongestSeries;
-  const bool stepping = result.terms + 4 <= DoubleSeries::kLongestSeries;
-  const std::array<int, 3> counts = {result.terms, doubling ? 2 * result.terms : 0,
-                                     stepping ? result.terms + 2 : 0};
-  std::array<std::optional<DoubleSeries>, 3> made;
-  forEachItem(counts.size(), pool, [&](std::size_t s) {
-    if (counts[s] > 0) made[s].emplace(plate, loads, weights, counts[s]);
-  });
-  const DoubleSeries& series = *made[0];
+  const DoubleSeries series(plate, loads, weights, result.terms, pool);
   const SearchGrid grid = searchGrid(plate);
   plateExtremes(series, plate, grid, pool, result.extremes);
   edgeExtremes(series, plate, grid, pool, result.extremes);
 
-  if (doubling) {
+  // The longer series one at a time, each gone before the next is made: twice the terms of a
+  // load on every index (a rectangle) hold some 220 MB of tables at 999 terms.
+  if (2 * result.terms <= DoubleSeries::kLongestSeries) {
     result.doubledTerms = 2 * result.terms;
-    const std::vector<double> values = valuesAtPlaces(*made[1], result.extremes, pool);
+    const DoubleSeries doubled(plate, loads, weights, result.doubledTerms, pool);
+    const std::vector<double> values = valuesAtPlaces(doubled, result.extremes, pool);
     for (std::size_t e = 0; e < values.size(); ++e) {
       TrueExtreme& extreme = result.extremes[e];
       extreme.doubled = values[e];
       extreme.converges = !differs(extreme.value, values[e], extreme.largest);
     }
   }
-  if (stepping) nextTerms(plate, loads, weights, *made[2], loadCase, grid, result.extremes, pool);
+  if (result.terms + 4 <= DoubleSeries::kLongestSeries) {
+    const DoubleSeries next(plate, loads, weights, result.terms + 2, pool);
+    nextTerms(plate, loads, weights, next, loadCase, grid, result.extremes, pool);
+  }
   spreadValues(plate, loads, weights, result.terms, loadCase, grid, result.extremes, pool);
   return result;
 }
