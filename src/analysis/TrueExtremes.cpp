@@ -670,6 +670,13 @@ void spreadValues(const PlateData& plate, const LoadTable& loads, const CaseWeig
   }
 }
 
+// A value within rounding of zero beside the quantity's largest is zero: the sums that vanish on
+// a supported edge leave some 1e-16 of it, whose digits depend on the sine routine of the
+// platform, not on the plate.
+double withoutRounding(double value, double largest) {
+  return std::fabs(value) <= kRoundingShare * largest ? 0.0 : value;
+}
+
 }  // namespace
 
 int searchDivisions(float divisions) {
@@ -715,6 +722,10 @@ CaseExtremes trueExtremes(const PlateData& plate, const LoadTable& loads, int lo
     nextTerms(plate, loads, weights, next, loadCase, grid, result.extremes, pool);
   }
   spreadValues(plate, loads, weights, result.terms, loadCase, grid, result.extremes, pool);
+  for (TrueExtreme& extreme : result.extremes) {
+    extreme.value = withoutRounding(extreme.value, extreme.largest);
+    extreme.doubled = withoutRounding(extreme.doubled, extreme.largest);
+  }
   return result;
 }
 

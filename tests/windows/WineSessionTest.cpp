@@ -285,7 +285,7 @@ TEST_F(WineNameTest, TheWorkbookIsTheNativeOneByteForByte) {
   ASSERT_EQ(native.failure, "");
   ASSERT_EQ(windows.failure, "");
   EXPECT_EQ(windows.status, 0) << windows.errors;
-  ASSERT_EQ(native.files.size(), 6u);
+  ASSERT_EQ(native.files.size(), 7u);  // the report, five data files and the workbook
   ASSERT_EQ(native.files.count("a/b/libro.xlsx"), 1u);
   for (const auto& [name, contents] : native.files) {
     const auto other = windows.files.find(name);
