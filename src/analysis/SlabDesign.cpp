@@ -246,10 +246,15 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
 }
 
 SlabDesignSource designOnce(const PlateData& plate, const LoadTable& loads,
-                            const DesignProject& project, WorkerPool* pool) {
+                            const DesignProject& project, WorkerPool* pool,
+                            std::function<std::vector<PlatePoint>()> extraPlaces) {
   auto kept = std::make_shared<std::unique_ptr<SlabDesign>>();
-  return [&plate, &loads, &project, pool, kept]() -> const SlabDesign& {
-    if (!*kept) *kept = std::make_unique<SlabDesign>(designSlab(plate, loads, project, {}, pool));
+  return [&plate, &loads, &project, pool, kept,
+          extraPlaces = std::move(extraPlaces)]() -> const SlabDesign& {
+    if (!*kept) {
+      const std::vector<PlatePoint> extra = extraPlaces ? extraPlaces() : std::vector<PlatePoint>{};
+      *kept = std::make_unique<SlabDesign>(designSlab(plate, loads, project, extra, pool));
+    }
     return **kept;
   };
 }

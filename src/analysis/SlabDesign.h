@@ -84,8 +84,10 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
 // The design of a save of several files, worked out when the first of them asks for it and kept
 // for the others: the note and the design's files share one.
 using SlabDesignSource = std::function<const SlabDesign&()>;
+// `extraPlaces`, when given, says at that moment where else to design beside the nodes.
 SlabDesignSource designOnce(const PlateData& plate, const LoadTable& loads,
-                            const DesignProject& project, WorkerPool* pool = nullptr);
+                            const DesignProject& project, WorkerPool* pool = nullptr,
+                            std::function<std::vector<PlatePoint>()> extraPlaces = {});
 
 // The moments of a weighted sum of cases at one place, from each case's values there (index k
 // the case k's; index 0 unused), in t·m/m as the series gives them.

@@ -729,4 +729,17 @@ CaseExtremes trueExtremes(const PlateData& plate, const LoadTable& loads, int lo
   return result;
 }
 
+std::vector<PlatePoint> extremePlaces(const std::vector<CaseExtremes>& cases) {
+  std::vector<PlatePoint> places;
+  for (const CaseExtremes& found : cases)
+    for (const TrueExtreme& extreme : found.extremes) {
+      if (extreme.edge >= 0 || !std::isfinite(extreme.value)) continue;
+      const bool seen = std::any_of(places.begin(), places.end(), [&](const PlatePoint& p) {
+        return p.x == extreme.x && p.y == extreme.y;
+      });
+      if (!seen) places.push_back({extreme.x, extreme.y});
+    }
+  return places;
+}
+
 }  // namespace placas

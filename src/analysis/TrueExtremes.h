@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/DesignValues.h"
+#include "analysis/DoubleSeries.h"
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
 
@@ -59,6 +60,10 @@ struct CaseExtremes {
 // m and n up to the plate's terms. `pool` (may be null) shares the work.
 CaseExtremes trueExtremes(const PlateData& plate, const LoadTable& loads, int loadCase,
                           WorkerPool* pool = nullptr);
+
+// The places of the extremes over the plate (V's, on the edges, left out), each once, in order:
+// where a design looks beside the nodes.
+std::vector<PlatePoint> extremePlaces(const std::vector<CaseExtremes>& cases);
 
 // The divisions per side of the grid whose best nodes start the search: four times the plate's,
 // and at least 200.

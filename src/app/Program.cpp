@@ -126,11 +126,16 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
   // report put in place last. The report is handed over first all the same.
   std::vector<FileToSave> files;
   std::vector<std::string> written{reportFileName(records.plate)};
-  // With a project, one design for the note and the design's files, on the evaluations' workers.
+  // The extremes over the plate go with the data files or the note, searched once for both.
+  const auto extremes = std::make_shared<WrittenCaseExtremes>(records, &pool);
+  // With a project, one design for the note and the design's files, on the evaluations' workers,
+  // at the nodes and at every written case's true extremes.
   const DesignProject* project = host.designProject();
-  const SlabDesignSource design = project != nullptr
-                                      ? designOnce(records.plate, records.loads, *project, &pool)
-                                      : SlabDesignSource{};
+  const SlabDesignSource design =
+      project != nullptr
+          ? designOnce(records.plate, records.loads, *project, &pool,
+                       [extremes, keepAlive] { return extremePlaces(extremes->cases(keepAlive)); })
+          : SlabDesignSource{};
   const bool dataAsked = host.dataFilesAsked();
   if (dataAsked) {
     files = dataFilesToSave(records, here, keepAlive);
@@ -147,9 +152,7 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
         host.workbookToSave(here / name, name, dataSheets(records, keepAlive), keepAlive));
     written.push_back(std::move(name));
   }
-  // The extremes over the plate go with the data files or the note, searched once for both.
   const bool noteAsked = host.noteAsked();
-  const auto extremes = std::make_shared<WrittenCaseExtremes>(records, &pool);
   if (dataAsked || noteAsked) {
     files.push_back(extremesToSave(records, here, extremes, keepAlive));
     written.push_back(extremesFileName(records.plate));

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/NumberText.h"
 #include "support/ProgramRunner.h"
 
 namespace placas {
@@ -107,10 +109,23 @@ TEST(ReportSessionTest, AProjectAddsTheDesignFilesAndABadOneStopsTheRun) {
   EXPECT_EQ(
       steel.rfind("x,y,m_x_inf,m_y_inf,m_x_sup,m_y_sup,As_x_inf,As_y_inf,As_x_sup,As_y_sup\r\n", 0),
       0u);
-  // A row per node of the 8 x 8 grid, after the header.
-  std::size_t rows = 0;
-  for (std::size_t at = 0; (at = steel.find("\r\n", at)) != std::string::npos; at += 2) ++rows;
-  EXPECT_EQ(rows, 1u + 81u);
+  // A row per node of the 8 x 8 grid after the header, in grid order, then the places of the
+  // true extremes, which the design looks at too.
+  std::vector<std::string> rows;
+  for (std::size_t at = 0, end; (end = steel.find("\r\n", at)) != std::string::npos; at = end + 2)
+    rows.push_back(steel.substr(at, end - at));
+  ASSERT_GT(rows.size(), 1u + 81u);
+  EXPECT_EQ(rows[1].rfind("0,0,", 0), 0u);
+  EXPECT_EQ(rows[81].rfind("9,5,", 0), 0u);
+  const std::string extremes = contentsOf(folder.path() / "losa-extremos.csv");
+  // The extremes file gives its places in single precision.
+  for (std::size_t r = 82; r < rows.size(); ++r) {
+    const std::size_t comma = rows[r].find(',');
+    const std::string place =
+        shortestText(static_cast<float>(std::stod(rows[r].substr(0, comma)))) + "," +
+        shortestText(static_cast<float>(std::stod(rows[r].substr(comma + 1))));
+    EXPECT_NE(extremes.find("," + place + ","), std::string::npos) << rows[r];
+  }
   EXPECT_EQ(checks.rfind("comprobacion,valor,limite,unidad,cumple\r\ncanto,", 0), 0u);
   for (const char* row : {"\r\nflecha,", "\r\nesbeltez,", "\r\nesbeltez_placa,0.15,0.5,m,si\r\n"})
     EXPECT_NE(checks.find(row), std::string::npos) << row;
