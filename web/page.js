@@ -33,18 +33,20 @@
   const sessionFile = element('archivo-sesion');
   const view = element('vista');
   const wholePixels = element('enteros');
+  const folderButton = element('carpeta');
+  const otherTab = element('otra-pestana');
+  const keptList = element('sesiones-guardadas');
 
   // Every key the program reads goes to RECORDED, as --record writes it. A script picked in
   // "Cargar una sesión" is checked in PICKED, then carried over a reload of the page (the
   // program starts again with it, as with --keys) in the tab's session storage. The running
-  // session's keys are kept in the browser's storage (KEPT) as they are read, so that a reload,
-  // or the page closed and opened again, can continue it.
+  // session's keys are kept in the browser's storage as they are typed (see "The sessions
+  // kept"), so that a reload, or the page closed and opened again, can continue it.
   const SESSION_FOLDER = '/sesion';
   const RECORDED = SESSION_FOLDER + '/grabada.txt';
   const PICKED = SESSION_FOLDER + '/cargada';
   const CONTINUED = SESSION_FOLDER + '/continuada.txt';
   const PENDING = 'placas-sesion-cargada';
-  const KEPT = 'placas-sesion-en-curso';
   const CONTINUE = 'placas-continuar';
   const WORK_FOLDER = '/home/web_user';
 
@@ -113,6 +115,10 @@
   let failureShown = false;
   let replayed = -1;       // keys of a continued session still to be replayed (-1: none)
   let given = { text: '', keys: 0 };  // the script the program was started with
+  // Typed keys the program has taken from the page, from the first it may not have read yet: a
+  // long command takes the next key into its own queue, and reads it only once it is over.
+  let handed = [];
+  let handedFrom = 0;  // typed keys read before handed[0]
   let frame = null;
 
   function say(text) { notice.textContent = text; }
@@ -406,21 +412,142 @@
     downloads.prepend(item);
   }
 
-  function handOver(path, what) {
-    const name = downloadName(path);
-    const bytes = Module.FS.readFile(path);
-    // The note opens as a page where a browser shows a download; the rest is text but the
-    // workbook.
-    const type = path.endsWith('.html') ? 'text/html'
+  // The type a download of `path` is given: the note opens as a page where a browser shows a
+  // download; the rest is text but the workbook and the archive.
+  function typeOf(path) {
+    return path.endsWith('.html') ? 'text/html'
       : path.endsWith('.csv') ? 'text/csv'
       : path.endsWith('.xlsx') ? 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet'
-      : 'text/plain';
-    const url = download(new Blob([bytes], { type: type }), name);
-    page.offered.push({ path: path, name: name, url: url });
-    const base = path.split('/').pop();
-    listed(what + name + (name === base ? '' : ' (el navegador no admite el nombre "' + base +
-      '")'));
+      : path.endsWith('.zip') ? 'application/zip' : 'text/plain';
+  }
+
+  // Hands over the files at `paths` (the report first) as one download: the file itself, or the
+  // archive `archive` of them all (a Uint8Array) when there are several. Each is listed as a link
+  // that downloads it again until the page is left, with its state: "en espera" while the
+  // browser is not yet asked, "ofrecido" once it is, "guardado en la carpeta" once written into
+  // the folder picked. It counts as delivered (a continued session does not hand it over again)
+  // only once it has been offered or saved.
+  function handOver(paths, archive, what) {
+    const first = paths[0];
+    const base = first.split('/').pop();
+    const single = archive === null;
+    const name = single ? downloadName(first) : downloadName(first).replace(/\.txt$/, '') + '.zip';
+    const folderPath = first.slice(0, first.length - base.length);
+    // Read now: the next report may write over these files before they are saved.
+    const contents = single || folder !== null ? paths.map((path) => Module.FS.readFile(path)) : [];
+    const blob = new Blob([single ? contents[0] : archive], { type: typeOf(name) });
+    const entry = {
+      path: single ? first : folderPath + name, name: name, url: URL.createObjectURL(blob),
+      members: single ? null : paths.slice(), state: 'en espera',
+      at: keysIn(recordText()),  // the keys read when the files were written
+    };
+    page.offered.push(entry);
+    listOffer(entry, single ? what : what + (paths.length - 1) + ' archivos más: ',
+      name === base || !single ? '' : ' (el navegador no admite el nombre "' + base + '")');
+    if (firstReport === '') firstReport = base;
     unsaved = false;
+    if (folder !== null) {
+      saveInFolder(entry, paths, contents);
+    } else {
+      queueDownload(entry);
+    }
+  }
+
+  function listOffer(entry, what, renamed) {
+    const item = document.createElement('div');
+    const link = document.createElement('a');
+    link.href = entry.url;
+    link.download = entry.name;
+    link.textContent = entry.name;
+    const state = document.createElement('span');
+    item.append(what, link, renamed, ' — ', state);
+    entry.shown = state;
+    showState(entry, entry.state);
+    downloads.prepend(item);
+  }
+
+  function showState(entry, state) {
+    entry.state = state;
+    entry.shown.textContent = state;
+  }
+
+  // A handed-over file is delivered: kept so, with the keys read when it was written.
+  function delivered(entry) {
+    deliveries.push({ at: entry.at, names: entry.members || [entry.path] });
+    keepSession();
+  }
+
+  // Downloads are asked of the browser one at a time, a little apart: one that comes with many
+  // others at once may be dropped, or held back behind a question to the user.
+  const DOWNLOAD_SPACING = 250;  // ms
+  const downloadQueue = [];
+  let lastDownloadAt = -Infinity;
+  let downloadTimer = null;
+  function queueDownload(entry) {
+    downloadQueue.push(entry);
+    nextDownload();
+  }
+  function nextDownload() {
+    if (downloadTimer !== null || downloadQueue.length === 0) return;
+    const wait = lastDownloadAt + DOWNLOAD_SPACING - performance.now();
+    if (wait > 0) {
+      downloadTimer = setTimeout(() => {
+        downloadTimer = null;
+        nextDownload();
+      }, wait);
+      return;
+    }
+    const entry = downloadQueue.shift();
+    const link = document.createElement('a');
+    link.href = entry.url;
+    link.download = entry.name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    lastDownloadAt = performance.now();
+    showState(entry, 'ofrecido');
+    delivered(entry);
+    nextDownload();
+  }
+
+  // --- Files saved straight into a folder ---
+
+  // Where the browser lets a page write into a folder the user picks, "Guardar en una carpeta…"
+  // is offered: from then on every file goes into it under its own name, as the program writes
+  // it on a disk, one after another in the order written.
+  let folder = null;
+  let folderSaving = Promise.resolve();
+  function useFolder(handle) {
+    folder = handle;
+    folderButton.textContent = 'Guardando en la carpeta «' + handle.name + '»';
+    folderButton.disabled = true;
+    say('Los archivos se guardan en la carpeta «' + handle.name + '».');
+  }
+  function saveInFolder(entry, paths, contents) {
+    const into = folder;
+    folderSaving = folderSaving.then(async () => {
+      try {
+        for (let k = 0; k < paths.length; ++k) {
+          const file = await into.getFileHandle(downloadName(paths[k]), { create: true });
+          const out = await file.createWritable();
+          await out.write(contents[k]);
+          await out.close();
+        }
+        showState(entry, 'guardado en la carpeta');
+        delivered(entry);
+      } catch (error) {
+        say('No se pudo guardar ' + entry.name + ' en la carpeta «' + into.name + '» (' +
+          error.message + '): se descarga.');
+        queueDownload(entry);
+      }
+    });
+  }
+  if (typeof window.showDirectoryPicker === 'function') {
+    folderButton.hidden = false;
+    folderButton.addEventListener('click', () => {
+      window.showDirectoryPicker({ id: 'placas', mode: 'readwrite' }).then(useFolder, () => {});
+      focusCanvas();
+    });
   }
 
   // --- The session kept over a reload ---
@@ -464,21 +591,158 @@
   // The keys read so far and those typed and not yet read, as one key script. While the program
   // still reads a script it was started with (a continued or loaded session), that whole script
   // stands for the keys read: a reload meanwhile keeps all of it.
-  function keepSession() {
-    if (kept === null || !page.started) return;
+  function sessionText() {
     const record = recordText();
-    const read = keysIn(record) < given.keys ? given.text : record;
-    const text = read + keys.map(scriptForm).join('');
+    const recorded = keysIn(record);
+    const read = recorded < given.keys ? given.text : record;
+    // Of the typed keys taken, those read are in the record; the rest are kept after it.
+    const typedRead = Math.max(0, recorded - given.keys);
+    const drop = Math.min(handed.length, Math.max(0, typedRead - handedFrom));
+    handed.splice(0, drop);
+    handedFrom += drop;
+    return read + handed.map(scriptForm).join('') + keys.map(scriptForm).join('');
+  }
+
+  function keepSession() {
+    if (kept === null || !page.started || sessionId === '') return;
+    const text = sessionText();
+    if (keysIn(text) === 0 && kept.getItem(SESSION_PREFIX + sessionId) === null) return;
     try {
-      kept.setItem(KEPT, text);
+      kept.setItem(SESSION_PREFIX + sessionId, JSON.stringify({
+        keys: text, time: Date.now(), first: firstReport, delivered: deliveries,
+      }));
     } catch (error) {
       storageNote.textContent = STORAGE_REFUSED;
       storageNote.hidden = false;
     }
   }
 
-  function keptSession() {
-    return kept === null ? '' : kept.getItem(KEPT) || '';
+  // --- The sessions kept, one for each tab ---
+
+  // Each tab runs a session of its own, kept under its own name in the browser's storage with
+  // the files delivered, so that two tabs never write over each other; the tab's session storage
+  // says which one is the tab's over a reload. While a tab lives it holds a lock named after its
+  // session: another tab then knows that session is running, and neither offers it nor takes it.
+  const SESSION_PREFIX = 'placas-sesion:';
+  const TAB_SESSION = 'placas-sesion-de-la-pestana';
+  const SINGLE_SLOT = 'placas-sesion-en-curso';  // where earlier versions kept their one session
+  const SESSIONS_KEPT = 8;
+  let sessionId = '';
+  let firstReport = '';   // the first report handed over, by which the session is offered
+  let deliveries = [];    // {at, names}: the keys read when each delivered file was written
+  let toMeetAgain = [];   // those of a continued session its replay has not written again yet
+  let releaseSession = () => {};
+  const locks = navigator.locks && typeof navigator.locks.request === 'function' ?
+    navigator.locks : null;
+
+  function newSessionId() {
+    return Date.now().toString(36) + '-' + Math.random().toString(36).slice(2, 10);
+  }
+
+  // The sessions kept in this browser, the newest first.
+  function keptSessions() {
+    if (kept === null) return [];
+    const found = [];
+    for (let at = 0; at < kept.length; ++at) {
+      const name = kept.key(at);
+      if (name === null || !name.startsWith(SESSION_PREFIX)) continue;
+      try {
+        const session = JSON.parse(kept.getItem(name));
+        if (session !== null && typeof session.keys === 'string') {
+          found.push({ id: name.slice(SESSION_PREFIX.length), keys: session.keys,
+            time: Number(session.time) || 0, first: String(session.first || ''),
+            delivered: Array.isArray(session.delivered) ? session.delivered : null });
+        }
+      } catch (error) {
+        // Not one of ours as it should be: left alone.
+      }
+    }
+    return found.sort((a, b) => b.time - a.time);
+  }
+
+  // An earlier version's one session becomes one of the sessions kept; its files were all
+  // delivered as it counted them.
+  function takeOverSingleSlot() {
+    const old = takeItem(kept, SINGLE_SLOT);
+    if (old === null || keysIn(old) === 0) return;
+    kept.setItem(SESSION_PREFIX + newSessionId(), JSON.stringify({
+      keys: old, time: Date.now(), first: '', delivered: null }));
+  }
+
+  // The sessions other tabs are running now.
+  async function runningElsewhere() {
+    if (locks === null) return new Set();
+    try {
+      const state = await locks.query();
+      return new Set(state.held.map((lock) => lock.name).filter((name) => name !== undefined &&
+        name.startsWith(SESSION_PREFIX)).map((name) => name.slice(SESSION_PREFIX.length)));
+    } catch (error) {
+      return new Set();
+    }
+  }
+
+  // Makes `id` this tab's session, holding its lock; false when another tab holds it.
+  async function holdSession(id) {
+    if (locks === null) {
+      sessionId = id;
+      if (tab !== null) tab.setItem(TAB_SESSION, id);
+      return true;
+    }
+    const held = await new Promise((resolve) => {
+      locks.request(SESSION_PREFIX + id, { ifAvailable: true }, (lock) => {
+        if (lock === null) {
+          resolve(null);
+          return undefined;
+        }
+        return new Promise((release) => resolve(release));
+      }).catch(() => resolve(null));
+    });
+    if (held === null) return false;
+    releaseSession();
+    releaseSession = held;
+    sessionId = id;
+    if (tab !== null) tab.setItem(TAB_SESSION, id);
+    return true;
+  }
+
+  // Only the newest sessions are kept, and never one that a tab is running.
+  function forgetOldSessions(running) {
+    if (kept === null) return;
+    for (const session of keptSessions().slice(SESSIONS_KEPT)) {
+      if (!running.has(session.id) && session.id !== sessionId) {
+        kept.removeItem(SESSION_PREFIX + session.id);
+      }
+    }
+  }
+
+  function forgetSession() {
+    if (kept !== null && sessionId !== '') kept.removeItem(SESSION_PREFIX + sessionId);
+  }
+
+  // How a kept session is offered: its time and its first report.
+  function sessionLabel(session) {
+    const when = new Date(session.time).toLocaleString('es-ES', { day: 'numeric',
+      month: 'numeric', year: 'numeric', hour: '2-digit', minute: '2-digit' });
+    return 'Continuar la sesión del ' + when + (session.first === '' ? ', sin informes' :
+      ', informe ' + session.first);
+  }
+
+  // The files the replay of a continued session writes again: those delivered before, written
+  // with the same keys read, are not handed over twice; any other is.
+  function madeAgain(paths) {
+    if (replayed < 0) return false;
+    const at = keysIn(recordText());
+    if (at > replayed) {
+      replayed = -1;
+      toMeetAgain = [];
+      return false;
+    }
+    if (toMeetAgain === null) return true;  // an earlier version's session: all delivered
+    const found = toMeetAgain.findIndex((done) => done.at === at &&
+      paths.every((path) => done.names.includes(path)));
+    if (found < 0) return false;
+    toMeetAgain.splice(found, 1);
+    return true;
   }
 
   // --- The program's side ---
@@ -486,14 +750,13 @@
   function giveKey(name) {
     if (!running) return;
     keys.push(name);
+    keepSession();  // kept at once, before the program reads it or the page draws again
     if (wakeProgram !== null) {
       const wake = wakeProgram;
       wakeProgram = null;
       canvas.dataset.waiting = '0';
       page.wokeAt = performance.now();
       wake();
-    } else {
-      keepSession();  // typed during a long command: kept before it is read
     }
   }
 
@@ -523,7 +786,9 @@
         say('');
       }
       unsaved = true;
-      return keys.shift();
+      const name = keys.shift();
+      if (scriptForm(name) !== '') handed.push(name);  // the program drops any other
+      return name;
     },
     keyQueued() {
       keepSession();
@@ -535,16 +800,29 @@
     // Every file written is offered as it comes: the report, then each of its data files. A
     // continued session writes again what it had written: those are not handed over twice.
     offer(path) {
-      if (replayed >= 0 && keysIn(recordText()) <= replayed) {
+      if (madeAgain([path])) {
         page.remade.push(path);
+        if (firstReport === '') firstReport = path.split('/').pop();
         return;
       }
-      replayed = -1;
       noteWritten(path);
-      handOver(path, path.endsWith('.csv') ? 'Datos descargados: '
-        : path.endsWith('.html') ? 'Nota descargada: '
-        : path.endsWith('.xlsx') ? 'Hoja de cálculo descargada: ' : 'Informe descargado: ');
+      handOver([path], null, path.endsWith('.csv') ? 'Datos: '
+        : path.endsWith('.html') ? 'Nota: '
+        : path.endsWith('.xlsx') ? 'Hoja de cálculo: ' : 'Informe: ');
     },
+    // The files of one report (the report first), with the archive of them all.
+    offerGroup(paths, archive) {
+      if (madeAgain(paths)) {
+        page.remade.push(...paths);
+        if (firstReport === '') firstReport = paths[0].split('/').pop();
+        return;
+      }
+      for (const path of paths) noteWritten(path);
+      handOver(paths, archive, 'Informe y ');
+    },
+    useFolder: useFolder,  // a folder handle, as "Guardar en una carpeta…" picks one
+    session() { return sessionId; },  // this tab's session's name in the browser's storage
+    persisted: null,  // whether the browser keeps the page's storage for good, once it says
     showCells(text) {
       cellsText = text;
       mirrorRows();
@@ -564,6 +842,7 @@
     scriptFault: '',  // set by the program's check of a picked script
     ended(status) {
       running = false;
+      handed = [];  // every key taken was read: the record holds them
       page.status = status;
       canvas.dataset.waiting = '0';
       say('El programa ha terminado' + (status === 0 ? '.' :
@@ -697,7 +976,8 @@
     });
   }
   again.addEventListener('click', () => {
-    if (kept !== null) kept.removeItem(KEPT);
+    forgetSession();
+    if (tab !== null) tab.removeItem(TAB_SESSION);
     location.reload();
   });
   goOn.addEventListener('click', () => {
@@ -974,10 +1254,26 @@
     Module.FS.mkdirTree(PICKED);
     Module.FS.chdir(WORK_FOLDER);
     page.started = true;
+    chooseSession();
+  }
+
+  // This tab's session: the one it ran before a reload, unless another tab (a copy of this one)
+  // runs it now; then a linked one, a loaded one, a continued one, the offer of those kept, or a
+  // new one.
+  async function chooseSession() {
+    if (kept !== null) takeOverSingleSlot();
+    const running = await runningElsewhere();
+    const own = tab !== null ? tab.getItem(TAB_SESSION) : null;
+    if (own === null || running.has(own) || !(await holdSession(own))) {
+      await holdSession(newSessionId());
+    }
+    otherTab.hidden = running.size === 0;
+    forgetOldSessions(running);
     const linked = pending === null ? await linkScript() : null;
     if (linked !== null && linked.fault === undefined) {
       const fault = checkScript('enlace.txt', linked.bytes);
       if (fault === '') {
+        await startAfresh();
         run({ path: PICKED + '/enlace.txt', bytes: linked.bytes });
         return;
       }
@@ -987,35 +1283,71 @@
     }
     if (pending !== null) {
       const bytes = Uint8Array.from(pending.bytes, (c) => c.charCodeAt(0));
+      await startAfresh();
       run({ path: PICKED + '/' + pending.name, bytes: bytes });
       return;
     }
-    const previous = keptSession();
-    const resume = () => {
-      const bytes = new TextEncoder().encode(previous);
-      const fault = checkScript('continuada.txt', bytes);
-      if (fault !== '') {
-        say('La sesión guardada no se puede continuar (' + fault + '): empieza una nueva.');
-        run(null);
-        return;
-      }
-      replayed = keysIn(previous);
-      run({ path: CONTINUED, bytes: bytes });
-    };
-    if (keysIn(previous) === 0) {
+    const offered = keptSessions().filter((session) => !running.has(session.id) &&
+      keysIn(session.keys) > 0);
+    const mine = offered.find((session) => session.id === sessionId);
+    if (offered.length === 0) {
       run(null);
-    } else if (continuing) {
-      resume();
+    } else if (continuing && mine !== undefined) {
+      resume(mine);
     } else {
-      offerBox.hidden = false;
-      fit();
-      element('continuar').onclick = resume;
-      element('empezar').onclick = () => {
-        if (kept !== null) kept.removeItem(KEPT);
-        run(null);
-      };
-      element('continuar').focus();
+      showKeptSessions(offered);
     }
+  }
+
+  // A new session, under a name of its own: the one this tab ran stays kept, and offered.
+  async function startAfresh() {
+    if (kept !== null && kept.getItem(SESSION_PREFIX + sessionId) !== null) {
+      await holdSession(newSessionId());
+    }
+  }
+
+  // The kept sessions, the newest first, each a button that continues it, and "Empezar de nuevo".
+  function showKeptSessions(sessions) {
+    keptList.replaceChildren();
+    for (const [at, session] of sessions.entries()) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      if (at === 0) button.id = 'continuar';
+      button.className = 'sesion-guardada';
+      button.dataset.session = session.id;
+      button.textContent = sessionLabel(session);
+      button.onclick = () => resume(session);
+      keptList.append(button);
+    }
+    offerBox.hidden = false;
+    fit();
+    element('empezar').onclick = async () => {
+      await startAfresh();
+      run(null);
+    };
+    element('continuar').focus();
+  }
+
+  // Continues `session`, this tab's or one a closed tab kept (this tab then takes it over; one
+  // that another tab has taken meanwhile is continued here as a copy).
+  async function resume(session) {
+    offerBox.hidden = true;
+    if (session.id !== sessionId && !(await holdSession(session.id))) {
+      await holdSession(newSessionId());
+    }
+    const bytes = new TextEncoder().encode(session.keys);
+    const fault = checkScript('continuada.txt', bytes);
+    if (fault !== '') {
+      say('La sesión guardada no se puede continuar (' + fault + '): empieza una nueva.');
+      await startAfresh();
+      run(null);
+      return;
+    }
+    replayed = keysIn(session.keys);
+    firstReport = session.first;
+    deliveries = session.delivered === null ? [] : session.delivered.slice();
+    toMeetAgain = session.delivered === null ? null : session.delivered.slice();
+    run({ path: CONTINUED, bytes: bytes });
   }
 
   // Threads share the program's memory, which a browser allows only to a page that is
@@ -1049,6 +1381,11 @@
   if (kept === null) {
     storageNote.textContent = STORAGE_REFUSED;
     storageNote.hidden = false;
+  } else if (navigator.storage && typeof navigator.storage.persist === 'function') {
+    // Kept for good where the browser grants it, not cleared when space runs short.
+    navigator.storage.persist().then((granted) => { page.persisted = granted; }, () => {
+      page.persisted = false;
+    });
   }
   if (location.protocol === 'file:' && !window.placasSingleFile) {
     cannotRun('Esta página no funciona abierta como archivo: sírvala con scripts/web y ábrala ' +

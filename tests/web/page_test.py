@@ -18,6 +18,7 @@ import argparse
 import base64
 import functools
 import http.server
+import io
 import json
 import os
 import posixpath
@@ -29,6 +30,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 import zlib
 
 SKIP = 77
@@ -199,7 +201,7 @@ class Native:
 
 
 class Page:
-    def __init__(self, site_url, downloads):
+    def __init__(self, site_url, downloads, automatic_downloads=True):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.url, self.downloads = site_url, downloads
@@ -214,8 +216,9 @@ class Page:
             options.add_argument(flag)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
-        options.add_experimental_option("prefs", {
-            "profile.default_content_setting_values.automatic_downloads": 1})
+        if automatic_downloads:
+            options.add_experimental_option("prefs", {
+                "profile.default_content_setting_values.automatic_downloads": 1})
         # The performance log carries the browser's events, which name each download's file.
         options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
         # The question a page asks before it is left is answered by the test itself.
@@ -309,8 +312,9 @@ class Page:
                                  f"{offered}")
         reports = {}
         for item, file_name in zip(offered, files):
-            path = posixpath.normpath(posixpath.join(PAGE_FOLDER, item["path"]))
-            reports[path] = open(os.path.join(folder, file_name), "rb").read()
+            contents = open(os.path.join(folder, file_name), "rb").read()
+            for path, member in unpacked(item, contents).items():
+                reports[posixpath.normpath(posixpath.join(PAGE_FOLDER, path))] = member
         return reports
 
 
@@ -345,6 +349,12 @@ class Page:
         return self.js("const p = '/sesion/grabada.txt'; return Module.FS.analyzePath(p).exists ? "
                        "Module.FS.readFile(p, {encoding: 'utf8'}) : ''")
 
+    def kept_keys(self):
+        """The keys of this tab's session as the browser's storage keeps them."""
+        return self.js("const s = localStorage.getItem('placas-sesion:' + "
+                       "sessionStorage.getItem('placas-sesion-de-la-pestana')); "
+                       "return s === null ? null : JSON.parse(s).keys")
+
     def waiting(self):
         return self.js("return document.getElementById('pantalla').dataset.waiting") == "1"
 
@@ -373,6 +383,20 @@ class Page:
     def loaded(self):
         self.wait("the page never loaded", lambda: self.js(
             "return document.readyState == 'complete' && typeof Module == 'object'"))
+
+
+def unpacked(item, contents):
+    """{page path: contents} of one download: the file itself, or each member of the archive
+    of a report's files, which must hold those files and nothing else, each by its own name."""
+    if not item.get("members"):
+        return {item["path"]: contents}
+    archive = zipfile.ZipFile(io.BytesIO(contents))
+    names = [posixpath.basename(path) for path in item["members"]]
+    if archive.namelist() != names:
+        raise AssertionError(f"{item['name']} holds {archive.namelist()}, not {names}")
+    if archive.testzip() is not None:
+        raise AssertionError(f"{item['name']}: member {archive.testzip()} is damaged")
+    return {path: archive.read(posixpath.basename(path)) for path in item["members"]}
 
 
 def compare(name, page, native, downloads, canvas=True):
@@ -756,7 +780,7 @@ def reload_and_keyboard(page, native, work):
     page.type(script_keys(long_session))
     page.wait(f"{name}: the evaluation never ended", lambda: page.waiting() and page.record()
               .replace("\n", "") == long_session, 300)
-    kept = page.js("return localStorage.getItem('placas-sesion-en-curso')")
+    kept = page.kept_keys()
     page.leave(page.driver.refresh)
     page.loaded()
     page.wait(f"{name}: no offer", lambda: page.js(
@@ -768,7 +792,7 @@ def reload_and_keyboard(page, native, work):
         faults.append(f"{name}: the replay was over before the reload")
     page.leave(page.driver.refresh)
     page.loaded()
-    again = page.js("return localStorage.getItem('placas-sesion-en-curso')")
+    again = page.kept_keys()
     if again != kept:
         faults.append(f"{name}: the session kept was {kept!r}, after the reload {again!r}")
 
@@ -922,6 +946,261 @@ def scaled_screen_faults(shown, screen, box):
         if len(faults) > 8:
             return faults
     return faults
+
+
+def keys_probed(page):
+    """Watches every key typed into the canvas from now on: once the page has handled it, the
+    next frame notes whether the tab's kept session holds as many keys as have been typed."""
+    page.js("""
+        window.keyProbes = [];
+        const typedBefore = (() => {
+          const s = localStorage.getItem('placas-sesion:' + Module.placasPage.session());
+          return s === null ? '' : JSON.parse(s).keys;
+        })();
+        let typed = 0;
+        document.addEventListener('keydown', (event) => {
+          if (event.target.id !== 'pantalla') return;
+          const count = ++typed;
+          requestAnimationFrame(() => {
+            const s = localStorage.getItem('placas-sesion:' + Module.placasPage.session());
+            window.keyProbes.push([event.key, count, s === null ? '' : JSON.parse(s).keys]);
+          });
+        });""")
+
+
+def probe_faults(name, page, before, typed):
+    """A fault for each key typed that the kept session did not hold by the next frame."""
+    faults = []
+    page.wait(f"{name}: the frames after the keys never came", lambda: page.js(
+        "return window.keyProbes.length") == len(typed), 30)
+    for key, count, kept in page.js("return window.keyProbes"):
+        expected = before + "".join(typed[:count])
+        if kept.replace("\n", "") != expected:
+            faults.append(f"{name}: in the frame after key {key!r} the session kept was "
+                          f"{kept[-40:]!r}, not one ending {expected[-40:]!r}")
+    return faults
+
+
+def reload_during_evaluation(page, native, work, name, during, address=None):
+    """The keys `during` typed during a long evaluation, the page reloaded before it ends and the
+    session continued: every key typed is kept by the frame after it, the continued session reads
+    exactly the keys typed, and every report it asked for arrives once, equal to native."""
+    setup = rectangular(200)
+    first_downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-1")
+    page.open(first_downloads, address=address)
+    page.type(script_keys(setup[:-len("{Enter}")]))
+    page.wait(f"{name}: the last field never waited", lambda: page.waiting() and page.record()
+              .replace("\n", "") == setup[:-len("{Enter}")], 60)
+    keys_probed(page)
+    typed = re.findall(r"\{[A-Za-z]+\}|.", "{Enter}" + during)
+    page.type(script_keys("{Enter}" + during))
+    faults = probe_faults(name, page, setup[:-len("{Enter}")], typed)
+    if page.waiting() or page.js("return Module.placasPage.offered.length") != 0:
+        return faults + [f"{name}: the evaluation was over before the reload"]
+    kept = page.kept_keys()
+    page.leave(page.driver.refresh)
+    page.loaded()
+    page.wait(f"{name}: the reloaded page offered nothing",
+              lambda: page.js("return !document.getElementById('oferta').hidden"), 30)
+    offered_first = page.js("return document.getElementById('continuar').dataset.session")
+    if offered_first != page.js("return Module.placasPage.session()"):
+        faults.append(f"{name}: the newest session offered is not the tab's own")
+    second_downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-2")
+    os.makedirs(second_downloads)
+    page.cdp("Browser.setDownloadBehavior", behavior="allowAndName",
+             downloadPath=second_downloads)
+    page.js("document.getElementById('continuar').click()")
+    page.wait(f"{name}: the continued session never waited", page.waiting, 300)
+    record = page.record().replace("\n", "")
+    if kept.replace("\n", "") != setup + during or record != setup + during:
+        faults.append(f"{name}: typed {setup + during!r}, kept {kept!r}, read after the reload "
+                      f"{record!r}")
+    page.type(script_keys("{Esc}"))
+    page.wait(f"{name}: the program did not end", page.ended, 60)
+    expected = native.run(name, setup + during + "{Esc}")
+    faults += compare(name, page, expected, second_downloads)
+    first = os.listdir(first_downloads)
+    if first:
+        faults.append(f"{name}: before the reload {first} arrived")
+    return faults
+
+
+def sessions(page, native, work, single):
+    """Each of the three ways a session was lost: keys typed during a long evaluation (789, 3
+    and a report asked for with G and Enter), reloaded before it ends, on threads and on one
+    thread (the page in one file); and two tabs, each with its own session."""
+    faults = []
+    for where, address in [("threads", None), ("one thread", "file://" + single)]:
+        for during in ["789", "3", "G{Enter}"]:
+            name = f"reload during an evaluation on {where}, typed {during}"
+            started = time.monotonic()
+            try:
+                found = reload_during_evaluation(page, native, work, name, during, address)
+                if address is None:
+                    found += threads_fault(name, page, True)
+                elif page.js("return Module.placasPage.threads") != 1:
+                    found.append(f"{name}: the page in one file runs on threads")
+            except AssertionError as fault:
+                found = [str(fault)]
+            print(f"{name}: {'ok' if not found else 'FAILED'} "
+                  f"({time.monotonic() - started:.1f} s)", flush=True)
+            faults += found
+    return faults + two_tabs(page, work)
+
+
+def two_tabs(page, work):
+    """A second tab runs a session of its own, says that another is running, and offers neither
+    the first tab's live session nor takes it; a reload of either offers its own first."""
+    faults = []
+    name = "two tabs"
+    page.open(os.path.join(work, "tab-1"))
+    page.type(script_keys("A8{Enter}"))
+    page.wait(f"{name}: the first tab never read its keys",
+              lambda: page.waiting() and page.record().replace("\n", "") == "A8{Enter}", 30)
+    first_tab, first_id = page.driver.current_window_handle, page.js(
+        "return Module.placasPage.session()")
+    if page.js("return !document.getElementById('otra-pestana').hidden"):
+        faults.append(f"{name}: the only tab says another is running")
+    page.driver.switch_to.new_window("tab")
+    try:
+        page.driver.get(page.url)
+        page.loaded()
+        page.wait(f"{name}: the second tab neither waited nor offered", lambda: page.js(
+            "return document.getElementById('pantalla').dataset.waiting == '1' || "
+            "!document.getElementById('oferta').hidden"))
+        if not page.js("return !document.getElementById('otra-pestana').hidden"):
+            faults.append(f"{name}: the second tab does not say that another is running")
+        offered = page.js("return [...document.querySelectorAll('#sesiones-guardadas button')]"
+                          ".map((b) => b.dataset.session)")
+        if first_id in offered:
+            faults.append(f"{name}: the second tab offers the first tab's live session")
+        if page.js("return !document.getElementById('oferta').hidden"):
+            page.js("document.getElementById('empezar').click()")
+        page.wait(f"{name}: the second tab never waited", page.waiting)
+        second_id = page.js("return Module.placasPage.session()")
+        page.type(script_keys("B5{Enter}"))
+        page.wait(f"{name}: the second tab never read its keys",
+                  lambda: page.waiting() and page.record().replace("\n", "") == "B5{Enter}", 30)
+        kept = page.js("return [localStorage.getItem('placas-sesion:' + arguments[0]), "
+                       "localStorage.getItem('placas-sesion:' + arguments[1])]"
+                       .replace("arguments[0]", json.dumps(first_id))
+                       .replace("arguments[1]", json.dumps(second_id)))
+        keys = [json.loads(k)["keys"] if k else None for k in kept]
+        if second_id == first_id or keys != ["A8{Enter}", "B5{Enter}"]:
+            faults.append(f"{name}: the tabs keep {first_id} {keys[0]!r} and {second_id} "
+                          f"{keys[1]!r}")
+        # Reloaded, the second tab offers its own session first and still not the first tab's.
+        page.leave(page.driver.refresh)
+        page.loaded()
+        page.wait(f"{name}: the reloaded second tab offered nothing",
+                  lambda: page.js("return !document.getElementById('oferta').hidden"), 30)
+        offered = page.js("return [...document.querySelectorAll('#sesiones-guardadas button')]"
+                          ".map((b) => b.dataset.session)")
+        if offered[:1] != [second_id] or first_id in offered:
+            faults.append(f"{name}: the reloaded second tab offers {offered}, not {second_id} "
+                          f"first and never {first_id}")
+        page.js("document.getElementById('continuar').click()")
+        page.wait(f"{name}: the second tab's session never came back", lambda: page.waiting() and
+                  page.record().replace("\n", "") == "B5{Enter}", 60)
+    finally:
+        page.driver.close()
+        page.driver.switch_to.window(first_tab)
+    # The first tab's session went on untouched, and once it is gone a new tab may continue it.
+    if page.kept_keys() != "A8{Enter}" or page.record().replace("\n", "") != "A8{Enter}":
+        faults.append(f"{name}: the first tab keeps {page.kept_keys()!r}")
+    page.leave(lambda: page.driver.get("about:blank"))
+    page.driver.get(page.url)
+    page.loaded()
+    page.wait(f"{name}: the first session is not offered once its tab has gone",
+              lambda: page.js("return !document.getElementById('oferta').hidden"), 30)
+    offered = page.js("return [...document.querySelectorAll('#sesiones-guardadas button')]"
+                      ".map((b) => b.dataset.session)")
+    if first_id not in offered:
+        faults.append(f"{name}: once its tab has gone, the first session is not offered "
+                      f"({offered})")
+    print(f"{name}: {'ok' if not faults else 'FAILED'}", flush=True)
+    return faults
+
+
+def files_arrive(page, native, work):
+    """Reports in a burst: a dozen reports at once all arrive; two reports with every file each
+    arrive as one archive each; three reports in a second saved into a folder all arrive there,
+    each file by its own name, byte for byte."""
+    faults = []
+    uniform = "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+    cases = [("a dozen reports at once", uniform + "".join(f"Gr{k}{{Enter}}" for k in range(12)),
+              "", [], 12),
+             ("two reports with every file", uniform + "Guno{Enter}Gdos{Enter}", "?csv=1&nota=1",
+              ["--csv", "--nota"], 2)]
+    for name, script, query, options_given, downloads_expected in cases:
+        downloads = os.path.join(work, re.sub(r"\W", "_", name))
+        page.open(downloads, query)
+        page.type(script_keys(script + "{Esc}"))
+        page.wait(f"{name}: the program did not end", page.ended, 120)
+        expected = native.run(name, script + "{Esc}", options_given)
+        offered = page.js("return Module.placasPage.offered.length")
+        if offered != downloads_expected:
+            faults.append(f"{name}: {offered} downloads, not {downloads_expected}")
+        faults += compare(name, page, expected, downloads)
+
+    name = "three reports in a second, into a folder"
+    script = uniform + "Guno{Enter}Gdos{Enter}Gtres{Enter}"
+    downloads = os.path.join(work, "folder-downloads")
+    page.open(downloads, "?csv=1&nota=1")
+    # The page's own private folder stands for one the user picks.
+    page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        navigator.storage.getDirectory().then(async (root) => {
+          await root.removeEntry('carpeta', { recursive: true }).catch(() => {});
+          Module.placasPage.useFolder(await root.getDirectoryHandle('carpeta', { create: true }));
+          done();
+        });""")
+    page.type(script_keys(script))
+    page.wait(f"{name}: the reports were never all saved", lambda: page.js(
+        "const o = Module.placasPage.offered; return o.length == 3 && "
+        "o.every((e) => e.state == 'guardado en la carpeta')"), 120)
+    saved = page.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        navigator.storage.getDirectory().then(async (root) => {
+          const folder = await root.getDirectoryHandle('carpeta');
+          const files = {};
+          for await (const [name, handle] of folder.entries()) {
+            const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+            let text = '';
+            for (let i = 0; i < bytes.length; i += 32768) {
+              text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+            }
+            files[name] = btoa(text);
+          }
+          done(files);
+        });""")
+    saved = {PAGE_FOLDER + "/" + n: base64.b64decode(b) for n, b in saved.items()}
+    page.type(script_keys("{Esc}"))
+    page.wait(f"{name}: the program did not end", page.ended, 60)
+    files, _ = native.run(name, script + "{Esc}", ["--csv", "--nota"])
+    if sorted(saved) != sorted(files) or len(files) != 18:
+        faults.append(f"{name}: the folder holds {sorted(saved)}, native wrote {sorted(files)}")
+    faults += [f"{name}: {path} differs from the native file" for path in files
+               if path in saved and saved[path] != files[path]]
+    if os.listdir(downloads):
+        faults.append(f"{name}: {os.listdir(downloads)} were downloaded besides")
+    return faults
+
+
+def download_prompt(site_url, native, work):
+    """In a browser that asks before a page downloads several files (as Chromium does by
+    default), a report with its data files and note arrives whole without asking."""
+    name = "a report with every file, the browser's question unanswered"
+    page = Page(site_url, work, automatic_downloads=False)
+    try:
+        script = "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gentero{Enter}{Esc}"
+        downloads = os.path.join(work, "prompt-downloads")
+        page.open(downloads, "?csv=1&nota=1")
+        page.type(script_keys(script))
+        page.wait(f"{name}: the program did not end", page.ended, 120)
+        return compare(name, page, native.run(name, script, ["--csv", "--nota"]), downloads)
+    finally:
+        page.close()
 
 
 def screen_size(page, work):
@@ -1636,6 +1915,11 @@ def main():
                            lambda: single_file(page, Native(args.native, work), work, single)),
                           ("cannot run", lambda: cannot_run(page, args.site, work)),
                           ("guide", lambda: guide(page, args.site, work)),
+                          ("sessions",
+                           lambda: sessions(page, Native(args.native, work), work, single)),
+                          ("files", lambda: files_arrive(page, Native(args.native, work), work)),
+                          ("download prompt",
+                           lambda: download_prompt(site.url, Native(args.native, work), work)),
                           ("one thread",
                            lambda: one_thread(page, Native(args.native, work), work, args.site)),
                           ("accessibility", lambda: accessibility(page, work, axe)),

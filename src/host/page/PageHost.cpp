@@ -2,7 +2,11 @@
 
 #include <emscripten.h>
 
+#include <fstream>
+#include <stdexcept>
+
 #include "host/files/SafeSave.h"
+#include "host/files/StoredZip.h"
 #include "platform/CodePage437.h"
 
 namespace placas {
@@ -13,6 +17,12 @@ namespace {
 // clang-format off
 EM_JS(void, offerFile, (const char* path), { Module.placasPage.offer(UTF8ToString(path)); });
 
+// The files at `paths` (one a line, the report first) as the archive of `size` bytes at `bytes`,
+// which the page copies out of the program's memory.
+EM_JS(void, offerArchive, (const char* paths, const char* bytes, double size), {
+  Module.placasPage.offerGroup(UTF8ToString(paths).split('\n'), HEAPU8.slice(bytes, bytes + size));
+});
+
 EM_JS(int, pageAsksDataFiles, (), { return Module.placasPage.dataFilesAsked() ? 1 : 0; });
 EM_JS(int, pageAsksNote, (), { return Module.placasPage.noteAsked() ? 1 : 0; });
 EM_JS(int, pageAsksWorkbook, (), { return Module.placasPage.workbookAsked() ? 1 : 0; });
@@ -20,6 +30,32 @@ EM_JS(int, pageAsksDouble, (), { return Module.placasPage.inDoubleAsked() ? 1 : 
 
 EM_JS(void, tellFailure, (const char* message), { Module.placasPage.failed(UTF8ToString(message)); });
 // clang-format on
+
+// The archive of the files at `paths`, each a member named as its file, read from the page's
+// memory in pieces; "" when one cannot be read or the archive cannot hold it.
+std::string archiveOf(const std::vector<std::string>& paths) {
+  std::string archive;
+  try {
+    StoredZip zip([&archive](std::string_view bytes) { archive.append(bytes); });
+    for (const std::string& path : paths) {
+      bool whole = true;
+      zip.add(std::filesystem::path(path).filename().string(),
+              [&path, &whole](const std::function<void(std::string_view)>& emit) {
+                std::ifstream in(path, std::ios::binary);
+                std::string piece(65536, '\0');  // on the heap: the page's stack is small
+                while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
+                       in.gcount() > 0)
+                  emit(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+                whole = whole && in.eof() && !in.bad();
+              });
+      if (!whole) return "";
+    }
+    zip.finish();
+  } catch (const std::exception&) {
+    return "";
+  }
+  return archive;
+}
 
 }  // namespace
 
@@ -35,7 +71,10 @@ std::string PageHost::saveFile(const std::filesystem::path& path, std::string_vi
                                const std::function<void()>& whileWriting) {
   if (const int error = checkSaveInside(path.native(), home); error != 0)
     return saveFailureText({SaveStage::Create, error}, name);
-  return SystemHost::saveFile(path, name, produce, whileWriting);
+  std::string failure = SystemHost::saveFile(path, name, produce, whileWriting);
+  saved = failure.empty() ? 1 : 0;
+  written.clear();
+  return failure;
 }
 
 std::string PageHost::saveFiles(const std::vector<FileToSave>& files,
@@ -44,12 +83,30 @@ std::string PageHost::saveFiles(const std::vector<FileToSave>& files,
   for (std::size_t at = 0; at < files.size(); ++at)
     if (const int error = checkSaveInside(files[at].path.native(), home); error != 0)
       return saveFailureText({SaveStage::Create, error}, files, at);
-  return SystemHost::saveFiles(files, whileWriting);
+  std::string failure = SystemHost::saveFiles(files, whileWriting);
+  saved = failure.empty() ? files.size() : 0;
+  written.clear();
+  return failure;
 }
 
 void PageHost::fileWritten(const std::string& path) {
   SystemHost::fileWritten(path);
-  offerFile(path.c_str());
+  written.push_back(path);
+  if (written.size() >= saved) handOver();
+}
+
+void PageHost::handOver() {
+  const std::string archive = written.size() > 1 ? archiveOf(written) : "";
+  if (archive.empty()) {
+    // One file, or several that no archive holds: each as itself.
+    for (const std::string& path : written) offerFile(path.c_str());
+  } else {
+    std::string paths;
+    for (const std::string& path : written) paths += (paths.empty() ? "" : "\n") + path;
+    offerArchive(paths.c_str(), archive.data(), static_cast<double>(archive.size()));
+  }
+  written.clear();
+  saved = 0;
 }
 
 bool PageHost::dataFilesAsked() {

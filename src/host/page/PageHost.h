@@ -9,7 +9,12 @@
 // save is checked first as a disk would: every folder on the name must exist, and the file must
 // go to the working folder or below it. A refused name gets the message a disk's refusal gets,
 // without the page's folder, which means nothing to its user.
+//
+// A report written with other files (its data files, note, workbook) is handed over as one zip
+// archive of them all, byte for byte as written: a browser takes one download at a time where it
+// may hold back or drop several that come at once.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,7 +40,12 @@ class PageHost final : public SystemHost {
   void failureShown(const std::string& message) override;
 
  private:
-  std::string home;  // the working folder when the program started
+  // Hands the files of the last save to the page: one alone as itself, several as one archive.
+  void handOver();
+
+  std::string home;                  // the working folder when the program started
+  std::size_t saved = 0;             // the files of the last save, to be handed over together
+  std::vector<std::string> written;  // those of them told as written so far, the report first
 };
 
 }  // namespace placas
