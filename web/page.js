@@ -461,14 +461,15 @@
     link.textContent = entry.name;
     const state = document.createElement('span');
     item.append(what, link, renamed, ' — ', state);
-    entry.shown = state;
+    stateShown.set(entry, state);
     showState(entry, entry.state);
     downloads.prepend(item);
   }
 
+  const stateShown = new WeakMap();  // the words in the list that say each one's state
   function showState(entry, state) {
     entry.state = state;
-    entry.shown.textContent = state;
+    stateShown.get(entry).textContent = state;
   }
 
   // A handed-over file is delivered: kept so, with the keys read when it was written.

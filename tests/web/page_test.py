@@ -219,6 +219,13 @@ class Page:
         if automatic_downloads:
             options.add_experimental_option("prefs", {
                 "profile.default_content_setting_values.automatic_downloads": 1})
+        else:
+            # Downloads where the browser puts them by itself, the page asked (as by default)
+            # before it may download several files at once; the test answers nothing.
+            self.own_downloads = tempfile.mkdtemp(prefix="placas-own-downloads-")
+            options.add_experimental_option("prefs", {
+                "download.default_directory": self.own_downloads,
+                "download.prompt_for_download": False})
         # The performance log carries the browser's events, which name each download's file.
         options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
         # The question a page asks before it is left is answered by the test itself.
@@ -1133,7 +1140,7 @@ def files_arrive(page, native, work):
              ("two reports with every file", uniform + "Guno{Enter}Gdos{Enter}", "?csv=1&nota=1",
               ["--csv", "--nota"], 2)]
     for name, script, query, options_given, downloads_expected in cases:
-        downloads = os.path.join(work, re.sub(r"\W", "_", name))
+        downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-downloads")
         page.open(downloads, query)
         page.type(script_keys(script + "{Esc}"))
         page.wait(f"{name}: the program did not end", page.ended, 120)
@@ -1194,13 +1201,33 @@ def download_prompt(site_url, native, work):
     page = Page(site_url, work, automatic_downloads=False)
     try:
         script = "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gentero{Enter}{Esc}"
-        downloads = os.path.join(work, "prompt-downloads")
-        page.open(downloads, "?csv=1&nota=1")
+        page.leave(lambda: page.driver.get(site_url + "?csv=1&nota=1"))
+        page.loaded()
+        page.wait(f"{name}: the page never waited for a key", page.waiting)
         page.type(script_keys(script))
         page.wait(f"{name}: the program did not end", page.ended, 120)
-        return compare(name, page, native.run(name, script, ["--csv", "--nota"]), downloads)
+        files, _ = native.run(name, script, ["--csv", "--nota"])
+        offered = page.js("return Module.placasPage.offered")
+
+        def arrived():
+            names = os.listdir(page.own_downloads)
+            return len(names) == len(offered) and not any(
+                n.endswith(".crdownload") for n in names)
+        if not page.comes(arrived, 20):
+            return [f"{name}: of {[o['name'] for o in offered]} only "
+                    f"{os.listdir(page.own_downloads)} arrived"]
+        got = {}
+        for item in offered:
+            contents = open(os.path.join(page.own_downloads, item["name"]), "rb").read()
+            for path, member in unpacked(item, contents).items():
+                got[posixpath.normpath(posixpath.join(PAGE_FOLDER, path))] = member
+        if got != files:
+            return [f"{name}: the page handed over {sorted(got)}, native wrote {sorted(files)}, "
+                    "or they differ"]
+        return []
     finally:
         page.close()
+        shutil.rmtree(page.own_downloads, ignore_errors=True)
 
 
 def screen_size(page, work):
