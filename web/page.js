@@ -1052,7 +1052,18 @@
       event.returnValue = '';
     }
   });
-  window.addEventListener('pagehide', keepSession);
+  // A page left may be kept whole by the browser, to come back to at once: it lets its session
+  // go meanwhile, so that a tab opened meanwhile may continue it, and takes it back when shown.
+  window.addEventListener('pagehide', () => {
+    keepSession();
+    releaseSession();
+    releaseSession = () => {};
+  });
+  window.addEventListener('pageshow', (event) => {
+    if (event.persisted && sessionId !== '') {
+      holdSession(sessionId).then((held) => { if (!held) holdSession(newSessionId()); });
+    }
+  });
   window.addEventListener('resize', fit);
   // A phone turned, or its toolbar shown or hidden, may tell the window's new height only after
   // the resize: the layout is made again once the frame after it comes.

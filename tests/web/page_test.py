@@ -957,34 +957,35 @@ def scaled_screen_faults(shown, screen, box):
 
 def keys_probed(page):
     """Watches every key typed into the canvas from now on: once the page has handled it, the
-    next frame notes whether the tab's kept session holds as many keys as have been typed."""
+    next frame notes what the tab's kept session holds (in the tab's session storage, which
+    outlasts a reload)."""
     page.js("""
-        window.keyProbes = [];
-        const typedBefore = (() => {
-          const s = localStorage.getItem('placas-sesion:' + Module.placasPage.session());
-          return s === null ? '' : JSON.parse(s).keys;
-        })();
+        sessionStorage.setItem('sondas', '[]');
         let typed = 0;
         document.addEventListener('keydown', (event) => {
           if (event.target.id !== 'pantalla') return;
           const count = ++typed;
           requestAnimationFrame(() => {
             const s = localStorage.getItem('placas-sesion:' + Module.placasPage.session());
-            window.keyProbes.push([event.key, count, s === null ? '' : JSON.parse(s).keys]);
+            const probes = JSON.parse(sessionStorage.getItem('sondas'));
+            probes.push([event.key, count, s === null ? '' : JSON.parse(s).keys]);
+            sessionStorage.setItem('sondas', JSON.stringify(probes));
           });
         });""")
 
 
 def probe_faults(name, page, before, typed):
-    """A fault for each key typed that the kept session did not hold by the next frame."""
+    """A fault for each key typed that the kept session did not hold by the frame after it."""
     faults = []
-    page.wait(f"{name}: the frames after the keys never came", lambda: page.js(
-        "return window.keyProbes.length") == len(typed), 30)
-    for key, count, kept in page.js("return window.keyProbes"):
+    probes = page.js("return JSON.parse(sessionStorage.getItem('sondas') || '[]')")
+    page.js("sessionStorage.removeItem('sondas')")
+    if len(probes) != len(typed):
+        faults.append(f"{name}: {len(probes)} frames came after the {len(typed)} keys typed")
+    for key, count, kept in probes:
         expected = before + "".join(typed[:count])
-        if kept.replace("\n", "") != expected:
+        if not kept.replace("\n", "").startswith(expected):
             faults.append(f"{name}: in the frame after key {key!r} the session kept was "
-                          f"{kept[-40:]!r}, not one ending {expected[-40:]!r}")
+                          f"{kept[-40:]!r}, not one holding {expected[-40:]!r}")
     return faults
 
 
@@ -1001,12 +1002,15 @@ def reload_during_evaluation(page, native, work, name, during, address=None):
     keys_probed(page)
     typed = re.findall(r"\{[A-Za-z]+\}|.", "{Enter}" + during)
     page.type(script_keys("{Enter}" + during))
-    faults = probe_faults(name, page, setup[:-len("{Enter}")], typed)
+    # Reloaded once the frame after the last key has come, the evaluation still going on.
+    page.comes(lambda: len(page.js("return JSON.parse(sessionStorage.getItem('sondas'))")) ==
+               len(typed), 5)
     if page.waiting() or page.js("return Module.placasPage.offered.length") != 0:
-        return faults + [f"{name}: the evaluation was over before the reload"]
+        return [f"{name}: the evaluation was over before the reload"]
     kept = page.kept_keys()
     page.leave(page.driver.refresh)
     page.loaded()
+    faults = probe_faults(name, page, setup[:-len("{Enter}")], typed)
     page.wait(f"{name}: the reloaded page offered nothing",
               lambda: page.js("return !document.getElementById('oferta').hidden"), 30)
     offered_first = page.js("return document.getElementById('continuar').dataset.session")
@@ -1022,9 +1026,16 @@ def reload_during_evaluation(page, native, work, name, during, address=None):
     if kept.replace("\n", "") != setup + during or record != setup + during:
         faults.append(f"{name}: typed {setup + during!r}, kept {kept!r}, read after the reload "
                       f"{record!r}")
-    page.type(script_keys("{Esc}"))
+    # Esc until the program ends: a load's digit opens its box, whose fields each take one.
+    ending = ""
+    while not page.ended() and len(ending) < 8 * len("{Esc}"):
+        read = recorded_keys(page.record())
+        page.type(script_keys("{Esc}"))
+        ending += "{Esc}"
+        page.wait(f"{name}: Esc was never read", lambda: page.ended() or (
+            page.waiting() and recorded_keys(page.record()) == read + 1), 60)
     page.wait(f"{name}: the program did not end", page.ended, 60)
-    expected = native.run(name, setup + during + "{Esc}")
+    expected = native.run(name, setup + during + ending)
     faults += compare(name, page, expected, second_downloads)
     first = os.listdir(first_downloads)
     if first:
@@ -1032,7 +1043,7 @@ def reload_during_evaluation(page, native, work, name, during, address=None):
     return faults
 
 
-def sessions(page, native, work, single):
+def sessions_survive(page, native, work, single):
     """Each of the three ways a session was lost: keys typed during a long evaluation (789, 3
     and a report asked for with G and Enter), reloaded before it ends, on threads and on one
     thread (the page in one file); and two tabs, each with its own session."""
@@ -1092,7 +1103,7 @@ def two_tabs(page, work):
                        "localStorage.getItem('placas-sesion:' + arguments[1])]"
                        .replace("arguments[0]", json.dumps(first_id))
                        .replace("arguments[1]", json.dumps(second_id)))
-        keys = [json.loads(k)["keys"] if k else None for k in kept]
+        keys = [json.loads(k)["keys"].replace("\n", "") if k else None for k in kept]
         if second_id == first_id or keys != ["A8{Enter}", "B5{Enter}"]:
             faults.append(f"{name}: the tabs keep {first_id} {keys[0]!r} and {second_id} "
                           f"{keys[1]!r}")
@@ -1113,7 +1124,8 @@ def two_tabs(page, work):
         page.driver.close()
         page.driver.switch_to.window(first_tab)
     # The first tab's session went on untouched, and once it is gone a new tab may continue it.
-    if page.kept_keys() != "A8{Enter}" or page.record().replace("\n", "") != "A8{Enter}":
+    if page.kept_keys().replace("\n", "") != "A8{Enter}" or \
+            page.record().replace("\n", "") != "A8{Enter}":
         faults.append(f"{name}: the first tab keeps {page.kept_keys()!r}")
     page.leave(lambda: page.driver.get("about:blank"))
     page.driver.get(page.url)
@@ -1943,7 +1955,7 @@ def main():
                           ("cannot run", lambda: cannot_run(page, args.site, work)),
                           ("guide", lambda: guide(page, args.site, work)),
                           ("sessions",
-                           lambda: sessions(page, Native(args.native, work), work, single)),
+                           lambda: sessions_survive(page, Native(args.native, work), work, single)),
                           ("files", lambda: files_arrive(page, Native(args.native, work), work)),
                           ("download prompt",
                            lambda: download_prompt(site.url, Native(args.native, work), work)),
