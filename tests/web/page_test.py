@@ -989,11 +989,11 @@ def probe_faults(name, page, before, typed):
     return faults
 
 
-def reload_during_evaluation(page, native, work, name, during, address=None):
-    """The keys `during` typed during a long evaluation, the page reloaded before it ends and the
-    session continued: every key typed is kept by the frame after it, the continued session reads
-    exactly the keys typed, and every report it asked for arrives once, equal to native."""
-    setup = rectangular(200)
+def reload_during_evaluation(page, native, work, name, during, setup, address=None):
+    """The keys `during` typed during the long evaluation that `setup` ends with, the page
+    reloaded before it ends and the session continued: every key typed is kept by the frame after
+    it, the continued session reads exactly the keys typed, and every report it asked for arrives
+    once, equal to native."""
     first_downloads = os.path.join(work, re.sub(r"\W", "_", name) + "-1")
     page.open(first_downloads, address=address)
     page.type(script_keys(setup[:-len("{Enter}")]))
@@ -1048,12 +1048,17 @@ def sessions_survive(page, native, work, single):
     and a report asked for with G and Enter), reloaded before it ends, on threads and on one
     thread (the page in one file); and two tabs, each with its own session."""
     faults = []
-    for where, address in [("threads", None), ("one thread", "file://" + single)]:
+    # On threads 200 divisions and 200 terms may be over within a second: 400 terms take four
+    # times as long.
+    threaded = rectangular(200).replace("I200", "I400")
+    for where, address, setup in [("threads", None, threaded),
+                                  ("one thread", "file://" + single, rectangular(200))]:
         for during in ["789", "3", "G{Enter}"]:
             name = f"reload during an evaluation on {where}, typed {during}"
             started = time.monotonic()
             try:
-                found = reload_during_evaluation(page, native, work, name, during, address)
+                found = reload_during_evaluation(page, native, work, name, during, setup,
+                                                 address)
                 if address is None:
                     found += threads_fault(name, page, True)
                 elif page.js("return Module.placasPage.threads") != 1:
@@ -1079,6 +1084,9 @@ def two_tabs(page, work):
         "return Module.placasPage.session()")
     if page.js("return !document.getElementById('otra-pestana').hidden"):
         faults.append(f"{name}: the only tab says another is running")
+    # The page asks for its storage to be kept for good (the browser's answer is its own).
+    if not page.comes(lambda: page.js("return Module.placasPage.persisted !== null"), 10):
+        faults.append(f"{name}: the page never asked for persistent storage")
     page.driver.switch_to.new_window("tab")
     try:
         page.driver.get(page.url)
