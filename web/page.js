@@ -798,8 +798,9 @@
       canvas.dataset.waiting = '1';
       return new Promise((resolve) => { wakeProgram = resolve; });
     },
-    // Every file written is offered as it comes: the report, then each of its data files. A
-    // continued session writes again what it had written: those are not handed over twice.
+    // A report written alone is offered as it comes; one written with other files comes with
+    // them all in one archive (offerGroup). A continued session writes again what it had
+    // written: those delivered are not handed over twice.
     offer(path) {
       if (madeAgain([path])) {
         page.remade.push(path);
