@@ -1048,9 +1048,9 @@ def sessions_survive(page, native, work, single):
     and a report asked for with G and Enter), reloaded before it ends, on threads and on one
     thread (the page in one file); and two tabs, each with its own session."""
     faults = []
-    # On threads 200 divisions and 200 terms may be over within a second: 400 terms take four
-    # times as long.
-    threaded = rectangular(200).replace("I200", "I400")
+    # On threads 200 divisions and 200 terms may be over within half a second: 600 terms take
+    # nine times as long.
+    threaded = rectangular(200).replace("I200", "I600")
     for where, address, setup in [("threads", None, threaded),
                                   ("one thread", "file://" + single, rectangular(200))]:
         for during in ["789", "3", "G{Enter}"]:
