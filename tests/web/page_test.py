@@ -1205,7 +1205,8 @@ def files_arrive(page, native, work):
     page.type(script_keys("{Esc}"))
     page.wait(f"{name}: the program did not end", page.ended, 60)
     files, _ = native.run(name, script + "{Esc}", ["--csv", "--nota"])
-    if sorted(saved) != sorted(files) or len(files) != 18:
+    # Each report with its data files and note: six files or more each.
+    if sorted(saved) != sorted(files) or len(files) < 18:
         faults.append(f"{name}: the folder holds {sorted(saved)}, native wrote {sorted(files)}")
     faults += [f"{name}: {path} differs from the native file" for path in files
                if path in saved and saved[path] != files[path]]
