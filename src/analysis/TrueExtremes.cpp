@@ -52,6 +52,16 @@ bool better(double candidate, double held, bool highest, double margin = 0) {
   return highest ? candidate > held + margin : candidate < held - margin;
 }
 
+// Whether `candidate` is a better extreme than `held` as singles: a plate's symmetric extremes
+// differ in the last bits of a double by the order of each build's sums, and would be chosen
+// differently by builds that add in another order; as singles they tie, and the first kept stays.
+bool betterAsSingle(double candidate, double held, bool highest) {
+  if (std::isnan(candidate)) return false;
+  if (std::isnan(held)) return true;
+  const float c = static_cast<float>(candidate), h = static_cast<float>(held);
+  return highest ? c > h : c < h;
+}
+
 // Below this share of a quantity's largest magnitude two values are the same to the search: the
 // rounding of sums that vanish (a supported edge's w and moments) leaves no slope to climb.
 constexpr double kRoundingShare = 1e-12;
@@ -71,7 +81,7 @@ class BestNodes {
     if (std::isnan(value)) return;
     for (Node& node : nodes_) {
       if (std::abs(node.i - i) > apart_ || std::abs(node.j - j) > apart_) continue;
-      if (better(value, node.value, highest_)) {
+      if (betterAsSingle(value, node.value, highest_)) {
         node = {i, j, value};
         order();
       }
@@ -79,7 +89,7 @@ class BestNodes {
     }
     if (nodes_.size() < kStartingNodes) {
       nodes_.push_back({i, j, value});
-    } else if (better(value, nodes_.back().value, highest_)) {
+    } else if (betterAsSingle(value, nodes_.back().value, highest_)) {
       nodes_.back() = {i, j, value};
     } else {
       return;
@@ -91,7 +101,7 @@ class BestNodes {
  private:
   void order() {
     std::stable_sort(nodes_.begin(), nodes_.end(), [this](const Node& p, const Node& q) {
-      return better(p.value, q.value, highest_);
+      return betterAsSingle(p.value, q.value, highest_);
     });
   }
   bool highest_;
@@ -180,7 +190,7 @@ void forEachItem(std::size_t items, WorkerPool* pool,
 Found bestFound(const std::vector<Found>& founds, bool highest) {
   Found best;
   for (const Found& f : founds)
-    if (better(f.value, best.value, highest)) best = f;
+    if (betterAsSingle(f.value, best.value, highest)) best = f;
   return best;
 }
 

@@ -532,13 +532,13 @@ def options(page, native, work):
     """The page's options against the command line's, as a list of faults."""
     faults = []
     # Each box on (from the address) does what its option does, byte for byte: "Guardar también
-    # los archivos CSV" hands over the report and its four data files, "Nota de cálculo" the
-    # report and its note, "Hoja de cálculo" the report and its workbook, "Doble precisión" the
+    # los archivos CSV" hands over the report, its four data files and its extremes, "Nota de
+    # cálculo" the report, its note and its extremes, "Hoja de cálculo" the report and its workbook, "Doble precisión" the
     # report of the evaluation in double.
     for name, script, query, box, option, files in [
             ("csv files", "1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Guniforme{Enter}{Esc}",
-             "?csv=1", "con-csv", "--csv", 5),
-            ("note", "1{Enter}Gnota{Enter}{Esc}", "?nota=1", "con-nota", "--nota", 2),
+             "?csv=1", "con-csv", "--csv", 6),
+            ("note", "1{Enter}Gnota{Enter}{Esc}", "?nota=1", "con-nota", "--nota", 3),
             ("workbook", "1{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}Glibro{Enter}{Esc}",
              "?excel=1", "con-excel", "--excel", 2),
             ("double", "I40{Enter}2{Enter}{Enter}{Enter}{Enter}{Enter}Gdoble{Enter}{Esc}",
