@@ -4,10 +4,9 @@
 // without threads): then the caller does all the work itself.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -58,18 +57,21 @@ class WorkerPool {
 
  private:
   void startThreads();
-  void workerLoop(unsigned index);
+  void workerLoop(unsigned index, std::uint64_t seen);
   void finish();
 
+  // What the workers watch: the number of the latest job (above) and how many workers it runs on
+  // (below), in one word, so that a worker never pairs one job's number with another's count.
+  static constexpr unsigned kCountBits = 24;
+  static std::uint64_t jobWord(std::uint64_t job, unsigned workers) {
+    return job << kCountBits | workers;
+  }
+
   unsigned capacity_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::function<void(unsigned)> task_;
-  unsigned participants_ = 0;  // workers the current job runs on
-  unsigned running_ = 0;       // of them, those not yet returned
-  std::size_t generation_ = 0;
-  bool quit_ = false;
+  std::function<void(unsigned)> task_;  // the latest job's; set only while no worker runs one
+  std::atomic<std::uint64_t> job_{0};
+  std::atomic<unsigned> running_{0};  // workers of the latest job not yet returned
+  std::atomic<bool> quit_{false};
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;  // started on first use
 };

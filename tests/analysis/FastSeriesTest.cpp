@@ -50,13 +50,26 @@ std::string described(float value) {
     if (f.points != l.points || f.values.size() != l.values.size()) {
       return ::testing::AssertionFailure() << ResultGrids::kKeys[g] << " changed its extent";
     }
-    for (std::size_t at = 0; at < f.values.size(); ++at) {
-      if (!sameValue(f.values[at], l.values[at])) {
-        const std::size_t point = at / kCaseCount;
-        return ::testing::AssertionFailure()
-               << ResultGrids::kKeys[g] << "[" << point / f.points << "][" << point % f.points
-               << "][" << at % kCaseCount << "] is " << described(f.values[at])
-               << ", the literal gives " << described(l.values[at]);
+    if (f.values.size() != static_cast<std::size_t>(f.points) * f.points * kCaseCount) {
+      for (std::size_t at = 0; at < f.values.size(); ++at) {
+        if (!sameValue(f.values[at], l.values[at])) {
+          return ::testing::AssertionFailure()
+                 << ResultGrids::kKeys[g] << " value " << at << " of a stale grid is "
+                 << described(f.values[at]) << ", the literal gives " << described(l.values[at]);
+        }
+      }
+      continue;
+    }
+    for (int i = 0; i < f.points; ++i) {
+      for (int j = 0; j < f.points; ++j) {
+        for (int k = 0; k < kCaseCount; ++k) {
+          if (!sameValue(f.at(i, j, k), l.at(i, j, k))) {
+            return ::testing::AssertionFailure()
+                   << ResultGrids::kKeys[g] << "[" << i << "][" << j << "][" << k << "] is "
+                   << described(f.at(i, j, k)) << ", the literal gives "
+                   << described(l.at(i, j, k));
+          }
+        }
       }
     }
   }
