@@ -64,10 +64,8 @@ WorkerPool::~WorkerPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void WorkerPool::startThreads() {
+void WorkerPool::startThreads(std::uint64_t latest) {
   threads_.reserve(capacity_);
-  // A new thread waits for the job after the one that is the latest now: the job about to start.
-  const std::uint64_t latest = job_.load(std::memory_order_relaxed);
   for (unsigned t = 0; t < capacity_; ++t) {
     try {
       threads_.emplace_back([this, t, latest] { workerLoop(t, latest); });
@@ -91,7 +89,7 @@ void WorkerPool::workerLoop(unsigned index, std::uint64_t seen) {
 }
 
 WorkerPool::Job WorkerPool::start(unsigned workers, std::function<void(unsigned)> task) {
-  if (workers > 0 && threads_.empty()) startThreads();
+  const bool first = workers > 0 && threads_.empty();
   workers = std::min(workers, capacity_);
   if (workers == 0) return Job(*this, 0);
   task_ = std::move(task);
@@ -99,9 +97,22 @@ WorkerPool::Job WorkerPool::start(unsigned workers, std::function<void(unsigned)
   stop_.store(false, std::memory_order_relaxed);
   // The job's number changes with its count: a released word the workers acquire, after which
   // they see the task and the count of the job it names.
-  const std::uint64_t number = (job_.load(std::memory_order_relaxed) >> kCountBits) + 1;
-  job_.store(jobWord(number, workers), std::memory_order_release);
+  const std::uint64_t latest = job_.load(std::memory_order_relaxed);
+  job_.store(jobWord((latest >> kCountBits) + 1, workers), std::memory_order_release);
   job_.notify_all();
+  if (first) {
+    // The first job starts the threads, each of which takes it up at once, while the next one is
+    // being started: starting them takes about as long as a small job. Those the system would not
+    // start are taken off the job.
+    startThreads(latest);
+    if (capacity_ < workers) {
+      const unsigned missing = workers - capacity_;
+      workers = capacity_;
+      if (running_.fetch_sub(missing, std::memory_order_acq_rel) == missing) {
+        running_.notify_all();
+      }
+    }
+  }
   return Job(*this, workers);
 }
 

@@ -56,7 +56,7 @@ class WorkerPool {
   void forEach(std::size_t items, unsigned helpers, const std::function<void(std::size_t)>& task);
 
  private:
-  void startThreads();
+  void startThreads(std::uint64_t latest);
   void workerLoop(unsigned index, std::uint64_t seen);
   void finish();
 
