@@ -216,17 +216,18 @@ struct ColumnWork {
   std::size_t blocks = 0;  // blocks of rows in a column
 };
 
-// A piece of work: the blocks [firstBlock, endBlock) of rows of one column.
+// A piece of work: the blocks [firstBlock, endBlock) of rows of the columns of one band,
+// [firstColumn, endColumn).
 struct Unit {
-  std::size_t column, firstBlock, endBlock;
+  std::size_t firstColumn, endColumn, firstBlock, endBlock;
 };
 
-// Per worker: the sines of alpha of the column it worked on last, and the sums of a unit.
+// Per worker: the sines of alpha of the band it worked on last, and the sums of a unit.
 struct UnitScratch {
-  std::size_t sinesColumn = static_cast<std::size_t>(-1);
-  std::vector<double> sinAlpha;
-  std::vector<double> cosAlpha;
-  std::vector<BlockSums> sums;  // [block of the unit]
+  std::size_t sinesColumn = static_cast<std::size_t>(-1);  // the band's first column
+  std::vector<std::vector<double>> sinAlpha;               // [column of the band]
+  std::vector<std::vector<double>> cosAlpha;
+  std::vector<BlockSums> sums;  // [column of the band][block of the unit]
 };
 
 // Layer 0 of `grid` at point (i, j) becomes the sum of layers 1 to 6 there, in case order with
@@ -243,69 +244,105 @@ void storeTotal(ResultGrid& grid, std::size_t i, std::size_t j) {
 }
 
 // Sums and stores the blocks of rows of one unit: a few m indices at a time, over each block of
-// the unit, so that the factors of those m are read from the core's own cache by every block.
-// Each point's Total is rebuilt as soon as its value is stored: it depends on that point's
-// layers alone, so this gives the bits of a rebuild after the whole grid. `proceed` is asked
-// after each block and ends the unit early by returning false.
+// the unit and each column of its band, so that the factors of those m, and the sines of the
+// block, are read from the core's own cache again and again. Each point's Total is rebuilt as
+// soon as its value is stored: it depends on that point's layers alone, so this gives the bits of
+// a rebuild after the whole grid. `proceed` is asked after each block and ends the unit early by
+// returning false.
 template <class Proceed>
 bool storeUnit(const ColumnWork& work, const Unit& unit, UnitScratch& scratch, Proceed proceed) {
-  if (scratch.sinesColumn != unit.column) {
-    columnSines(work.terms, work.gridX[unit.column], scratch.sinAlpha, scratch.cosAlpha);
-    scratch.sinesColumn = unit.column;
+  const std::size_t columns = unit.endColumn - unit.firstColumn;
+  if (scratch.sinesColumn != unit.firstColumn || scratch.sinAlpha.size() < columns) {
+    scratch.sinAlpha.resize(std::max(scratch.sinAlpha.size(), columns));
+    scratch.cosAlpha.resize(scratch.sinAlpha.size());
+    for (std::size_t c = 0; c < columns; ++c) {
+      columnSines(work.terms, work.gridX[unit.firstColumn + c], scratch.sinAlpha[c],
+                  scratch.cosAlpha[c]);
+    }
+    scratch.sinesColumn = unit.firstColumn;
   }
-  const std::size_t count = unit.endBlock - unit.firstBlock;
-  scratch.sums.assign(count, BlockSums{});
+  const std::size_t blocks = unit.endBlock - unit.firstBlock;
+  scratch.sums.assign(columns * blocks, BlockSums{});
   const std::size_t mCount = work.terms.m.size();
   const std::size_t chunk = mChunk(work.terms);
   for (std::size_t mFirst = 0; mFirst < mCount; mFirst += chunk) {
     const std::size_t mEnd = std::min(mFirst + chunk, mCount);
-    for (std::size_t b = 0; b < count; ++b) {
-      addTerms(work.terms, scratch.sinAlpha, scratch.cosAlpha, (unit.firstBlock + b) * kRowBlock,
-               mFirst, mEnd, scratch.sums[b]);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      for (std::size_t c = 0; c < columns; ++c) {
+        addTerms(work.terms, scratch.sinAlpha[c], scratch.cosAlpha[c],
+                 (unit.firstBlock + b) * kRowBlock, mFirst, mEnd, scratch.sums[c * blocks + b]);
+      }
       if (!proceed()) return false;
     }
   }
 
-  const float i = work.columns[unit.column];
   const std::size_t rowEnd = std::min(unit.endBlock * kRowBlock, work.rows.size());
-  for (std::size_t r = unit.firstBlock * kRowBlock; r < rowEnd; ++r) {
-    const BlockSums& sums = scratch.sums[r / kRowBlock - unit.firstBlock];
-    PointSums sum;
-    for (std::size_t k = 0; k < sum.size(); ++k) sum[k] = sums[k][r % kRowBlock];
-    const PointSums value = storedValues(work.plate, sum);
-    for (std::size_t q = 0; q < work.grids.size(); ++q) {
-      if (float* target = element(*work.grids[q], i, work.rows[r], work.layer)) {
-        *target = value[q];
-        storeTotal(*work.grids[q], unit.column, r);
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::size_t column = unit.firstColumn + c;
+    for (std::size_t r = unit.firstBlock * kRowBlock; r < rowEnd; ++r) {
+      const BlockSums& sums = scratch.sums[c * blocks + r / kRowBlock - unit.firstBlock];
+      PointSums sum;
+      for (std::size_t k = 0; k < sum.size(); ++k) sum[k] = sums[k][r % kRowBlock];
+      const PointSums value = storedValues(work.plate, sum);
+      for (std::size_t q = 0; q < work.grids.size(); ++q) {
+        if (float* target =
+                element(*work.grids[q], work.columns[column], work.rows[r], work.layer)) {
+          *target = value[q];
+          storeTotal(*work.grids[q], column, r);
+        }
       }
     }
   }
   return true;
 }
 
-// The units of a sweep, handed out in column order. While much is left a unit is a whole column;
-// as the work runs out, the units shrink to a few blocks and then one, so that no worker is left
-// with a long last one while the others wait. A unit never spans two columns.
+// Columns taken together when the row sines of a column would not stay in a core's own cache
+// (1 MB on the machines measured) from one block to the next: the columns of a band then read the
+// sines of each block while they are there. A unit of a band takes at most kBandBlocks blocks.
+constexpr std::size_t kColumnSinesInCache = std::size_t{1} << 20;
+constexpr std::size_t kLargestBand = 16;
+constexpr std::size_t kBandBlocks = 8;
+
+// The columns of a band: one unless the row sines are large, and then no more than leave 16
+// units a worker.
+std::size_t bandColumns(const ColumnWork& work) {
+  if (work.terms.rowSines.size() * sizeof(double) <= kColumnSinesInCache) return 1;
+  const std::size_t columnBlocks = work.columns.size() * work.blocks;
+  const std::size_t wanted = 16 * std::size_t{std::max(work.workers, 1u)};
+  return std::clamp<std::size_t>(columnBlocks / std::max<std::size_t>(wanted, 1), 1, kLargestBand);
+}
+
+// The units of a sweep, handed out in column order, band after band. While much is left a unit
+// is a whole column (or as many blocks of a band as it takes); as the work runs out, the units
+// shrink to a few blocks and then one, so that no worker is left with a long last one while the
+// others wait. A unit never spans two bands.
 class UnitQueue {
  public:
-  UnitQueue(std::size_t columns, std::size_t blocks, unsigned workers)
-      : blocks_(blocks), total_(columns * blocks), share_(2 * std::size_t{std::max(workers, 1u)}) {}
+  UnitQueue(std::size_t columns, std::size_t band, std::size_t blocks, unsigned workers)
+      : columns_(columns),
+        band_(std::max<std::size_t>(band, 1)),
+        blocks_(blocks),
+        largest_(band_ > 1 ? std::min(blocks, kBandBlocks) : blocks),
+        total_((columns + band_ - 1) / band_ * blocks),
+        share_(2 * std::size_t{std::max(workers, 1u)}) {}
 
   bool take(Unit& unit) {
     std::size_t at = next_.load(std::memory_order_relaxed);
     for (;;) {
       if (at >= total_) return false;
       const std::size_t block = at % blocks_;
-      const std::size_t size = std::clamp<std::size_t>((total_ - at) / share_, 1, blocks_ - block);
+      const std::size_t size =
+          std::clamp<std::size_t>((total_ - at) / share_, 1, std::min(largest_, blocks_ - block));
       if (next_.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) {
-        unit = {at / blocks_, block, block + size};
+        const std::size_t first = at / blocks_ * band_;
+        unit = {first, std::min(first + band_, columns_), block, block + size};
         return true;
       }
     }
   }
 
  private:
-  std::size_t blocks_, total_, share_;
+  std::size_t columns_, band_, blocks_, largest_, total_, share_;
   std::atomic<std::size_t> next_{0};
 };
 
@@ -450,13 +487,15 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
   const std::size_t columnCount = work.columns.size();
   std::vector<UnitScratch> scratch(std::max(workers, 1u));
   TableItems tables(records, work);
-  UnitQueue units(columnCount, work.blocks, workers);
+  const std::size_t band = bandColumns(work);
+  UnitQueue units(columnCount, band, work.blocks, workers);
 
   std::mutex mutex;
   std::condition_variable columnDone;
   std::vector<char> done(columnCount, 0);  // under `mutex`
   std::size_t awaited = 0;                 // the column the calling thread waits for
-  std::vector<std::atomic<std::size_t>> blocksLeft(columnCount);
+  // Per band: the blocks of rows still to be summed in all its columns.
+  std::vector<std::atomic<std::size_t>> blocksLeft((columnCount + band - 1) / band);
   for (std::atomic<std::size_t>& left : blocksLeft) left.store(work.blocks);
   const auto storeUnits = [&](unsigned t) {
     tables.work();
@@ -466,12 +505,14 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
     while (units.take(unit)) {
       if (!storeUnit(work, unit, scratch[t], proceed)) return;
       const std::size_t size = unit.endBlock - unit.firstBlock;
-      if (blocksLeft[unit.column].fetch_sub(size, std::memory_order_acq_rel) != size) continue;
+      if (blocksLeft[unit.firstColumn / band].fetch_sub(size, std::memory_order_acq_rel) != size) {
+        continue;
+      }
       bool wake = false;
       {
         const std::lock_guard lock(mutex);
-        done[unit.column] = 1;
-        wake = unit.column == awaited;
+        for (std::size_t c = unit.firstColumn; c < unit.endColumn; ++c) done[c] = 1;
+        wake = awaited >= unit.firstColumn && awaited < unit.endColumn;
       }
       if (wake) columnDone.notify_one();
     }
@@ -507,7 +548,7 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
     progress.reached(i.counter, divisions);
     progress.keepAlive();
     if (job.workers() == 0 && k < columnCount) {
-      storeUnit(work, Unit{k, 0, work.blocks}, scratch[0], [&progress] {
+      storeUnit(work, Unit{k, k + 1, 0, work.blocks}, scratch[0], [&progress] {
         progress.keepAlive();
         return true;
       });

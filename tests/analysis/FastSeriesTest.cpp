@@ -158,8 +158,10 @@ const Plate kPlates[] = {
     {"several blocks of rows", 2, 3, kNaN, kNaN, 20, 12},
     {"a last block one row long", 6, 3, kNaN, kNaN, 24, 7},
     {"m taken a few at a time", 2, 3, kNaN, kNaN, 3, 60},
-    // Tables larger than a core's cache: the columns are summed in groups, a few m at a time.
-    {"columns taken in groups", 2, 3, kNaN, kNaN, 9, 110},
+    // Factors larger than a core's cache: a few m at a time.
+    {"factors taken a few m at a time", 2, 3, kNaN, kNaN, 9, 110},
+    // Row sines larger than a core's cache: the columns summed in bands, the last one short.
+    {"columns taken in bands", 2, 3, 700, 1, 46, 1400},
     {"poisson 1", 2, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 1},
     {"negative poisson", 5, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, -0.3f},
     {"sums overflow", 4, kBig, kNaN, kNaN, 8, 10, kNaN, 1, 1, kNaN, 0.2f, 0.5f, 0.5f},
