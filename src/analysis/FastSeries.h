@@ -123,7 +123,8 @@ void addTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
 // The factors are read again for every block of rows of a column, and the sines of a block for
 // every m. Taken a few m at a time, the factors of those m (at most this many bytes) and the sines
 // of one block (at most 256 KB for the fields' 999 terms) stay together in a core's own cache
-// (512 KB on the machines measured), where every column of a group reads them again.
+// (512 KB to 1 MB on the machines measured), where every block and column of a unit of work reads
+// them again.
 inline constexpr std::size_t kChunkBytes = std::size_t{192} << 10;
 // How many m indices addTerms should take at a time.
 std::size_t mChunk(const SeriesTerms& terms);
