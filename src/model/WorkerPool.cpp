@@ -16,7 +16,7 @@ namespace {
 // How long a thread that waits for the next job, or for the end of one, looks before it sleeps.
 // An evaluation runs its jobs back to back and each lasts milliseconds or less: waking a thread
 // that sleeps costs tens of microseconds, more than the whole of a small job.
-constexpr std::chrono::microseconds kLookingTime{200};
+constexpr std::chrono::microseconds kLookingTime{50};
 
 // A pause between two looks that lets the other threads of the core (and the memory) get on.
 inline void relax() {
