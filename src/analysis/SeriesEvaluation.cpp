@@ -426,15 +426,23 @@ class TableItems {
       make(item);
       if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
         work_.terms.rowSinesSplit = split_.load(std::memory_order_relaxed);
-        ready_.store(true, std::memory_order_release);
-        ready_.notify_all();
+        {
+          const std::lock_guard lock(mutex_);
+          ready_.store(true, std::memory_order_release);
+        }
+        madeAll_.notify_all();
       }
     }
   }
 
   // Waits until every item is made, by whichever thread took it.
-  void awaitAll() const {
-    while (!ready_.load(std::memory_order_acquire)) ready_.wait(false, std::memory_order_acquire);
+  void awaitAll() {
+    // The items are short: a look or two at first, then a sleep if some thread is held up.
+    for (int look = 0; look < 1000; ++look) {
+      if (ready_.load(std::memory_order_acquire)) return;
+    }
+    std::unique_lock lock(mutex_);
+    madeAll_.wait(lock, [&] { return ready_.load(std::memory_order_acquire); });
   }
 
  private:
@@ -466,6 +474,8 @@ class TableItems {
   std::atomic<std::size_t> made_{0};
   std::atomic<bool> split_{true};
   std::atomic<bool> ready_{false};
+  std::mutex mutex_;
+  std::condition_variable madeAll_;
 };
 
 // The tables made on the calling thread alone.

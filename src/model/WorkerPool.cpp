@@ -27,10 +27,14 @@ inline void relax() {
 #endif
 }
 
-// Waits until `value` holds something other than `old`, and returns it: looking for a while,
-// then sleeping until a notify.
+}  // namespace
+
+WorkerPool::WorkerPool(unsigned threads)
+    : capacity_(std::min(threads, (1u << kCountBits) - 1)),
+      sleepers_(std::make_unique<Sleeper[]>(capacity_)) {}
+
 template <class T>
-T awaitChange(const std::atomic<T>& value, T old) {
+T WorkerPool::awaitChange(const std::atomic<T>& value, T old, Sleeper& sleeper) {
   const auto until = std::chrono::steady_clock::now() + kLookingTime;
   for (unsigned look = 1;; ++look) {
     const T now = value.load(std::memory_order_acquire);
@@ -38,16 +42,21 @@ T awaitChange(const std::atomic<T>& value, T old) {
     relax();
     if (look % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
   }
-  for (;;) {
-    value.wait(old, std::memory_order_acquire);
-    const T now = value.load(std::memory_order_acquire);
-    if (now != old) return now;
+  std::unique_lock lock(sleeper.mutex);
+  T now = value.load(std::memory_order_acquire);
+  while (now == old) {
+    sleeper.wake.wait(lock);
+    now = value.load(std::memory_order_acquire);
   }
+  return now;
 }
 
-}  // namespace
-
-WorkerPool::WorkerPool(unsigned threads) : capacity_(std::min(threads, (1u << kCountBits) - 1)) {}
+void WorkerPool::wakeUp(Sleeper& sleeper) {
+  // Taking the lock after the change means that the sleeper either saw the change before it
+  // slept or is asleep now, to be woken.
+  { const std::lock_guard lock(sleeper.mutex); }
+  sleeper.wake.notify_one();
+}
 
 unsigned WorkerPool::machineThreads() {
 #ifdef __EMSCRIPTEN__
@@ -60,7 +69,7 @@ unsigned WorkerPool::machineThreads() {
 WorkerPool::~WorkerPool() {
   quit_.store(true, std::memory_order_relaxed);
   job_.fetch_add(jobWord(1, 0), std::memory_order_release);
-  job_.notify_all();
+  for (unsigned t = 0; t < threads_.size(); ++t) wakeUp(sleepers_[t]);
   for (std::thread& thread : threads_) thread.join();
 }
 
@@ -78,13 +87,13 @@ void WorkerPool::startThreads(std::uint64_t latest) {
 
 void WorkerPool::workerLoop(unsigned index, std::uint64_t seen) {
   for (;;) {
-    seen = awaitChange(job_, seen);
+    seen = awaitChange(job_, seen, sleepers_[index]);
     if (quit_.load(std::memory_order_relaxed)) return;
     const unsigned workers = static_cast<unsigned>(seen & ((1u << kCountBits) - 1));
     if (index >= workers) continue;
     task_(index);
     // The last to return wakes whoever waits for the job to end.
-    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) running_.notify_all();
+    if (running_.fetch_sub(1, std::memory_order_acq_rel) == 1) wakeUp(caller_);
   }
 }
 
@@ -99,7 +108,9 @@ WorkerPool::Job WorkerPool::start(unsigned workers, std::function<void(unsigned)
   // they see the task and the count of the job it names.
   const std::uint64_t latest = job_.load(std::memory_order_relaxed);
   job_.store(jobWord((latest >> kCountBits) + 1, workers), std::memory_order_release);
-  job_.notify_all();
+  for (unsigned t = 0; t < std::min<std::size_t>(workers, threads_.size()); ++t) {
+    wakeUp(sleepers_[t]);
+  }
   if (first) {
     // The first job starts the threads, each of which takes it up at once, while the next one is
     // being started: starting them takes about as long as a small job. Those the system would not
@@ -108,9 +119,7 @@ WorkerPool::Job WorkerPool::start(unsigned workers, std::function<void(unsigned)
     if (capacity_ < workers) {
       const unsigned missing = workers - capacity_;
       workers = capacity_;
-      if (running_.fetch_sub(missing, std::memory_order_acq_rel) == missing) {
-        running_.notify_all();
-      }
+      running_.fetch_sub(missing, std::memory_order_acq_rel);
     }
   }
   return Job(*this, workers);
@@ -120,7 +129,7 @@ void WorkerPool::finish() {
   stop_.store(true, std::memory_order_relaxed);
   for (unsigned left = running_.load(std::memory_order_acquire); left != 0;
        left = running_.load(std::memory_order_acquire)) {
-    awaitChange(running_, left);
+    awaitChange(running_, left, caller_);
   }
   task_ = nullptr;
 }
