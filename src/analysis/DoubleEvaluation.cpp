@@ -37,11 +37,12 @@ void rebuildTotalInDouble(SharedRecords& records) {
   for (ResultGrid* grid : records.grids.inOrder()) {
     const auto points = static_cast<std::size_t>(std::max(grid->points, 0));
     if (grid->values.size() < points * points * kCaseCount) continue;
-    for (std::size_t at = 0; at < points * points; ++at) {
-      float* point = &grid->values[at * kCaseCount];
-      double sum = 0;
-      for (int k = 1; k < kCaseCount; ++k) sum += point[k];
-      point[0] = toSingle(sum);
+    for (int i = 0; i < grid->points; ++i) {
+      for (int j = 0; j < grid->points; ++j) {
+        double sum = 0;
+        for (int k = 1; k < kCaseCount; ++k) sum += grid->at(i, j, k);
+        grid->at(i, j, 0) = toSingle(sum);
+      }
     }
   }
 }
@@ -96,7 +97,8 @@ void solveActiveCaseDouble(SharedRecords& records, WorkerPool& pool, EvaluationP
               const SeriesValues& v = values[(i - first) * ys.size() + j];
               const std::array<double, kGridCount> all = {v.Mx, v.My, v.Mxy, v.Qx, v.Qy, v.w, v.qf};
               for (std::size_t g = 0; g < kGridCount; ++g)
-                grids[g]->values[(i * grids[g]->points + j) * kCaseCount + k] = toSingle(all[g]);
+                grids[g]->at(static_cast<int>(i), static_cast<int>(j), static_cast<int>(k)) =
+                    toSingle(all[g]);
             }
           }
           reach(last);

@@ -1,6 +1,7 @@
 #include "analysis/FastSeries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -112,40 +113,62 @@ std::size_t seriesTermsBytes(std::size_t mCount, std::size_t nCount, std::size_t
          (mCount + nCount) * sizeof(float);
 }
 
-SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> m,
-                               std::vector<float> n, std::span<const float> gridY,
-                               bool coefficientsApply, WorkerPool& pool, unsigned helpers,
-                               SeriesKernel kernel) {
+SeriesTerms sizedSeriesTerms(const SharedRecords& records, std::vector<float> m,
+                             std::vector<float> n, std::size_t rows, SeriesKernel kernel) {
   SeriesTerms terms;
   terms.kernel = kernel;
   terms.sideA = records.plate.sideA;
   terms.m = std::move(m);
   terms.n = std::move(n);
-  terms.rows = gridY.size();
-  terms.paddedRows = padded(gridY.size());
-
-  // Padding rows keep sines of 0: their sums stay finite and are never stored.
-  const double b = records.plate.sideB;
-  terms.rowSines.assign(terms.n.size() * terms.paddedRows * 2, 0.0);
-  pool.forEach(terms.n.size(), helpers, [&](std::size_t ni) {
-    const double dn = terms.n[ni];
-    for (std::size_t row = 0; row < gridY.size(); ++row) {
-      const double beta = ((dn * gridY[row]) / b) * kPi;
-      const std::size_t at = blockSinesAt(terms, row, ni);
-      terms.rowSines[at + row % kRowBlock] = std::sin(beta);
-      terms.rowSines[at + kRowBlock + row % kRowBlock] = std::cos(beta);
-    }
-  });
-  terms.rowSinesSplit = splitRoundingHolds(terms.rowSines);
-
+  terms.rows = rows;
+  terms.paddedRows = padded(rows);
+  terms.rowSines.resize(terms.n.size() * terms.paddedRows * 2);
   terms.factors.resize(terms.m.size() * terms.n.size());
-  pool.forEach(terms.m.size(), helpers, [&](std::size_t mi) {
-    for (std::size_t ni = 0; ni < terms.n.size(); ++ni) {
-      const float q = coefficientsApply ? loadCoefficient(records, terms.m[mi], terms.n[ni]) : 0;
-      terms.factors[mi * terms.n.size() + ni] =
-          pairFactors(records.plate, terms.m[mi], terms.n[ni], q);
+  return terms;
+}
+
+bool tableRowSines(SeriesTerms& terms, std::span<const float> gridY, float sideB, std::size_t ni) {
+  const double b = sideB;
+  const double dn = terms.n[ni];
+  bool split = true;
+  for (std::size_t row = 0; row < terms.paddedRows; ++row) {
+    // Padding rows take sines of 0: their sums stay finite and are never stored.
+    double sine = 0, cosine = 0;
+    if (row < gridY.size()) {
+      const double beta = ((dn * gridY[row]) / b) * kPi;
+      sine = std::sin(beta);
+      cosine = std::cos(beta);
     }
+    const std::size_t at = blockSinesAt(terms, row, ni);
+    terms.rowSines[at + row % kRowBlock] = sine;
+    terms.rowSines[at + kRowBlock + row % kRowBlock] = cosine;
+    const double pair[] = {sine, cosine};
+    split = splitRoundingHolds(pair) && split;
+  }
+  return split;
+}
+
+void tableFactors(SeriesTerms& terms, const SharedRecords& records, bool coefficientsApply,
+                  std::size_t mi) {
+  const std::size_t nCount = terms.n.size();
+  for (std::size_t ni = 0; ni < nCount; ++ni) {
+    const float q = coefficientsApply ? loadCoefficient(records, terms.m[mi], terms.n[ni]) : 0;
+    terms.factors[mi * nCount + ni] = pairFactors(records.plate, terms.m[mi], terms.n[ni], q);
+  }
+}
+
+SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> m,
+                               std::vector<float> n, std::span<const float> gridY,
+                               bool coefficientsApply, WorkerPool& pool, unsigned helpers,
+                               SeriesKernel kernel) {
+  SeriesTerms terms = sizedSeriesTerms(records, std::move(m), std::move(n), gridY.size(), kernel);
+  std::atomic<bool> split{true};
+  pool.forEach(terms.n.size(), helpers, [&](std::size_t ni) {
+    if (!tableRowSines(terms, gridY, records.plate.sideB, ni)) split = false;
   });
+  terms.rowSinesSplit = split;
+  pool.forEach(terms.m.size(), helpers,
+               [&](std::size_t mi) { tableFactors(terms, records, coefficientsApply, mi); });
   return terms;
 }
 

@@ -11,6 +11,7 @@
 
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
+#include "platform/FreshMemory.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -54,9 +55,9 @@ struct SeriesTerms {
   // The sines and cosines of beta at each row's gridY, a block of rows after another: for each
   // block, for each n index, the sines of its kRowBlock rows, then their cosines. The inner loops
   // take every n at one block, so they read this straight through.
-  std::vector<double> rowSines;
-  std::vector<TermFactors> factors;  // [m index][n index]
-  bool rowSinesSplit = false;        // splitRoundingHolds for every row sine and cosine
+  std::vector<double, UnwrittenAllocator<double>> rowSines;
+  std::vector<TermFactors, UnwrittenAllocator<TermFactors>> factors;  // [m index][n index]
+  bool rowSinesSplit = false;  // splitRoundingHolds for every row sine and cosine
 };
 
 // A product of two sines can be rounded to single by splitting it in double (Veltkamp, with this
@@ -79,6 +80,21 @@ inline const double* blockSines(const SeriesTerms& terms, std::size_t firstRow, 
 
 // Bytes the tables of an evaluation of that size take, worker scratch aside.
 std::size_t seriesTermsBytes(std::size_t mCount, std::size_t nCount, std::size_t rows);
+
+// The tables made in pieces, so that the pieces can be spread over threads among other work:
+// sizedSeriesTerms sizes the tables of the series counters `m`, `n` over `rows` grid rows and
+// writes none of them; then tableRowSines for every n index and tableFactors for every m index
+// fill them, each once, in any order and on any threads; rowSinesSplit is left for the caller, as
+// the conjunction of what tableRowSines returned.
+SeriesTerms sizedSeriesTerms(const SharedRecords& records, std::vector<float> m,
+                             std::vector<float> n, std::size_t rows, SeriesKernel kernel);
+// The sines and cosines of beta for n index `ni` at every row at the coordinates `gridY` (0 in
+// the padding rows). True when splitRoundingHolds for all of them.
+bool tableRowSines(SeriesTerms& terms, std::span<const float> gridY, float sideB, std::size_t ni);
+// The factors of every pair (m index `mi`, n), the coefficients loadCoefficient's when
+// `coefficientsApply` and 0 otherwise.
+void tableFactors(SeriesTerms& terms, const SharedRecords& records, bool coefficientsApply,
+                  std::size_t mi);
 
 // The tables for the series counters `m`, `n` and the rows at the coordinates `gridY`, built on
 // the calling thread and at most `helpers` of the pool's workers, to be summed with `kernel`. The
@@ -107,7 +123,8 @@ void addTerms(const SeriesTerms& terms, std::span<const double> sinAlpha,
 // The factors are read again for every block of rows of a column, and the sines of a block for
 // every m. Taken a few m at a time, the factors of those m (at most this many bytes) and the sines
 // of one block (at most 256 KB for the fields' 999 terms) stay together in a core's own cache
-// (512 KB on the machines measured), where every column of a group reads them again.
+// (512 KB to 1 MB on the machines measured), where every block and column of a unit of work reads
+// them again.
 inline constexpr std::size_t kChunkBytes = std::size_t{192} << 10;
 // How many m indices addTerms should take at a time.
 std::size_t mChunk(const SeriesTerms& terms);

@@ -15,6 +15,7 @@
 #include "analysis/FastSeries.h"
 #include "analysis/LoadCoefficients.h"
 #include "model/LoadKind.h"
+#include "platform/FreshMemory.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -194,10 +195,6 @@ namespace {
 constexpr std::size_t kTableBudget = std::size_t{256} << 20;
 constexpr std::size_t kLongestSeries = std::size_t{1} << 22;
 
-// Tables up to this size stay in a core's own cache; the columns of larger ones are grouped.
-constexpr std::size_t kCachedTableBytes = std::size_t{512} << 10;
-constexpr std::size_t kLargestGroup = 16;
-
 // Terms at grid points a worker must have before waking it pays for itself.
 constexpr double kTermsPerThread = 100000;
 
@@ -209,66 +206,145 @@ struct ColumnWork {
   const PlateData& plate;
   std::array<ResultGrid*, kGridCount> grids;
   std::int64_t layer;
+  bool coefficientsApply = false;
   std::vector<float> columns{};  // values of i and j visited that lie inside a grid
   std::vector<float> rows{};
   std::vector<float> gridX{};  // per column and per row, as the literal loops compute them
   std::vector<float> gridY{};
   unsigned workers = 1;  // that sum the columns; 1: the calling thread alone
   SeriesTerms terms{};
+  std::size_t blocks = 0;  // blocks of rows in a column
 };
 
-// Per worker: the sines of alpha and the sums of each column of a group.
-struct ColumnScratch {
-  std::vector<std::vector<double>> sinAlpha;
+// A piece of work: the blocks [firstBlock, endBlock) of rows of the columns of one band,
+// [firstColumn, endColumn).
+struct Unit {
+  std::size_t firstColumn, endColumn, firstBlock, endBlock;
+};
+
+// Per worker: the sines of alpha of the band it worked on last, and the sums of a unit.
+struct UnitScratch {
+  std::size_t sinesColumn = static_cast<std::size_t>(-1);  // the band's first column
+  std::vector<std::vector<double>> sinAlpha;               // [column of the band]
   std::vector<std::vector<double>> cosAlpha;
-  std::vector<BlockSums> sums;  // [column of the group][block of rows]
+  std::vector<BlockSums> sums;  // [column of the band][block of the unit]
 };
 
-// Sums and stores the columns [first, end): a few m indices at a time, over every block of rows,
-// for each column of the group in turn, so that the factors of those m and the sines of that
-// block are read from the core's own cache by every column of the group; then the points.
-// `proceed` is asked after each block and ends the group early by returning false.
+// Layer 0 of `grid` at point (i, j) becomes the sum of layers 1 to 6 there, in case order with
+// single rounding after each addition (a single addition is the double one rounded), when the
+// point is one that the Total's rebuild reaches: inside a grid of its full size.
+void storeTotal(ResultGrid& grid, std::size_t i, std::size_t j) {
+  const auto points = static_cast<std::size_t>(std::max(grid.points, 0));
+  const std::size_t layerSize = points * points;
+  if (i >= points || j >= points || grid.values.size() < layerSize * kCaseCount) return;
+  float* point = grid.values.data() + i * points + j;
+  float total = 0;
+  for (std::size_t k = 1; k < kCaseCount; ++k) total += point[k * layerSize];
+  point[0] = total;
+}
+
+// Sums and stores the blocks of rows of one unit: a few m indices at a time, over each block of
+// the unit and each column of its band, so that the factors of those m, and the sines of the
+// block, are read from the core's own cache again and again. Each point's Total is rebuilt as
+// soon as its value is stored: it depends on that point's layers alone, so this gives the bits of
+// a rebuild after the whole grid. `proceed` is asked after each block and ends the unit early by
+// returning false.
 template <class Proceed>
-bool storeColumns(const ColumnWork& work, std::size_t first, std::size_t end,
-                  ColumnScratch& scratch, Proceed proceed) {
-  const std::size_t group = end - first;
-  const std::size_t blocks = work.terms.paddedRows / kRowBlock;
-  if (scratch.sinAlpha.size() < group) {
-    scratch.sinAlpha.resize(group);
-    scratch.cosAlpha.resize(group);
+bool storeUnit(const ColumnWork& work, const Unit& unit, UnitScratch& scratch, Proceed proceed) {
+  const std::size_t columns = unit.endColumn - unit.firstColumn;
+  if (scratch.sinesColumn != unit.firstColumn || scratch.sinAlpha.size() < columns) {
+    scratch.sinAlpha.resize(std::max(scratch.sinAlpha.size(), columns));
+    scratch.cosAlpha.resize(scratch.sinAlpha.size());
+    for (std::size_t c = 0; c < columns; ++c) {
+      columnSines(work.terms, work.gridX[unit.firstColumn + c], scratch.sinAlpha[c],
+                  scratch.cosAlpha[c]);
+    }
+    scratch.sinesColumn = unit.firstColumn;
   }
-  for (std::size_t g = 0; g < group; ++g) {
-    columnSines(work.terms, work.gridX[first + g], scratch.sinAlpha[g], scratch.cosAlpha[g]);
-  }
-  scratch.sums.assign(group * blocks, BlockSums{});
+  const std::size_t blocks = unit.endBlock - unit.firstBlock;
+  scratch.sums.assign(columns * blocks, BlockSums{});
   const std::size_t mCount = work.terms.m.size();
   const std::size_t chunk = mChunk(work.terms);
   for (std::size_t mFirst = 0; mFirst < mCount; mFirst += chunk) {
     const std::size_t mEnd = std::min(mFirst + chunk, mCount);
     for (std::size_t b = 0; b < blocks; ++b) {
-      for (std::size_t g = 0; g < group; ++g) {
-        addTerms(work.terms, scratch.sinAlpha[g], scratch.cosAlpha[g], b * kRowBlock, mFirst, mEnd,
-                 scratch.sums[g * blocks + b]);
+      for (std::size_t c = 0; c < columns; ++c) {
+        addTerms(work.terms, scratch.sinAlpha[c], scratch.cosAlpha[c],
+                 (unit.firstBlock + b) * kRowBlock, mFirst, mEnd, scratch.sums[c * blocks + b]);
       }
       if (!proceed()) return false;
     }
   }
 
-  for (std::size_t g = 0; g < group; ++g) {
-    const std::size_t c = first + g;
-    for (std::size_t r = 0; r < work.rows.size(); ++r) {
-      const BlockSums& sums = scratch.sums[g * blocks + r / kRowBlock];
+  const std::size_t rowEnd = std::min(unit.endBlock * kRowBlock, work.rows.size());
+  for (std::size_t c = 0; c < columns; ++c) {
+    const std::size_t column = unit.firstColumn + c;
+    for (std::size_t r = unit.firstBlock * kRowBlock; r < rowEnd; ++r) {
+      const BlockSums& sums = scratch.sums[c * blocks + r / kRowBlock - unit.firstBlock];
       PointSums sum;
       for (std::size_t k = 0; k < sum.size(); ++k) sum[k] = sums[k][r % kRowBlock];
       const PointSums value = storedValues(work.plate, sum);
       for (std::size_t q = 0; q < work.grids.size(); ++q) {
-        float* target = element(*work.grids[q], work.columns[c], work.rows[r], work.layer);
-        if (target != nullptr) *target = value[q];
+        if (float* target =
+                element(*work.grids[q], work.columns[column], work.rows[r], work.layer)) {
+          *target = value[q];
+          storeTotal(*work.grids[q], column, r);
+        }
       }
     }
   }
   return true;
 }
+
+// Columns taken together when the row sines of a column would not stay in a core's own cache
+// (1 MB on the machines measured) from one block to the next: the columns of a band then read the
+// sines of each block while they are there. A unit of a band takes at most kBandBlocks blocks.
+constexpr std::size_t kColumnSinesInCache = std::size_t{1} << 20;
+constexpr std::size_t kLargestBand = 16;
+constexpr std::size_t kBandBlocks = 8;
+
+// The columns of a band: one unless the row sines are large, and then no more than leave 16
+// units a worker.
+std::size_t bandColumns(const ColumnWork& work) {
+  if (work.terms.rowSines.size() * sizeof(double) <= kColumnSinesInCache) return 1;
+  const std::size_t columnBlocks = work.columns.size() * work.blocks;
+  const std::size_t wanted = 16 * std::size_t{std::max(work.workers, 1u)};
+  return std::clamp<std::size_t>(columnBlocks / std::max<std::size_t>(wanted, 1), 1, kLargestBand);
+}
+
+// The units of a sweep, handed out in column order, band after band. While much is left a unit
+// is a whole column (or as many blocks of a band as it takes); as the work runs out, the units
+// shrink to a few blocks and then one, so that no worker is left with a long last one while the
+// others wait. A unit never spans two bands.
+class UnitQueue {
+ public:
+  UnitQueue(std::size_t columns, std::size_t band, std::size_t blocks, unsigned workers)
+      : columns_(columns),
+        band_(std::max<std::size_t>(band, 1)),
+        blocks_(blocks),
+        largest_(band_ > 1 ? std::min(blocks, kBandBlocks) : blocks),
+        total_((columns + band_ - 1) / band_ * blocks),
+        share_(2 * std::size_t{std::max(workers, 1u)}) {}
+
+  bool take(Unit& unit) {
+    std::size_t at = next_.load(std::memory_order_relaxed);
+    for (;;) {
+      if (at >= total_) return false;
+      const std::size_t block = at % blocks_;
+      const std::size_t size =
+          std::clamp<std::size_t>((total_ - at) / share_, 1, std::min(largest_, blocks_ - block));
+      if (next_.compare_exchange_weak(at, at + size, std::memory_order_relaxed)) {
+        const std::size_t first = at / blocks_ * band_;
+        unit = {first, std::min(first + band_, columns_), block, block + size};
+        return true;
+      }
+    }
+  }
+
+ private:
+  std::size_t columns_, band_, blocks_, largest_, total_, share_;
+  std::atomic<std::size_t> next_{0};
+};
 
 // The largest extent of the grids that can take values in `layer`; 0 when none can.
 std::size_t storedExtent(const std::array<ResultGrid*, kGridCount>& grids, std::int64_t layer) {
@@ -281,26 +357,25 @@ std::size_t storedExtent(const std::array<ResultGrid*, kGridCount>& grids, std::
   return extent;
 }
 
-// At most `threads` workers, and no more than there are columns; with `sizeToWork`, fewer for
-// small work, where starting threads would cost more than it saves.
-unsigned chooseWorkers(std::size_t columnCount, std::size_t rowCount, std::size_t mCount,
+// At most `threads` workers, and no more than there are blocks of rows to sum; with
+// `sizeToWork`, fewer for small work, where starting threads would cost more than it saves.
+unsigned chooseWorkers(std::size_t units, std::size_t points, std::size_t mCount,
                        std::size_t nCount, unsigned threads, bool sizeToWork) {
   unsigned workers = std::max(1u, threads);
   if (sizeToWork) {
-    const double termsAtPoints = static_cast<double>(columnCount) * static_cast<double>(rowCount) *
-                                 static_cast<double>(mCount) * static_cast<double>(nCount);
+    const double termsAtPoints =
+        static_cast<double>(points) * static_cast<double>(mCount) * static_cast<double>(nCount);
     workers = static_cast<unsigned>(
         std::clamp(termsAtPoints / kTermsPerThread, 1.0, static_cast<double>(workers)));
   }
-  return static_cast<unsigned>(
-      std::min<std::size_t>(workers, std::max<std::size_t>(columnCount, 1)));
+  return static_cast<unsigned>(std::min<std::size_t>(workers, std::max<std::size_t>(units, 1)));
 }
 
-// Lists the grid points the evaluation stores, chooses the workers that sum them, and tables the
-// parts of their terms on those workers. False when the series is too long for tables: the
+// Lists the grid points the evaluation stores and chooses the workers that sum them, and sizes
+// the tables of their terms, unwritten. False when the series is too long for tables: the
 // literal evaluation is then the one to run.
-bool planTables(const SharedRecords& records, ColumnWork& work, WorkerPool& pool, unsigned threads,
-                bool sizeToWork, SeriesKernel kernel) {
+bool planTables(const SharedRecords& records, ColumnWork& work, unsigned threads, bool sizeToWork,
+                SeriesKernel kernel) {
   const PlateData& plate = records.plate;
   const LoadTable& loads = records.loads;
 
@@ -325,74 +400,149 @@ bool planTables(const SharedRecords& records, ColumnWork& work, WorkerPool& pool
   for (const float j : work.rows) {
     work.gridY.push_back(gridCoordinate(j, plate.sideB, plate.divisions));
   }
+  work.blocks = (work.rows.size() + kRowBlock - 1) / kRowBlock;
   work.workers =
-      chooseWorkers(work.columns.size(), work.rows.size(), m.size(), n.size(), threads, sizeToWork);
-  const unsigned helpers = work.workers > 1 ? work.workers : 0;
-  work.terms = prepareSeriesTerms(records, std::move(m), std::move(n), work.gridY,
-                                  isLoadCase(records.activeCase), pool, helpers, kernel);
+      chooseWorkers(work.columns.size() * work.blocks, work.columns.size() * work.rows.size(),
+                    m.size(), n.size(), threads, sizeToWork);
+  work.coefficientsApply = isLoadCase(records.activeCase);
+  work.terms = sizedSeriesTerms(records, std::move(m), std::move(n), work.rows.size(), kernel);
   return true;
 }
 
-// Columns summed together by one worker. Their terms read the same factors and row sines, which
-// stay in the core's cache from one column to the next only when they are taken together; but the
-// larger a group, the longer the last ones keep the other workers waiting. So small tables, which
-// stay in the cache anyway, are taken a column at a time, and the columns of large ones in groups
-// of up to kLargestGroup that shrink as the columns left do: a group takes at most half of each
-// worker's share of them.
-std::size_t largestGroup(const ColumnWork& work) {
-  const std::size_t tableBytes =
-      seriesTermsBytes(work.terms.m.size(), work.terms.n.size(), work.rows.size());
-  return tableBytes <= kCachedTableBytes ? 1 : kLargestGroup;
+// The pieces of the tables, and the pages of the layers the sweep writes, as items that any
+// thread takes in turn: the row sines of each n, the factors of each m, then each grid's layers.
+class TableItems {
+ public:
+  TableItems(const SharedRecords& records, ColumnWork& work) : records_(records), work_(work) {
+    rowItems_ = work.terms.n.size();
+    factorItems_ = work.terms.m.size();
+    count_ = rowItems_ + factorItems_ + work.grids.size();
+  }
+
+  // Takes and makes items until none is left. Whoever makes the last one completes the tables.
+  void work() {
+    for (std::size_t item = next_.fetch_add(1, std::memory_order_relaxed); item < count_;
+         item = next_.fetch_add(1, std::memory_order_relaxed)) {
+      make(item);
+      if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+        work_.terms.rowSinesSplit = split_.load(std::memory_order_relaxed);
+        {
+          const std::lock_guard lock(mutex_);
+          ready_.store(true, std::memory_order_release);
+        }
+        madeAll_.notify_all();
+      }
+    }
+  }
+
+  // Waits until every item is made, by whichever thread took it.
+  void awaitAll() {
+    // The items are short: a look or two at first, then a sleep if some thread is held up.
+    for (int look = 0; look < 1000; ++look) {
+      if (ready_.load(std::memory_order_acquire)) return;
+    }
+    std::unique_lock lock(mutex_);
+    madeAll_.wait(lock, [&] { return ready_.load(std::memory_order_acquire); });
+  }
+
+ private:
+  void make(std::size_t item) {
+    if (item < rowItems_) {
+      if (!tableRowSines(work_.terms, work_.gridY, records_.plate.sideB, item)) {
+        split_.store(false, std::memory_order_relaxed);
+      }
+    } else if (item < rowItems_ + factorItems_) {
+      tableFactors(work_.terms, records_, work_.coefficientsApply, item - rowItems_);
+    } else {
+      // The pages of the two layers written, at once rather than a fault each.
+      ResultGrid& grid = *work_.grids[item - rowItems_ - factorItems_];
+      const auto points = static_cast<std::size_t>(std::max(grid.points, 0));
+      const std::size_t layerSize = points * points;
+      if (grid.values.size() < layerSize * kCaseCount) return;
+      provideWritablePages(grid.values.data(), layerSize * sizeof(float));
+      if (work_.layer > 0) {
+        provideWritablePages(grid.values.data() + static_cast<std::size_t>(work_.layer) * layerSize,
+                             layerSize * sizeof(float));
+      }
+    }
+  }
+
+  const SharedRecords& records_;
+  ColumnWork& work_;
+  std::size_t rowItems_ = 0, factorItems_ = 0, count_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<std::size_t> made_{0};
+  std::atomic<bool> split_{true};
+  std::atomic<bool> ready_{false};
+  std::mutex mutex_;
+  std::condition_variable madeAll_;
+};
+
+// The tables made on the calling thread alone.
+void makeTables(const SharedRecords& records, ColumnWork& work) {
+  TableItems items(records, work);
+  items.work();
+  items.awaitAll();
 }
 
-std::size_t groupSize(std::size_t columnsLeft, unsigned workers, std::size_t largest) {
-  return std::clamp<std::size_t>(columnsLeft / (2 * std::size_t{std::max(workers, 1u)}), 1,
-                                 largest);
-}
-
-// Stores every column on the work's workers of the pool (1: on the calling thread) while the
-// calling thread runs the column loop as the literal does, for the bar: the bar of column k is
-// drawn once the columns before it are done, and the window is kept alive meanwhile. Returns the
-// last value of the loop, which is the working point's since the row loop is the same loop; none
-// when the loop makes no pass.
-std::optional<float> sweepColumns(EvaluationProgress& progress, const ColumnWork& work,
-                                  WorkerPool& pool) {
+// Stores every column while the calling thread runs the column loop as the literal does, for the
+// bar: the bar of column k is drawn once the columns before it are done, and the window is kept
+// alive meanwhile. On the work's workers of the pool (1: on the calling thread, the tables made
+// first), which make the tables with the calling thread and then sum the units. Returns the last
+// value of the loop, which is the working point's since the row loop is the same loop; none when
+// the loop makes no pass.
+std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgress& progress,
+                                  ColumnWork& work, WorkerPool& pool) {
   const unsigned workers = work.workers;
   const std::size_t columnCount = work.columns.size();
-  const std::size_t largest = largestGroup(work);
-  std::vector<ColumnScratch> scratch(workers);
+  std::vector<UnitScratch> scratch(std::max(workers, 1u));
+  TableItems tables(records, work);
+  const std::size_t band = bandColumns(work);
+  UnitQueue units(columnCount, band, work.blocks, workers);
 
   std::mutex mutex;
   std::condition_variable columnDone;
-  std::vector<char> done(columnCount, 0);
-  std::atomic<std::size_t> nextColumn{0};
-  const auto storeGroups = [&](unsigned t) {
+  std::vector<char> done(columnCount, 0);  // under `mutex`
+  std::size_t awaited = 0;                 // the column the calling thread waits for
+  // Per band: the blocks of rows still to be summed in all its columns.
+  std::vector<std::atomic<std::size_t>> blocksLeft((columnCount + band - 1) / band);
+  for (std::atomic<std::size_t>& left : blocksLeft) left.store(work.blocks);
+  const auto storeUnits = [&](unsigned t) {
+    tables.work();
+    tables.awaitAll();
     const auto proceed = [&pool] { return !pool.stopRequested(); };
-    std::size_t first = nextColumn.load();
-    for (;;) {
-      std::size_t end = 0;
-      do {
-        if (first >= columnCount) return;
-        end = first + groupSize(columnCount - first, workers, largest);
-      } while (!nextColumn.compare_exchange_weak(first, end));
-      if (!storeColumns(work, first, end, scratch[t], proceed)) return;
+    Unit unit{};
+    while (units.take(unit)) {
+      if (!storeUnit(work, unit, scratch[t], proceed)) return;
+      const std::size_t size = unit.endBlock - unit.firstBlock;
+      if (blocksLeft[unit.firstColumn / band].fetch_sub(size, std::memory_order_acq_rel) != size) {
+        continue;
+      }
+      bool wake = false;
       {
         const std::lock_guard lock(mutex);
-        std::fill(done.begin() + static_cast<std::ptrdiff_t>(first),
-                  done.begin() + static_cast<std::ptrdiff_t>(end), 1);
+        for (std::size_t c = unit.firstColumn; c < unit.endColumn; ++c) done[c] = 1;
+        wake = awaited >= unit.firstColumn && awaited < unit.endColumn;
       }
-      columnDone.notify_one();
+      if (wake) columnDone.notify_one();
     }
   };
+  const bool parallel = workers > 1 && columnCount > 0 && pool.capacity() > 0;
   // Last, so that the workers are stopped and done before the rest goes.
-  const WorkerPool::Job job = pool.start(workers > 1 ? workers : 0, storeGroups);
-  const bool parallel = job.workers() > 0;
+  const WorkerPool::Job job = pool.start(parallel ? workers : 0, storeUnits);
+  if (job.workers() > 0) {
+    tables.work();  // the calling thread helps with the tables, then shows the progress
+  } else if (columnCount > 0) {
+    makeTables(records, work);
+  }
+  progress.started();
 
   std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
   const auto waitForColumns = [&](std::size_t count) {
     while (finished < count) {
       {
         std::unique_lock lock(mutex);
+        awaited = finished;
         columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0; });
         while (finished < columnCount && done[finished] != 0) ++finished;
       }
@@ -403,21 +553,19 @@ std::optional<float> sweepColumns(EvaluationProgress& progress, const ColumnWork
   const float divisions = work.plate.divisions;
   std::optional<float> lastI;
   std::size_t k = 0;
-  std::size_t stored = 0;  // on the calling thread: columns 0 .. stored - 1
   for (CountedLoop i{0, divisions, 1}; i.running(); i.advance(), ++k) {
-    if (parallel) waitForColumns(std::min(k, columnCount));
+    if (job.workers() > 0) waitForColumns(std::min(k, columnCount));
     progress.reached(i.counter, divisions);
     progress.keepAlive();
-    if (!parallel && k == stored && k < columnCount) {
-      stored = k + groupSize(columnCount - k, 1, largest);
-      storeColumns(work, k, stored, scratch[0], [&progress] {
+    if (job.workers() == 0 && k < columnCount) {
+      storeUnit(work, Unit{k, k + 1, 0, work.blocks}, scratch[0], [&progress] {
         progress.keepAlive();
         return true;
       });
     }
     lastI = i.counter;
   }
-  if (parallel) waitForColumns(columnCount);
+  if (job.workers() > 0) waitForColumns(columnCount);
   return lastI;
 }
 
@@ -430,24 +578,16 @@ void leaveWorkingPoint(SharedRecords& records, std::optional<float> lastI) {
 }
 
 // Fast form of rebuildTotalLiteral above, held to it by
-// Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads.
-// Layer 0 becomes the sum of layers 1 to 6 at every point the literal's loops reach, in case
-// order with single rounding after each addition (a single addition is the double one rounded),
-// as one straight pass over each grid: the sums of different points do not depend on each other.
+// Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads: layer 0 becomes the sum
+// of layers 1 to 6 at every point the literal's loops reach. The sweep rebuilds the Total of each
+// point it stores; this serves an evaluation that stores none (a key that is not a case).
 void rebuildTotal(SharedRecords& records) {
-  constexpr auto kLayers = static_cast<std::size_t>(kCaseCount);
   const float divisions = records.plate.divisions;  // the loops visit 0, 1, .. up to it
   for (ResultGrid* grid : records.grids.inOrder()) {
     const auto points = static_cast<std::size_t>(std::max(grid->points, 0));
-    if (grid->values.size() < points * points * kLayers) continue;
     const std::size_t extent = countedValues(0, divisions, 1, points).size();
     for (std::size_t i = 0; i < extent; ++i) {
-      float* point = grid->values.data() + i * points * kLayers;
-      for (std::size_t j = 0; j < extent; ++j, point += kLayers) {
-        float total = 0;
-        for (std::size_t k = 1; k < kLayers; ++k) total += point[k];
-        point[0] = total;
-      }
+      for (std::size_t j = 0; j < extent; ++j) storeTotal(*grid, i, j);
     }
   }
 }
@@ -459,13 +599,12 @@ void evaluateFast(SharedRecords& records, WorkerPool& pool, EvaluationProgress& 
   ColumnWork work{.plate = records.plate,
                   .grids = records.grids.inOrder(),
                   .layer = wholeNumber(records.activeCase, -1)};
-  if (!planTables(records, work, pool, threads, sizeToWork, kernel)) {
+  if (!planTables(records, work, threads, sizeToWork, kernel)) {
     solveActiveCaseLiteral(records, progress);
     return;
   }
-  progress.started();
-  leaveWorkingPoint(records, sweepColumns(progress, work, pool));
-  rebuildTotal(records);
+  leaveWorkingPoint(records, sweepColumns(records, progress, work, pool));
+  if (work.layer < 0 || work.layer >= kCaseCount) rebuildTotal(records);
   progress.finished();
 }
 

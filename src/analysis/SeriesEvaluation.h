@@ -39,13 +39,14 @@ void solveActiveCase(SharedRecords& records, WorkerPool& pool, EvaluationProgres
 void solveActiveCaseLiteral(SharedRecords& records, EvaluationProgress& progress);
 
 // The fast form of solveActiveCaseLiteral, held to it by the test named there.
-// The evaluation with the parts of each term tabled once (on the pool's workers), summed with
-// `kernel`, and the grid columns spread over `threads` of the pool's workers (1 or 0: all on the
-// calling thread). Stores the same bits, leaves the same gridX, gridY and says the same progress
-// as the literal evaluation. The columns are reached in column order as they finish, and the
-// calling thread keeps the progress alive meanwhile; if that throws (the window was closed), the
-// workers are stopped and waited for and the exception goes on. A series too long for its tables
-// (terms far past the fields' 999) is left to the literal one.
+// The evaluation with the parts of each term tabled once, summed with `kernel`, on `threads` of
+// the pool's workers (1 or 0: all on the calling thread), which make the tables and then take the
+// grid in units of a column (or a band of columns) and a run of its blocks of rows. Each point is
+// summed whole by one worker, so the bits are the literal evaluation's on any number of threads;
+// it leaves the same gridX, gridY and says the same progress. The columns are reached in column
+// order as they finish, and the calling thread keeps the progress alive meanwhile; if that throws
+// (the window was closed), the workers are stopped and waited for and the exception goes on. A
+// series too long for its tables (terms far past the fields' 999) is left to the literal one.
 void solveActiveCaseFast(SharedRecords& records, WorkerPool& pool, EvaluationProgress& progress,
                          unsigned threads, SeriesKernel kernel = chosenSeriesKernel());
 

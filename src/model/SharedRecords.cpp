@@ -1,8 +1,5 @@
 #include "model/SharedRecords.h"
 
-#include <algorithm>
-
-#include "platform/FreshMemory.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -24,14 +21,10 @@ void createResultGrids(SharedRecords& records) {
   const std::size_t size = static_cast<std::size_t>(points) * points * kCaseCount;
   for (ResultGrid* grid : records.grids.inOrder()) {
     grid->points = points;
-    // The same size is cleared where it lies: new memory costs a page fault per page written.
-    // Another size releases the old before allocating, so that two sizes are never held at once.
-    if (grid->values.size() == size) {
-      std::fill(grid->values.begin(), grid->values.end(), 0.0f);
-      continue;
-    }
-    grid->values = {};
-    growWithPagesGiven(grid->values, size);
+    // New storage every time, the old released first so that two sizes are never held at once:
+    // its pages come untouched, where clearing the old would write every page of every layer.
+    grid->values = GridValues();
+    grid->values.resize(size);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FreshMemory.h"
 #include "platform/Single.h"
 
 namespace placas {
@@ -42,16 +43,25 @@ struct LoadTable {
   float stepM = 1, stepN = 1;
 };
 
-// One quantity over the grid: [i][j][k], i the x index, j the y index, k the load case.
+// The values of one grid, the layers of the cases one after another: each layer is the block of
+// points x points values of one case, i then j, so that a case's values share no page with
+// another's. The storage comes from the system zeroed and untouched, and only the layers that are
+// written take memory: an evaluation writes two of the seven.
+using GridValues = std::vector<float, ZeroedPagesAllocator<float>>;
+
+// One quantity over the grid: element [i][j][k], i the x index, j the y index, k the load case.
 struct ResultGrid {
   int points = 0;  // points per side (upper index + 1); 0 for an empty grid
-  std::vector<float> values;
+  GridValues values;
 
-  float& at(int i, int j, int k) {
-    return values[(static_cast<std::size_t>(i) * points + j) * kCaseCount + k];
-  }
-  float at(int i, int j, int k) const {
-    return values[(static_cast<std::size_t>(i) * points + j) * kCaseCount + k];
+  float& at(int i, int j, int k) { return values[offset(i, j, k)]; }
+  float at(int i, int j, int k) const { return values[offset(i, j, k)]; }
+
+  // Where element [i][j][k] lies in `values`.
+  std::size_t offset(int i, int j, int k) const {
+    const auto side = static_cast<std::size_t>(points);
+    return (static_cast<std::size_t>(k) * side + static_cast<std::size_t>(i)) * side +
+           static_cast<std::size_t>(j);
   }
 };
 
@@ -94,7 +104,8 @@ inline float gridCoordinate(float index, float side, float divisions) {
 
 // rigidity = young / ((1 - poisson^2) * 12) * thickness^3, in that order, stored in single.
 void computeRigidity(PlateData& plate);
-// Discards and recreates the grids for the current divisions, all values 0. The upper
+// Discards and recreates the grids for the current divisions, all values 0, on storage of their
+// own that no page of has been written yet (see GridValues). The upper
 // index is divisions rounded to nearest, halves to even; a negative one (or one past 20000, which
 // no field can hold) gives empty grids.
 void createResultGrids(SharedRecords& records);

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,21 +59,39 @@ class WorkerPool {
   void forEach(std::size_t items, unsigned helpers, const std::function<void(std::size_t)>& task);
 
  private:
-  void startThreads();
-  void workerLoop(unsigned index);
+  // Where a thread sleeps when it has looked long enough: one for each worker and one for the
+  // calling thread, so that waking one wakes no other and none waits for another's lock.
+  struct Sleeper {
+    std::mutex mutex;
+    std::condition_variable wake;
+  };
+
+  void startThreads(std::uint64_t latest);
+  void workerLoop(unsigned index, std::uint64_t seen);
   void finish();
+  // Waits until `value` holds something other than `old` and returns it: looking for a while,
+  // then sleeping in `sleeper` until woken (see wakeUp).
+  template <class T>
+  static T awaitChange(const std::atomic<T>& value, T old, Sleeper& sleeper);
+  // Wakes whoever sleeps in `sleeper`, once the value it waits on has changed.
+  static void wakeUp(Sleeper& sleeper);
+
+  // What the workers watch: the number of the latest job (above) and how many workers it runs on
+  // (below), in one word, so that a worker never pairs one job's number with another's count.
+  static constexpr unsigned kCountBits = 24;
+  static std::uint64_t jobWord(std::uint64_t job, unsigned workers) {
+    return job << kCountBits | workers;
+  }
 
   unsigned capacity_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::function<void(unsigned)> task_;
-  unsigned participants_ = 0;  // workers the current job runs on
-  unsigned running_ = 0;       // of them, those not yet returned
-  std::size_t generation_ = 0;
-  bool quit_ = false;
+  std::function<void(unsigned)> task_;  // the latest job's; set only while no worker runs one
+  std::atomic<std::uint64_t> job_{0};
+  std::atomic<unsigned> running_{0};  // workers of the latest job not yet returned
+  std::atomic<bool> quit_{false};
   std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;  // started on first use
+  std::unique_ptr<Sleeper[]> sleepers_;  // [worker]
+  Sleeper caller_;                       // the calling thread's, while it waits for a job's end
+  std::vector<std::thread> threads_;     // started on first use
 };
 
 }  // namespace placas

@@ -50,13 +50,26 @@ std::string described(float value) {
     if (f.points != l.points || f.values.size() != l.values.size()) {
       return ::testing::AssertionFailure() << ResultGrids::kKeys[g] << " changed its extent";
     }
-    for (std::size_t at = 0; at < f.values.size(); ++at) {
-      if (!sameValue(f.values[at], l.values[at])) {
-        const std::size_t point = at / kCaseCount;
-        return ::testing::AssertionFailure()
-               << ResultGrids::kKeys[g] << "[" << point / f.points << "][" << point % f.points
-               << "][" << at % kCaseCount << "] is " << described(f.values[at])
-               << ", the literal gives " << described(l.values[at]);
+    if (f.values.size() != static_cast<std::size_t>(f.points) * f.points * kCaseCount) {
+      for (std::size_t at = 0; at < f.values.size(); ++at) {
+        if (!sameValue(f.values[at], l.values[at])) {
+          return ::testing::AssertionFailure()
+                 << ResultGrids::kKeys[g] << " value " << at << " of a stale grid is "
+                 << described(f.values[at]) << ", the literal gives " << described(l.values[at]);
+        }
+      }
+      continue;
+    }
+    for (int i = 0; i < f.points; ++i) {
+      for (int j = 0; j < f.points; ++j) {
+        for (int k = 0; k < kCaseCount; ++k) {
+          if (!sameValue(f.at(i, j, k), l.at(i, j, k))) {
+            return ::testing::AssertionFailure()
+                   << ResultGrids::kKeys[g] << "[" << i << "][" << j << "][" << k << "] is "
+                   << described(f.at(i, j, k)) << ", the literal gives "
+                   << described(l.at(i, j, k));
+          }
+        }
       }
     }
   }
@@ -145,8 +158,10 @@ const Plate kPlates[] = {
     {"several blocks of rows", 2, 3, kNaN, kNaN, 20, 12},
     {"a last block one row long", 6, 3, kNaN, kNaN, 24, 7},
     {"m taken a few at a time", 2, 3, kNaN, kNaN, 3, 60},
-    // Tables larger than a core's cache: the columns are summed in groups, a few m at a time.
-    {"columns taken in groups", 2, 3, kNaN, kNaN, 9, 110},
+    // Factors larger than a core's cache: a few m at a time.
+    {"factors taken a few m at a time", 2, 3, kNaN, kNaN, 9, 110},
+    // Row sines larger than a core's cache: the columns summed in bands, the last one short.
+    {"columns taken in bands", 2, 3, 700, 1, 46, 1400},
     {"poisson 1", 2, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, 1},
     {"negative poisson", 5, 3, kNaN, kNaN, 8, 10, kNaN, 9, 5, kNaN, -0.3f},
     {"sums overflow", 4, kBig, kNaN, kNaN, 8, 10, kNaN, 1, 1, kNaN, 0.2f, 0.5f, 0.5f},

@@ -6,9 +6,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "analysis/LoadCoefficients.h"
 #include "support/LoadPresets.h"
@@ -162,8 +166,8 @@ TEST_F(SeriesEvaluationTest, OtherCasesLayersAreUntouched) {
   for (std::size_t g = 0; g < grids.size(); ++g) {
     for (float& value : grids[g]->values) value = 1000.0f + static_cast<float>(g);
   }
-  std::vector<std::vector<float>> layersBefore;
-  for (const ResultGrid* grid : grids) layersBefore.push_back(grid->values);
+  std::vector<ResultGrid> layersBefore;
+  for (const ResultGrid* grid : grids) layersBefore.push_back(*grid);
 
   evaluate(4, 3);
 
@@ -172,8 +176,7 @@ TEST_F(SeriesEvaluationTest, OtherCasesLayersAreUntouched) {
     for (int i = 0; i < grid.points; ++i) {
       for (int j = 0; j < grid.points; ++j) {
         for (int k : {1, 2, 3, 5, 6}) {
-          const std::size_t at = (static_cast<std::size_t>(i) * grid.points + j) * kCaseCount + k;
-          ASSERT_EQ(bits(grid.at(i, j, k)), bits(layersBefore[g][at]))
+          ASSERT_EQ(bits(grid.at(i, j, k)), bits(layersBefore[g].at(i, j, k)))
               << ResultGrids::kKeys[g] << "[" << i << "][" << j << "][" << k << "]";
         }
       }
@@ -196,18 +199,20 @@ TEST_F(SeriesEvaluationTest, KeyZeroRebuildsTheTotalFromTheCasesAlreadyEvaluated
       }
     }
   }
-  std::vector<std::vector<float>> before;
-  for (const ResultGrid* grid : records.grids.inOrder()) before.push_back(grid->values);
+  std::vector<ResultGrid> before;
+  for (const ResultGrid* grid : records.grids.inOrder()) before.push_back(*grid);
 
   evaluate(0, 0);
 
   EXPECT_TRUE(totalIsSumOfCases(records));
   const auto grids = records.grids.inOrder();
   for (std::size_t g = 0; g < grids.size(); ++g) {
-    for (std::size_t at = 0; at < before[g].size(); ++at) {
-      if (at % kCaseCount == 0) continue;
-      ASSERT_EQ(bits(grids[g]->values[at]), bits(before[g][at])) << ResultGrids::kKeys[g];
-    }
+    const ResultGrid& grid = *grids[g];
+    ASSERT_EQ(grid.points, before[g].points);
+    for (int i = 0; i < grid.points; ++i)
+      for (int j = 0; j < grid.points; ++j)
+        for (int k = 1; k < kCaseCount; ++k)
+          ASSERT_EQ(bits(grid.at(i, j, k)), bits(before[g].at(i, j, k))) << ResultGrids::kKeys[g];
   }
   EXPECT_NEAR(records.grids.w.at(4, 4, 0),
               records.grids.w.at(4, 4, 1) + records.grids.w.at(4, 4, 3), 1e-7);
@@ -338,6 +343,60 @@ TEST_F(SeriesEvaluationTest, ScreenIsRestoredAtTheEnd) {
 }
 
 // The bar at grid column i: columns 3 to 3 + floor(17 i / divisions), never past column 20.
+// The bytes of this process that the system holds in memory, as it reports them; none where it
+// does not.
+std::optional<std::size_t> residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (!(statm >> size >> resident) || page <= 0) return std::nullopt;
+  return resident * static_cast<std::size_t>(page);
+}
+
+// A grid of a large plate takes memory only for the cases written: making the grids writes none of
+// their pages, and an evaluation of one case writes the pages of its layer and of the Total, two
+// layers of the seven, while the values of the others still read as zeros.
+TEST(GridMemoryTest, OneCaseTakesTheMemoryOfItsLayerAndTheTotal) {
+  SharedRecords records;
+  records.plate.divisions = 600;
+  records.plate.terms = 3;
+  computeRigidity(records.plate);
+  testing::usePresetLoadPositions(records.loads);
+  const std::size_t layerBytes = std::size_t{601} * 601 * sizeof(float);
+  const std::size_t allLayers = layerBytes * kCaseCount * kGridCount;
+
+  const std::optional<std::size_t> before = residentBytes();
+  if (!before) GTEST_SKIP() << "this system does not tell the memory it holds";
+  createResultGrids(records);
+  const std::size_t made = *residentBytes();
+  EXPECT_LT(made, *before + layerBytes) << "new grids took " << made - *before << " bytes";
+
+  records.activeCase = 2;
+  records.loads.intensity[2] = 3;
+  WorkerPool pool(4);
+  ScreenDevice screen;
+  screen.openScreen();
+  evaluateFastWithProgress(screen, records, pool, 4);
+  const std::size_t evaluated = *residentBytes();
+  const std::size_t written = 2 * kGridCount * layerBytes;
+  // Within what two layers take and what three would: the tables of three terms, the pool's
+  // stacks and the screen take far less than a layer of every grid.
+  EXPECT_GE(evaluated, made + written * 9 / 10)
+      << "the evaluation wrote only " << evaluated - made << " bytes";
+  EXPECT_LT(evaluated, made + 3 * kGridCount * layerBytes)
+      << "the evaluation took " << evaluated - made << " bytes of the " << allLayers
+      << " of all layers";
+
+  for (const ResultGrid* grid : records.grids.inOrder()) {
+    for (const int k : {1, 3, 4, 5, 6}) {
+      ASSERT_EQ(bits(grid->at(300, 200, k)), 0u) << k;
+      ASSERT_EQ(bits(grid->at(600, 600, k)), 0u) << k;
+    }
+  }
+  EXPECT_NE(records.grids.w.at(200, 300, 2), 0.0f);
+  EXPECT_TRUE(totalIsSumOfCases(records));
+}
+
 TEST(ProgressBarTest, CellsColouredAtEachGridColumn) {
   struct Row {
     float i, divisions;

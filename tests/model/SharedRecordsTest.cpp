@@ -69,15 +69,23 @@ TEST(CreateResultGridsTest, TheSameSizeAgainClearsEveryValue) {
   EXPECT_EQ(records.grids.My.at(4, 4, 6), 0);
   records.plate.divisions = 1;  // and a new size after it is a new grid of that size
   createResultGrids(records);
-  EXPECT_EQ(records.grids.Mx.values, std::vector<float>(2 * 2 * 7, 0.0f));
+  EXPECT_EQ(records.grids.Mx.values.size(), 2u * 2 * 7);
+  for (const float v : records.grids.Mx.values) EXPECT_EQ(v, 0);
 }
 
-TEST(CreateResultGridsTest, ElementsAreIndexedIThenJThenCase) {
+// Each case's values are one block of the storage, i then j, so that writing one case writes the
+// pages of that case only.
+TEST(CreateResultGridsTest, ElementsAreIndexedCaseThenIThenJ) {
   SharedRecords records;
   records.plate.divisions = 2;
   createResultGrids(records);
   records.grids.Mx.at(2, 1, 6) = 5;
-  EXPECT_EQ(records.grids.Mx.values[(2 * 3 + 1) * 7 + 6], 5);
+  records.grids.Mx.at(0, 2, 1) = 7;
+  EXPECT_EQ(records.grids.Mx.values[(6 * 3 + 2) * 3 + 1], 5);
+  EXPECT_EQ(records.grids.Mx.values[(1 * 3 + 0) * 3 + 2], 7);
+  for (int k = 0; k < kCaseCount; ++k) {
+    EXPECT_EQ(&records.grids.Mx.at(0, 0, k) + 8, &records.grids.Mx.at(2, 2, k)) << k;
+  }
   EXPECT_EQ(records.grids.My.at(2, 1, 6), 0) << "each grid has its own storage";
 }
 

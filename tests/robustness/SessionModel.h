@@ -190,7 +190,7 @@ struct Snapshot {
   PlateData plate;
   LoadTable loads;
   bool gridsKept = false;
-  std::array<std::vector<float>, 7> grids;
+  std::array<ResultGrid, 7> grids;
 };
 
 enum class Phase { CommandLoop, Editing, ReportDue, Message, Ended };

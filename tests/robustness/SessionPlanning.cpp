@@ -283,7 +283,7 @@ void SessionPresenter::startCommand(const std::string& commandKey) {
   if (side * side <= kKeptForComparison) {
     next.before.gridsKept = true;
     const auto grids = records.grids.inOrder();
-    for (std::size_t g = 0; g < grids.size(); ++g) next.before.grids[g] = grids[g]->values;
+    for (std::size_t g = 0; g < grids.size(); ++g) next.before.grids[g] = *grids[g];
   }
   command = std::move(next);
   phase = command.fields.empty() ? Phase::CommandLoop : Phase::Editing;

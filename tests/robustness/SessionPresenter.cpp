@@ -74,16 +74,18 @@ void SessionPresenter::checkTotals() const {
   const auto grids = records.grids.inOrder();
   for (std::size_t g = 0; g < grids.size(); ++g) {
     const ResultGrid& grid = *grids[g];
-    const std::size_t count = grid.values.size() / kCaseCount;
-    for (std::size_t p = 0; p < count; ++p) {
-      const float* layer = &grid.values[p * kCaseCount];
-      float sum = 0;
-      for (int k = 1; k < kCaseCount; ++k) sum = sum + layer[k];
-      if (!sameBits(sum, layer[0]) && !(std::isnan(sum) && std::isnan(layer[0]))) {
-        const auto points = static_cast<std::size_t>(grid.points);
-        fail("grid " + gridName(g) + " at (" + std::to_string(p / points) + ", " +
-             std::to_string(p % points) + "): the Total is " + shown(layer[0]) +
-             " but its cases add up to " + shown(sum) + " (" + where() + ")");
+    const auto points = static_cast<std::size_t>(std::max(grid.points, 0));
+    if (grid.values.size() != points * points * kCaseCount) continue;  // checkExtents tells
+    for (int i = 0; i < grid.points; ++i) {
+      for (int j = 0; j < grid.points; ++j) {
+        float sum = 0;
+        for (int k = 1; k < kCaseCount; ++k) sum = sum + grid.at(i, j, k);
+        const float total = grid.at(i, j, 0);
+        if (!sameBits(sum, total) && !(std::isnan(sum) && std::isnan(total))) {
+          fail("grid " + gridName(g) + " at (" + std::to_string(i) + ", " + std::to_string(j) +
+               "): the Total is " + shown(total) + " but its cases add up to " + shown(sum) + " (" +
+               where() + ")");
+        }
       }
     }
   }
@@ -196,12 +198,19 @@ void SessionPresenter::verifyCommand() {
   } else if (before.gridsKept) {
     const auto grids = records.grids.inOrder();
     for (std::size_t g = 0; g < grids.size(); ++g) {
-      const std::vector<float>& now = grids[g]->values;
-      const std::vector<float>& was = before.grids[g];
-      for (std::size_t at = 0; at < now.size(); ++at) {
-        const int layer = static_cast<int>(at % kCaseCount);
-        if (layer == 0 || layer == changedLayer) continue;
-        if (!sameBits(now[at], was[at]))
+      const ResultGrid& now = *grids[g];
+      const ResultGrid& was = before.grids[g];
+      if (now.points != was.points || now.values.size() != was.values.size()) {
+        fail("grid " + gridName(g) + " changed its size" + what);
+        continue;
+      }
+      for (int layer = 1; layer < kCaseCount; ++layer) {
+        if (layer == changedLayer) continue;
+        bool same = true;
+        for (int i = 0; i < now.points; ++i)
+          for (int j = 0; j < now.points; ++j)
+            same = same && sameBits(now.at(i, j, layer), was.at(i, j, layer));
+        if (!same)
           fail("layer " + std::to_string(layer) + " of grid " + gridName(g) + " changed" + what);
       }
     }

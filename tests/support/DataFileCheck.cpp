@@ -31,7 +31,10 @@ std::string readBackDataFiles(const SharedRecords& records, const std::filesyste
     for (const float intensity : records.loads.intensity) dump << hexBits(intensity) << ' ';
     dump << '\n' << records.grids.Mx.points << '\n';
     for (const ResultGrid* grid : records.grids.inOrder()) {
-      for (const float value : grid->values) dump << hexBits(value) << ' ';
+      // Point by point, the cases of each point together, as the reader takes them.
+      for (int i = 0; i < grid->points; ++i)
+        for (int j = 0; j < grid->points; ++j)
+          for (int k = 0; k < kCaseCount; ++k) dump << hexBits(grid->at(i, j, k)) << ' ';
       dump << '\n';
     }
     // The program's support forces, case by case: each edge's V in order, then the corners' R.
