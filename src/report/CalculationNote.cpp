@@ -645,11 +645,14 @@ std::string reactionsSection(const PlateData& plate, const NoteResults& results)
           "<figcaption class=\"pie\">Total: reacciones a lo largo de los cuatro bordes, a una "
           "misma escala, y fuerzas en las esquinas.</figcaption></figure>";
   for (const int k : results.written) {
+    // The edges' table first: it gathers the notes listed below it, and the operands of one
+    // sum of strings are read in no set order.
     std::vector<std::string> notes;
-    html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>" +
-            edgeTable(plate, results.forces[k], extremesOfCase(results, k), notes) +
-            notesList(notes) + cornerTable(plate, results.forces[k], k) +
-            extremesTable(results.lines, k, {"V", "R"}) + "</div>";
+    const std::string edges =
+        edgeTable(plate, results.forces[k], extremesOfCase(results, k), notes);
+    html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>" + edges + notesList(notes) +
+            cornerTable(plate, results.forces[k], k) + extremesTable(results.lines, k, {"V", "R"}) +
+            "</div>";
   }
   return html;
 }

@@ -196,5 +196,22 @@ TEST(CalculationNote, ClaimsNoBoundOnTheSeriesError) {
       "los momentos y la flecha tienen errores por debajo del 1.5 % desde 9 términos", bound));
 }
 
+// Every mark of a value that does not converge has its note below its table, in the reactions'
+// tables too, numbered as marked.
+TEST(CalculationNote, EveryMarkOfNoConvergenceHasItsNote) {
+  const std::string note = runWith(false, true, "1{Enter}G{Enter}").note;
+  const std::regex mark("no converge \\(([0-9]+)\\)</span>");
+  std::size_t marks = 0;
+  const std::string reactions = note.substr(note.find("4. Reacciones"));
+  for (auto it = std::sregex_iterator(reactions.begin(), reactions.end(), mark);
+       it != std::sregex_iterator(); ++it) {
+    ++marks;
+    EXPECT_NE(reactions.find("<p class=\"pie aviso\">(" + (*it)[1].str() + ") V en "),
+              std::string::npos)
+        << "mark " << (*it)[1];
+  }
+  EXPECT_GT(marks, 0u) << "the uniform load's edge reactions do not converge at 10 terms";
+}
+
 }  // namespace
 }  // namespace placas
