@@ -110,11 +110,13 @@ class BestNodes {
 };
 
 // The offset of a parabola's vertex through values at -1, 0 and 1 from the middle one, which is
-// the best of the three: within half a step, 0 where they do not bend the right way.
+// the best of the three: within half a step, 0 where they do not bend the right way. Taken to a
+// 1024th of the step: where the values barely bend, the last bits of their sums, which differ
+// from build to build, would move the vertex, and a place must be the same in every build.
 double vertexOffset(double before, double middle, double after, bool highest) {
   const double bend = before - 2 * middle + after;
   if (!std::isfinite(bend) || bend == 0 || (highest ? bend > 0 : bend < 0)) return 0;
-  return std::clamp((before - after) / (2 * bend), -0.5, 0.5);
+  return std::nearbyint(std::clamp((before - after) / (2 * bend), -0.5, 0.5) * 1024) / 1024;
 }
 
 // The result of one search: where it ended and the value there.
