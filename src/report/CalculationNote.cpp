@@ -17,7 +17,6 @@
 #include "analysis/SlabDesign.h"
 #include "model/LoadKind.h"
 #include "platform/CodePage437.h"
-#include "platform/NumberText.h"
 #include "platform/Single.h"
 #include "report/ContourMap.h"
 #include "report/DataFiles.h"
@@ -41,15 +40,15 @@ std::string nameText(const std::string& name) {
   return escaped(utf8FromCodePage437(name));
 }
 
-// The data files' number, in its shortest exact form.
-std::string number(float value) {
-  return shortestText(value);
+// A value as the note shows it: the data files' number to four significant digits, a noise below
+// 1e-6 of `scale` (the quantity's largest magnitude) as 0.
+std::string number(float value, double scale = 0) {
+  return fourDigits(value, scale);
 }
 
-// A converted value: five significant figures are more than the series' own accuracy.
-std::string inKilonewtons(float value) {
-  if (!std::isfinite(value)) return number(value);
-  return formatted("%.5g", value * kNewtonsPerTonne);
+// A value passed to kN, to the same four digits.
+std::string inKilonewtons(float value, double scale = 0) {
+  return fourDigits(value * kNewtonsPerTonne, scale * kNewtonsPerTonne);
 }
 
 struct QuantityUnits {
@@ -125,19 +124,80 @@ std::string loadFields(const LoadTable& loads, LoadKind kind) {
   return text;
 }
 
+// The part of case k's load that lies on the plate, in t, as appliedLoad counts the whole.
+double loadOnThePlate(const PlateData& plate, const LoadTable& loads, int k) {
+  const double a = plate.sideA, b = plate.sideB, q = loads.intensity[k];
+  const auto within = [](double from, double to, double side) {
+    return std::max(0.0, std::min(to, side) - std::max(from, 0.0));
+  };
+  const std::optional<LoadKind> kind = loadKindOf(static_cast<float>(k));
+  if (!kind) return 0;
+  switch (*kind) {
+    case LoadKind::Rectangular:
+      return q * within(loads.rectU - loads.rectC / 2.0, loads.rectU + loads.rectC / 2.0, a) *
+             within(loads.rectV - loads.rectD / 2.0, loads.rectV + loads.rectD / 2.0, b);
+    case LoadKind::Lineal:
+      if (!(loads.lineV >= 0 && loads.lineV <= b)) return 0;
+      return q * within(loads.lineU - loads.lineC / 2.0, loads.lineU + loads.lineC / 2.0, a);
+    case LoadKind::Puntual:
+      return loads.pointU >= 0 && loads.pointU <= a && loads.pointV >= 0 && loads.pointV <= b ? q
+                                                                                              : 0;
+    default:
+      return appliedLoad(plate, loads, k);
+  }
+}
+
+// A sentence for each load of which a part falls off the plate, saying how much of it.
+std::string loadsOffThePlate(const PlateData& plate, const LoadTable& loads) {
+  std::string html;
+  for (const LoadKind kind : kLoadKinds) {
+    const int k = caseOf(kind);
+    if (loads.intensity[k] == 0) continue;
+    const double whole = appliedLoad(plate, loads, k), on = loadOnThePlate(plate, loads, k);
+    if (!std::isfinite(whole) || !std::isfinite(on) ||
+        std::fabs(whole - on) <= 1e-6 * std::fabs(whole))
+      continue;
+    html +=
+        "<p class=\"aviso\" data-fuera=\"" + std::to_string(k) + "\">Caso " + std::to_string(k) +
+        " (" + caseTitle(k) +
+        "): parte de la carga cae fuera de la placa y no la soporta: " + fourDigits(whole - on) +
+        " t de " + fourDigits(whole) + " t (" + fourDigits(100 * (whole - on) / whole) + " %).</p>";
+  }
+  return html;
+}
+
 constexpr std::array<std::string_view, kCaseCount> kCaseColour = {
     "#444444", "#4f8fc0", "#e6842a", "#c0392b", "#2e8b57", "#8e6bbf", "#8e6bbf"};
 
-// The plan of the plate with every load drawn to scale.
+// The plan of the plate with every load drawn to scale. The loads over the whole plate are named
+// in a key above it; each local load's label, black on a white halo, lies on the plate beside
+// its load; dimension lines below and on the left give each local load's place (from the edge
+// to its centre) and size, one row or column each, then the sides.
 std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
-  const PlateFrame f = frameFor(plate, 360, 40);
-  std::string svg = svgOpen(f, "120mm", "Planta de la placa con las cargas");
-  svg +=
+  const PlateFrame f = frameFor(plate, 360, 0);
+  constexpr double kRow = 16;
+  DrawingBox view{f.X(0), f.Y(f.b), f.X(f.a), f.Y(0)};
+  std::string body =
       "<defs><linearGradient id=\"triX\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0\" "
       "stop-color=\"#8e6bbf\" stop-opacity=\"0\"/><stop offset=\"1\" stop-color=\"#8e6bbf\" "
       "stop-opacity=\"0.6\"/></linearGradient><linearGradient id=\"triY\" x1=\"0\" y1=\"1\" "
       "x2=\"0\" y2=\"0\"><stop offset=\"0\" stop-color=\"#8e6bbf\" stop-opacity=\"0\"/><stop "
       "offset=\"1\" stop-color=\"#8e6bbf\" stop-opacity=\"0.6\"/></linearGradient></defs>";
+  std::string labels;  // drawn last, over every load
+  const auto label = [&](double x, double y, const std::string& text, std::string_view anchor,
+                         std::string_view extra = "") {
+    view = view.joined(labelBox(x, y, text, anchor));
+    labels += svgText(x, y, text, anchor,
+                      "fill=\"#000\" stroke=\"#fff\" stroke-width=\"3\" paint-order=\"stroke\" " +
+                          std::string(extra));
+  };
+  // A label on the plate centred near (x, y), moved in so that it does not cross an edge.
+  const auto onPlate = [&](double x, double y, const std::string& text) {
+    const double half = labelWidth(text) / 2 + 2;
+    if (f.a * f.scale > 2 * half) x = std::clamp(x, f.X(0) + half, f.X(f.a) - half);
+    y = std::clamp(y, f.Y(f.b) + 0.8 * kLabelSize + 2, f.Y(0) - 0.25 * kLabelSize - 2);
+    label(x, y, text, "middle");
+  };
   const auto area = [&](double x0, double y0, double x1, double y1, std::string_view fill) {
     return "<rect x=\"" + coordinate(f.X(std::min(x0, x1))) + "\" y=\"" +
            coordinate(f.Y(std::max(y0, y1))) + "\" width=\"" +
@@ -145,7 +205,57 @@ std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
            coordinate(std::fabs(y1 - y0) * f.scale) + "\" fill=\"" + std::string(fill) +
            "\" fill-opacity=\"0.45\" stroke=\"" + std::string(fill) + "\"/>";
   };
+  const auto line = [](double x0, double y0, double x1, double y1, std::string_view more) {
+    return "<line x1=\"" + coordinate(x0) + "\" y1=\"" + coordinate(y0) + "\" x2=\"" +
+           coordinate(x1) + "\" y2=\"" + coordinate(y1) + "\" " + std::string(more) + "/>";
+  };
+  // A dimension from `from` to `to` metres along x (below the plate, in row `row`) or along y
+  // (left of it, in column `row`), its text in the middle or, when it does not fit, beyond the
+  // end nearer the middle of the plate.
+  const auto dimension = [&](bool alongX, int row, double from, double to,
+                             const std::string& text) {
+    const std::string thin = "stroke=\"#555\" stroke-width=\"0.7\"";
+    const double width = labelWidth(text) + 4;
+    if (alongX) {
+      const double y = f.Y(0) + kRow * (row + 1), x0 = f.X(from), x1 = f.X(to);
+      body += line(x0, y, x1, y, thin) + line(x0, y - 4, x0, y + 4, thin) +
+              line(x1, y - 4, x1, y + 4, thin);
+      if (std::fabs(x1 - x0) >= width)
+        label((x0 + x1) / 2, y - 3, text, "middle");
+      else if (from <= 0 || (from + to) / 2 <= f.a / 2)
+        label(std::max(x0, x1) + 3, y - 3, text, "start");
+      else
+        label(std::min(x0, x1) - 3, y - 3, text, "end");
+      return;
+    }
+    const double x = f.X(0) - kRow * (row + 1), y0 = f.Y(from), y1 = f.Y(to);
+    body += line(x, y0, x, y1, thin) + line(x - 4, y0, x + 4, y0, thin) +
+            line(x - 4, y1, x + 4, y1, thin);
+    // Turned a quarter to read upwards: its box is the turned box of its text.
+    const auto turned = [&](double cy, std::string_view anchor) {
+      const DrawingBox flat = labelBox(x - 3, cy, text, anchor);
+      view = view.joined({x - 3 - (cy - flat.top), cy - (flat.right - (x - 3)),
+                          x - 3 + (flat.bottom - cy), cy + ((x - 3) - flat.left)});
+      labels += svgText(x - 3, cy, text, anchor,
+                        "fill=\"#000\" transform=\"rotate(-90 " + coordinate(x - 3) + " " +
+                            coordinate(cy) + ")\"");
+    };
+    if (std::fabs(y1 - y0) >= width)
+      turned((y0 + y1) / 2, "middle");
+    else if (from <= 0 || (from + to) / 2 <= f.b / 2)
+      turned(std::min(y0, y1) - 3, "start");
+    else
+      turned(std::max(y0, y1) + 3, "end");
+  };
   const auto finite = [](float v) { return std::isfinite(v); };
+  int rows = 0, columns = 0, keys = 0;
+  const auto key = [&](std::string_view swatch, const std::string& text) {
+    const double y = f.Y(f.b) - 8 - kRow * keys++;
+    body += "<rect x=\"" + coordinate(f.X(0)) + "\" y=\"" + coordinate(y - 8) +
+            "\" width=\"12\" height=\"8\" fill=\"" + std::string(swatch) +
+            "\" fill-opacity=\"0.6\" stroke=\"#666\" stroke-width=\"0.5\"/>";
+    label(f.X(0) + 16, y, text, "start");
+  };
   for (const LoadKind kind : kLoadKinds) {
     const int k = caseOf(kind);
     if (loads.intensity[k] == 0) continue;
@@ -153,62 +263,73 @@ std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
     const std::string label = std::to_string(k) + ". " + number(loads.intensity[k]);
     switch (kind) {
       case LoadKind::Repartida:
-        svg += area(0, 0, f.a, f.b, colour);
-        svg += svgText(f.X(f.a * 0.5), f.Y(f.b * 0.92), label + " t/m²", "middle",
-                       "fill=\"" + colour + "\"");
+        body += area(0, 0, f.a, f.b, colour);
+        key(colour, label + " t/m², repartida en toda la placa");
         break;
-      case LoadKind::Rectangular:
+      case LoadKind::Rectangular: {
         if (!finite(loads.rectU) || !finite(loads.rectV) || !finite(loads.rectC) ||
             !finite(loads.rectD))
           break;
-        svg += area(loads.rectU - loads.rectC / 2.0, loads.rectV - loads.rectD / 2.0,
-                    loads.rectU + loads.rectC / 2.0, loads.rectV + loads.rectD / 2.0, colour);
-        svg += svgText(f.X(loads.rectU), f.Y(loads.rectV) + 4, label + " t/m²", "middle",
-                       "fill=\"#000\"");
+        const double x0 = loads.rectU - loads.rectC / 2.0, x1 = loads.rectU + loads.rectC / 2.0;
+        const double y0 = loads.rectV - loads.rectD / 2.0, y1 = loads.rectV + loads.rectD / 2.0;
+        body += area(x0, y0, x1, y1, colour);
+        // The middle of the part on the plate.
+        const double u = (std::max(x0, 0.0) + std::min(x1, double(f.a))) / 2;
+        const double v = (std::max(y0, 0.0) + std::min(y1, double(f.b))) / 2;
+        onPlate(f.X(u), f.Y(v) + 4, label + " t/m²");
+        dimension(true, rows++, 0, loads.rectU, "u = " + number(loads.rectU));
+        dimension(true, rows++, x0, x1, "c = " + number(loads.rectC));
+        dimension(false, columns++, 0, loads.rectV, "v = " + number(loads.rectV));
+        dimension(false, columns++, y0, y1, "d = " + number(loads.rectD));
         break;
+      }
       case LoadKind::Lineal:
         if (!finite(loads.lineU) || !finite(loads.lineV) || !finite(loads.lineC)) break;
-        svg += "<line x1=\"" + coordinate(f.X(loads.lineU - loads.lineC / 2.0)) + "\" y1=\"" +
-               coordinate(f.Y(loads.lineV)) + "\" x2=\"" +
-               coordinate(f.X(loads.lineU + loads.lineC / 2.0)) + "\" y2=\"" +
-               coordinate(f.Y(loads.lineV)) + "\" stroke=\"" + colour + "\" stroke-width=\"4\"/>";
-        svg += svgText(f.X(loads.lineU), f.Y(loads.lineV) - 7, label + " t/m", "middle",
-                       "fill=\"" + colour + "\"");
+        body += line(f.X(loads.lineU - loads.lineC / 2.0), f.Y(loads.lineV),
+                     f.X(loads.lineU + loads.lineC / 2.0), f.Y(loads.lineV),
+                     "stroke=\"" + colour + "\" stroke-width=\"4\"");
+        onPlate(f.X(loads.lineU), f.Y(loads.lineV) - 7, label + " t/m");
+        dimension(true, rows++, 0, loads.lineU, "u = " + number(loads.lineU));
+        dimension(true, rows++, loads.lineU - loads.lineC / 2.0, loads.lineU + loads.lineC / 2.0,
+                  "c = " + number(loads.lineC));
+        dimension(false, columns++, 0, loads.lineV, "v = " + number(loads.lineV));
         break;
-      case LoadKind::Puntual:
+      case LoadKind::Puntual: {
         if (!finite(loads.pointU) || !finite(loads.pointV)) break;
-        svg += "<circle cx=\"" + coordinate(f.X(loads.pointU)) + "\" cy=\"" +
-               coordinate(f.Y(loads.pointV)) + "\" r=\"5\" fill=\"" + colour + "\"/>";
-        svg += svgText(f.X(loads.pointU) + 8, f.Y(loads.pointV) - 6, label + " t", "start",
-                       "fill=\"" + colour + "\"");
+        body += "<circle cx=\"" + coordinate(f.X(loads.pointU)) + "\" cy=\"" +
+                coordinate(f.Y(loads.pointV)) + "\" r=\"5\" fill=\"" + colour + "\"/>";
+        const std::string text = label + " t";
+        // Beside the point, on the side with room for it.
+        const bool left = f.X(loads.pointU) + 8 + labelWidth(text) > f.X(f.a);
+        onPlate(f.X(loads.pointU) + (left ? -1 : 1) * (8 + labelWidth(text) / 2),
+                f.Y(loads.pointV) - 6, text);
+        dimension(true, rows++, 0, loads.pointU, "u = " + number(loads.pointU));
+        dimension(false, columns++, 0, loads.pointV, "v = " + number(loads.pointV));
         break;
+      }
       case LoadKind::TriangularX:
-        svg += area(0, 0, f.a, f.b, "url(#triX)");
-        svg += svgText(f.X(f.a * 0.85), f.Y(f.b * 0.08), label + " t/m² en x = a", "middle",
-                       "fill=\"" + colour + "\"");
+        body += area(0, 0, f.a, f.b, "url(#triX)");
+        key("url(#triX)", label + " t/m² en x = a, de 0 en x = 0");
         break;
       case LoadKind::TriangularY:
-        svg += area(0, 0, f.a, f.b, "url(#triY)");
-        svg += svgText(f.X(f.a * 0.15), f.Y(f.b * 0.97), label + " t/m² en y = b", "middle",
-                       "fill=\"" + colour + "\"");
+        body += area(0, 0, f.a, f.b, "url(#triY)");
+        key("url(#triY)", label + " t/m² en y = b, de 0 en y = 0");
         break;
     }
   }
-  svg += plateOutline(f);
-  svg += svgText(f.X(f.a / 2), f.Y(0) + 22, "a = " + number(plate.sideA) + " m");
-  svg += svgText(
-      f.X(0) - 22, f.Y(f.b / 2), "b = " + number(plate.sideB) + " m", "middle",
-      "transform=\"rotate(-90 " + coordinate(f.X(0) - 22) + " " + coordinate(f.Y(f.b / 2)) + ")\"");
-  svg += svgText(f.X(0) - 4, f.Y(0) + 14, "(0, 0)", "end");
-  svg += svgText(f.X(f.a) + 4, f.Y(0) + 14, "x →", "start");
-  svg += svgText(f.X(0) - 4, f.Y(f.b) - 6, "y ↑", "end");
-  svg += "</svg>";
-  return svg;
+  body += plateOutline(f);
+  dimension(true, rows, 0, f.a, "a = " + number(plate.sideA) + " m");
+  dimension(false, columns, 0, f.b, "b = " + number(plate.sideB) + " m");
+  label(f.X(f.a) + 6, f.Y(0) + kRow * (rows + 1) + 0.3 * kLabelSize, "x →", "start");
+  label(f.X(0) - kRow * (columns + 1), f.Y(f.b) - 6, "y ↑", "middle");
+  view = {view.left - 4, view.top - 4, view.right + 4, view.bottom + 4};
+  // No taller than leaves the plan room on the first page below the plate's table.
+  return svgOpenView(view, 0.3, "Planta de la placa con las cargas", 95) + body + labels + "</svg>";
 }
 
 // A table of the summary's rows for one case and the quantities `keys`.
 std::string extremesTable(const std::vector<SummaryLine>& lines, int k,
-                          const std::vector<std::string_view>& keys) {
+                          const std::vector<std::string_view>& keys, double side) {
   std::string html =
       tableStart("extremos", {"Magnitud", "Unidad", "Mínimo", "en (x, y) m", "Máximo",
                               "en (x, y) m", "Mínimo (kN)", "Máximo (kN)"});
@@ -216,6 +337,10 @@ std::string extremesTable(const std::vector<SummaryLine>& lines, int k,
     for (const SummaryLine& line : lines) {
       if (line.loadCase != k || line.key != key) continue;
       const QuantityUnits& units = unitsOf(key);
+      // The quantity's largest magnitude, for its noise; the places' the plate's longer side.
+      double scale = 0;
+      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest})
+        if (extreme) scale = std::max(scale, std::fabs(static_cast<double>(extreme->value)));
       html += "<tr data-caso=\"" + std::to_string(k) + "\" data-magnitud=\"" + std::string(key) +
               "\"><th title=\"" + escaped(units.meaning) + "\">" + std::string(key) + "</th><td>" +
               std::string(units.tonnes) + "</td>";
@@ -224,14 +349,14 @@ std::string extremesTable(const std::vector<SummaryLine>& lines, int k,
           html += numberCell("—") + "<td></td>";
           continue;
         }
-        html += "<td class=\"n\" data-valor>" + number(extreme->value) + "</td><td>(" +
-                number(extreme->x) + ", " + number(extreme->y) + ")</td>";
+        html += "<td class=\"n\" data-valor>" + number(extreme->value, scale) + "</td><td>(" +
+                number(extreme->x, side) + ", " + number(extreme->y, side) + ")</td>";
       }
       for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
-        html +=
-            numberCell(extreme && !units.kilonewtons.empty()
-                           ? inKilonewtons(extreme->value) + " " + std::string(units.kilonewtons)
-                           : "");
+        html += numberCell(extreme && !units.kilonewtons.empty()
+                               ? inKilonewtons(extreme->value, scale) + " " +
+                                     std::string(units.kilonewtons)
+                               : "");
       }
       html += "</tr>";
     }
@@ -255,14 +380,30 @@ EdgeExtremes edgeExtremes(const std::vector<EdgePoint>& edge) {
 }
 
 // The reactions drawn outward from each edge, to one scale for the four, with the corner forces.
+// Every label lies outside the plate and its diagram, for any ratio of the sides: each edge's
+// beyond its edge's diagram, each corner's in the quarter of the drawing beyond that corner,
+// which no diagram reaches.
 std::string reactionDiagram(const PlateData& plate, const SupportForces& forces) {
-  const PlateFrame f = frameFor(plate, 300, 80);
+  const PlateFrame f = frameFor(plate, 300, 0);
+  constexpr double kReach = 55, kGap = 6;
   double largest = 0;
   for (const auto& edge : forces.edges)
     for (const EdgePoint& p : edge)
       if (std::isfinite(p.V)) largest = std::max(largest, std::fabs(static_cast<double>(p.V)));
-  const double reach = largest > 0 ? 55 / largest : 0;
-  std::string svg = svgOpen(f, "120mm", "Reacciones en los bordes");
+  const double reach = largest > 0 ? kReach / largest : 0;
+  double scale = 0;
+  for (const auto& edge : forces.edges) {
+    const EdgeExtremes ext = edgeExtremes(edge);
+    if (ext.highest) scale = std::max(scale, std::fabs(static_cast<double>(ext.highest->V)));
+  }
+  for (const float R : forces.corners) scale = std::max(scale, std::fabs(static_cast<double>(R)));
+  DrawingBox view{f.X(0) - kReach, f.Y(f.b) - kReach, f.X(f.a) + kReach, f.Y(0) + kReach};
+  std::string body;
+  const auto label = [&](double x, double y, const std::string& text, std::string_view anchor,
+                         std::string_view extra = "") {
+    view = view.joined(labelBox(x, y, text, anchor));
+    body += svgText(x, y, text, anchor, extra);
+  };
   // Each edge's outward direction on the drawing.
   const std::array<std::array<double, 2>, 4> outward = {{{-1, 0}, {1, 0}, {0, 1}, {0, -1}}};
   const std::array<std::string_view, 4> names = kEdgeNames;
@@ -279,32 +420,38 @@ std::string reactionDiagram(const PlateData& plate, const SupportForces& forces)
       add(f.X(p.x) + outward[e][0] * V * reach, f.Y(p.y) + outward[e][1] * V * reach);
     }
     add(f.X(edge.back().x), f.Y(edge.back().y));
-    svg += "<polygon points=\"" + points +
-           "\" fill=\"#4f8fc0\" fill-opacity=\"0.35\" stroke=\"#1f5f90\" stroke-width=\"1\"/>";
-    // The edge's largest value, written inside the plate beside its edge.
+    body += "<polygon points=\"" + points +
+            "\" fill=\"#4f8fc0\" fill-opacity=\"0.35\" stroke=\"#1f5f90\" stroke-width=\"1\"/>";
+    // The edge's largest value beyond its diagram: two lines beside x = 0 and x = a, one line
+    // above y = b and below y = 0.
     const EdgeExtremes ext = edgeExtremes(edge);
-    if (ext.highest) {
-      const std::string label = std::string(names[e]) + ": máx. " + number(ext.highest->V) + " t/m";
-      const double midX = f.X(f.a / 2), midY = f.Y(f.b / 2);
-      if (e == kEdgeX0) svg += svgText(f.X(0) + 6, midY, label, "start");
-      if (e == kEdgeXa) svg += svgText(f.X(f.a) - 6, midY + 16, label, "end");
-      if (e == kEdgeY0) svg += svgText(midX, f.Y(0) - 8, label);
-      if (e == kEdgeYb) svg += svgText(midX, f.Y(f.b) + 16, label);
+    if (!ext.highest) continue;
+    const std::string title = std::string(names[e]) + ": máx.";
+    const std::string value = number(ext.highest->V, scale) + " t/m";
+    const double midX = f.X(f.a / 2), midY = f.Y(f.b / 2);
+    const double below = f.Y(0) + kReach + kGap + 0.8 * kLabelSize;
+    if (e == kEdgeX0 || e == kEdgeXa) {
+      const double x = e == kEdgeX0 ? f.X(0) - kReach - kGap : f.X(f.a) + kReach + kGap;
+      const std::string_view anchor = e == kEdgeX0 ? "end" : "start";
+      label(x, midY - 2, title, anchor);
+      label(x, midY + kLabelSize, value, anchor);
     }
+    if (e == kEdgeY0) label(midX, below, title + " " + value, "middle");
+    if (e == kEdgeYb) label(midX, f.Y(f.b) - kReach - kGap, title + " " + value, "middle");
   }
-  svg += plateOutline(f);
+  body += plateOutline(f);
   const auto places = cornerPlaces(plate);
   for (std::size_t c = 0; c < 4; ++c) {
     const double x = f.X(places[c][0]), y = f.Y(places[c][1]);
-    svg += "<circle cx=\"" + coordinate(x) + "\" cy=\"" + coordinate(y) +
-           "\" r=\"4\" fill=\"#c0392b\"/>";
+    body += "<circle cx=\"" + coordinate(x) + "\" cy=\"" + coordinate(y) +
+            "\" r=\"4\" fill=\"#c0392b\"/>";
     const bool right = c == 1 || c == 3, top = c >= 2;
-    svg += svgText(x + (right ? -8 : 8), y + (top ? 32 : -24),
-                   "R = " + number(forces.corners[c]) + " t", right ? "end" : "start",
-                   "fill=\"#c0392b\"");
+    label(x + (right ? 8 : -8), top ? y - 8 : y + 8 + 0.8 * kLabelSize,
+          "R = " + number(forces.corners[c], scale) + " t", right ? "start" : "end",
+          "fill=\"#c0392b\"");
   }
-  svg += "</svg>";
-  return svg;
+  view = {view.left - 4, view.top - 4, view.right + 4, view.bottom + 4};
+  return svgOpenView(view, 0.26, "Reacciones en los bordes", 120) + body + "</svg>";
 }
 
 // The rows of a case's table as a square array, for the maps.
@@ -337,7 +484,7 @@ constexpr std::string_view kStyle = R"(
 body{font-family:"DejaVu Sans",Arial,sans-serif;font-size:10pt;color:#000;margin:1.5em;}
 h1{font-size:16pt;margin:0 0 .2em 0}h2{font-size:12.5pt;border-bottom:1px solid #888;margin-top:1.4em}
 h3{font-size:11pt;margin:1em 0 .3em 0}table{border-collapse:collapse;margin:.3em 0}
-th,td{border:1px solid #aaa;padding:2px 5px;vertical-align:top;white-space:nowrap}
+th,td{border:1px solid #aaa;padding:2px 5px;vertical-align:top}td.n{white-space:nowrap}
 table.extremos{font-size:8.5pt}td.n{text-align:right;font-variant-numeric:tabular-nums}
 thead th{background:#eee}.campo{white-space:nowrap;margin-right:.6em}
 figure{margin:.5em 0;break-inside:avoid;page-break-inside:avoid}
@@ -349,7 +496,8 @@ tr.malla th,tr.malla td{color:#555;font-size:7.5pt;font-weight:normal}.noconv{co
 table,figure,.bloque{break-inside:avoid;page-break-inside:avoid}
 h2,h3{break-after:avoid;page-break-after:avoid}
 @page{size:A4;margin:14mm 12mm}
-@media print{body{margin:0;font-size:9pt}.salto{break-before:page;page-break-before:always}}
+.sigue{break-after:avoid;page-break-after:avoid}
+@media print{body{margin:0;font-size:9pt}}
 )";
 
 using Emit = std::function<void(std::string_view)>;
@@ -369,12 +517,15 @@ struct NoteResults {
   std::vector<SummaryLine> lines;
   std::vector<int> written;
   std::vector<CaseExtremes> extremes;  // over the whole plate, the written cases'
+  double side = 0;                     // the plate's longer side: the scale of the places' noise
 };
 
 NoteResults noteResults(SharedRecords& records, WrittenCaseExtremes& extremes, const Pause& pause) {
   NoteResults results;
   results.extremes = extremes.cases(pause);
   results.forces = supportForcesOfAllCases(records);
+  results.side = std::max(std::fabs(static_cast<double>(records.plate.sideA)),
+                          std::fabs(static_cast<double>(records.plate.sideB)));
   results.lines = summaryLines(records, results.forces, pause);
   for (int k = 0; k < kCaseCount; ++k)
     if (caseIsWritten(records.loads, k)) results.written.push_back(k);
@@ -420,25 +571,26 @@ std::string plateSection(const PlateData& plate) {
 
 // 2. Every case with a load: its fields and its total, then the plan drawn to scale.
 std::string loadsSection(const PlateData& plate, const LoadTable& loads) {
-  std::string html =
-      "<h2>2. Cargas</h2>" + tableStart("bloque", {"Caso", "Tipo", "Datos", "Carga total"});
+  std::string html = "<div class=\"bloque\"><h2>2. Cargas</h2>" +
+                     tableStart("", {"Caso", "Tipo", "Datos", "Carga total"});
   for (const LoadKind kind : kLoadKinds) {
     const int k = caseOf(kind);
     if (loads.intensity[k] == 0) continue;
     const double total = appliedLoad(plate, loads, k);
     html += "<tr><td>" + std::to_string(k) + "</td><td>" + caseTitle(k) + "</td><td>" +
             loadFields(loads, kind) + "</td>" +
-            numberCell(formatted("%.6g", total) + " t (" +
-                       formatted("%.5g", total * kNewtonsPerTonne) + " kN)") +
+            numberCell(fourDigits(total) + " t (" + fourDigits(total * kNewtonsPerTonne) + " kN)") +
             "</tr>";
   }
   if (!anyLoad(loads)) html += "<tr><td colspan=\"4\">Ninguna carga tiene intensidad.</td></tr>";
   html += tableEnd() +
           "<p class=\"pie\">Posiciones u, v del centro de la carga y longitudes c (según x), d "
           "(según y), en metros desde la esquina (0, 0). Una carga en parte fuera de la placa "
-          "entra en la serie reflejada: la parte de fuera tira de la placa hacia arriba.</p>";
+          "entra en la serie reflejada: la parte de fuera tira de la placa hacia arriba.</p>" +
+          loadsOffThePlate(plate, loads);
   html += "<figure>" + loadPlan(plate, loads) +
-          "<figcaption class=\"pie\">Planta a escala: la placa y las cargas.</figcaption></figure>";
+          "<figcaption class=\"pie\">Planta a escala: la placa y las cargas.</figcaption></figure>"
+          "</div>";
   return html;
 }
 
@@ -457,8 +609,8 @@ const TrueExtreme* findExtreme(const CaseExtremes& found, std::string_view key, 
 }
 
 // A value of the double series as the files write it: rounded to single, shortest form.
-std::string exact(double value) {
-  return number(toSingle(value));
+std::string exact(double value, double scale = 0) {
+  return number(toSingle(value), scale);
 }
 
 bool isMomentKey(std::string_view key) {
@@ -528,18 +680,24 @@ std::string trueExtremesTable(const PlateData& plate, const NoteResults& results
     html += "<tr " + attributes + " data-placa><th title=\"" + escaped(units.meaning) + "\">" +
             std::string(key) + "</th><td>" + std::string(units.tonnes) + "</td>";
     std::array<std::string, 2> kilonewtons;
+    // The quantity's largest magnitude over the plate, for its noise.
+    double scale = 0;
+    for (const bool high : {false, true})
+      if (const TrueExtreme* e = found != nullptr ? findExtreme(*found, key, high) : nullptr;
+          e != nullptr && std::isfinite(e->value))
+        scale = std::max(scale, std::fabs(e->value));
     for (const bool high : {false, true}) {
       const TrueExtreme* e = found != nullptr ? findExtreme(*found, key, high) : nullptr;
       if (e == nullptr || std::isnan(e->value)) {
         html += numberCell("—") + "<td></td>";
         continue;
       }
-      html += "<td class=\"n\" data-verdadero>" + exact(e->value) +
-              convergenceMark(*e, *found, plate, notes) + "</td><td>(" + exact(e->x) + ", " +
-              exact(e->y) + ")</td>";
+      html += "<td class=\"n\" data-verdadero>" + exact(e->value, scale) +
+              convergenceMark(*e, *found, plate, notes) + "</td><td>(" + exact(e->x, results.side) +
+              ", " + exact(e->y, results.side) + ")</td>";
       if (!units.kilonewtons.empty())
         kilonewtons[high ? 1 : 0] =
-            inKilonewtons(toSingle(e->value)) + " " + std::string(units.kilonewtons);
+            inKilonewtons(toSingle(e->value), scale) + " " + std::string(units.kilonewtons);
     }
     for (const std::string& text : kilonewtons) html += numberCell(text);
     html += "</tr>";
@@ -547,19 +705,24 @@ std::string trueExtremesTable(const PlateData& plate, const NoteResults& results
     for (const SummaryLine& line : results.lines) {
       if (line.loadCase != k || line.key != key) continue;
       html += "<tr class=\"malla\" " + attributes + "><th>en la malla</th><td></td>";
+      double gridScale = 0;
+      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest})
+        if (extreme)
+          gridScale = std::max(gridScale, std::fabs(static_cast<double>(extreme->value)));
       for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
         if (!extreme) {
           html += numberCell("—") + "<td></td>";
           continue;
         }
-        html += "<td class=\"n\" data-valor>" + number(extreme->value) + "</td><td>(" +
-                number(extreme->x) + ", " + number(extreme->y) + ")</td>";
+        html += "<td class=\"n\" data-valor>" + number(extreme->value, gridScale) + "</td><td>(" +
+                number(extreme->x, results.side) + ", " + number(extreme->y, results.side) +
+                ")</td>";
       }
       for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
-        html +=
-            numberCell(extreme && !units.kilonewtons.empty()
-                           ? inKilonewtons(extreme->value) + " " + std::string(units.kilonewtons)
-                           : "");
+        html += numberCell(extreme && !units.kilonewtons.empty()
+                               ? inKilonewtons(extreme->value, gridScale) + " " +
+                                     std::string(units.kilonewtons)
+                               : "");
       }
       html += "</tr>";
     }
@@ -570,7 +733,8 @@ std::string trueExtremesTable(const PlateData& plate, const NoteResults& results
 // 3. The extremes of the moments, shears and deflection of each case written.
 std::string extremesSection(const PlateData& plate, const NoteResults& results) {
   std::string html =
-      "<h2>3. Esfuerzos y flechas extremos</h2><p>Cada extremo buscado sobre toda la placa: "
+      "<h2>3. Esfuerzos y flechas extremos</h2><p class=\"sigue\">Cada extremo buscado sobre toda "
+      "la placa: "
       "los mejores puntos de una malla de " +
       std::to_string(searchDivisions(plate.divisions)) +
       " divisiones por lado y, alrededor de ellos, la serie en doble precisión hasta conocer el "
@@ -589,11 +753,21 @@ std::string extremesSection(const PlateData& plate, const NoteResults& results) 
 // The least and greatest reaction along each edge of one case, over the whole edge with the
 // grid's points' beside it.
 std::string edgeTable(const PlateData& plate, const SupportForces& forces,
-                      const CaseExtremes* extremes, std::vector<std::string>& notes) {
+                      const CaseExtremes* extremes, std::vector<std::string>& notes, double side) {
   std::string html = tableStart("", {"Borde", "V mínima (t/m)", "en", "en la malla",
                                      "V máxima (t/m)", "en", "en la malla", "V máxima (kN/m)"});
   for (std::size_t e = 0; e < 4; ++e) {
     const EdgeExtremes ext = edgeExtremes(forces.edges[e]);
+    // The edge's largest reaction, over the edge and at the grid's points, for its noise.
+    double scale = 0;
+    for (const std::optional<EdgePoint>& p : {ext.lowest, ext.highest})
+      if (p) scale = std::max(scale, std::fabs(static_cast<double>(p->V)));
+    for (const bool high : {false, true})
+      if (const TrueExtreme* found = extremes != nullptr
+                                         ? findExtreme(*extremes, "V", high, static_cast<int>(e))
+                                         : nullptr;
+          found != nullptr && std::isfinite(found->value))
+        scale = std::max(scale, std::fabs(found->value));
     html += "<tr><th>" + std::string(kEdgeNames[e]) + "</th>";
     std::optional<double> highest;
     for (const bool high : {false, true}) {
@@ -601,20 +775,20 @@ std::string edgeTable(const PlateData& plate, const SupportForces& forces,
       const TrueExtreme* found =
           extremes != nullptr ? findExtreme(*extremes, "V", high, static_cast<int>(e)) : nullptr;
       if (found != nullptr && !std::isnan(found->value)) {
-        html += "<td class=\"n\" data-verdadero>" + exact(found->value) +
-                convergenceMark(*found, *extremes, plate, notes) + "</td><td>(" + exact(found->x) +
-                ", " + exact(found->y) + ")</td>";
+        html += "<td class=\"n\" data-verdadero>" + exact(found->value, scale) +
+                convergenceMark(*found, *extremes, plate, notes) + "</td><td>(" +
+                exact(found->x, side) + ", " + exact(found->y, side) + ")</td>";
         if (high) highest = found->value;
       } else {
         html += "<td>—</td><td></td>";
       }
       if (p)
-        html += "<td class=\"n\">" + number(p->V) + " en (" + number(p->x) + ", " + number(p->y) +
-                ")</td>";
+        html += "<td class=\"n\">" + number(p->V, scale) + " en (" + number(p->x, side) + ", " +
+                number(p->y, side) + ")</td>";
       else
         html += "<td>—</td>";
     }
-    html += numberCell(highest ? inKilonewtons(toSingle(*highest)) : "") + "</tr>";
+    html += numberCell(highest ? inKilonewtons(toSingle(*highest), scale) : "") + "</tr>";
   }
   return html + tableEnd();
 }
@@ -623,18 +797,20 @@ std::string edgeTable(const PlateData& plate, const SupportForces& forces,
 std::string cornerTable(const PlateData& plate, const SupportForces& forces, int k) {
   std::string html = tableStart("", {"Esquina", "R (t)", "R (kN)"});
   const auto places = cornerPlaces(plate);
+  double scale = 0;
+  for (const float R : forces.corners) scale = std::max(scale, std::fabs(static_cast<double>(R)));
   for (std::size_t c = 0; c < 4; ++c)
     html += "<tr data-caso=\"" + std::to_string(k) + "\" data-esquina=\"" + std::to_string(c) +
             "\"><th>(" + number(places[c][0]) + ", " + number(places[c][1]) +
-            ")</th><td class=\"n\" data-valor>" + number(forces.corners[c]) + "</td>" +
-            numberCell(inKilonewtons(forces.corners[c])) + "</tr>";
+            ")</th><td class=\"n\" data-valor>" + number(forces.corners[c], scale) + "</td>" +
+            numberCell(inKilonewtons(forces.corners[c], scale)) + "</tr>";
   return html + tableEnd();
 }
 
 // 4. What V and R are, the Total's reactions drawn, and each case's edges and corners.
 std::string reactionsSection(const PlateData& plate, const NoteResults& results) {
   std::string html =
-      "<h2 class=\"salto\">4. Reacciones en los apoyos</h2><p>V es la reacción de Kirchhoff, "
+      "<div class=\"bloque\"><h2>4. Reacciones en los apoyos</h2><p>V es la reacción de Kirchhoff, "
       "la carga que la placa da a vigas y muros: con los signos del programa, V = −(Qx + "
       "∂Mxy/∂y) en x = 0 y V = Qx + ∂Mxy/∂y en x = a (lo mismo con Qy y ∂Mxy/∂x en y = 0 e "
       "y = b), positiva cuando se opone a una carga positiva. El cortante "
@@ -643,16 +819,16 @@ std::string reactionsSection(const PlateData& plate, const NoteResults& results)
       "hacia abajo.</p>";
   html += "<figure>" + reactionDiagram(plate, results.forces[0]) +
           "<figcaption class=\"pie\">Total: reacciones a lo largo de los cuatro bordes, a una "
-          "misma escala, y fuerzas en las esquinas.</figcaption></figure>";
+          "misma escala, y fuerzas en las esquinas.</figcaption></figure></div>";
   for (const int k : results.written) {
     // The edges' table first: it gathers the notes listed below it, and the operands of one
     // sum of strings are read in no set order.
     std::vector<std::string> notes;
     const std::string edges =
-        edgeTable(plate, results.forces[k], extremesOfCase(results, k), notes);
+        edgeTable(plate, results.forces[k], extremesOfCase(results, k), notes, results.side);
     html += "<div class=\"bloque\"><h3>" + caseTitle(k) + "</h3>" + edges + notesList(notes) +
-            cornerTable(plate, results.forces[k], k) + extremesTable(results.lines, k, {"V", "R"}) +
-            "</div>";
+            cornerTable(plate, results.forces[k], k) +
+            extremesTable(results.lines, k, {"V", "R"}, results.side) + "</div>";
   }
   return html;
 }
@@ -660,7 +836,7 @@ std::string reactionsSection(const PlateData& plate, const NoteResults& results)
 // 5. The extremes of the principal and the Wood–Armer moments of each case written.
 std::string designSection(const PlateData& plate, const NoteResults& results) {
   std::string html =
-      "<h2>5. Momentos de cálculo</h2><p>M1 ≥ M2 son los momentos principales; "
+      "<h2>5. Momentos de cálculo</h2><p class=\"sigue\">M1 ≥ M2 son los momentos principales; "
       "Mx_inf, My_inf (armadura inferior) y Mx_sup, My_sup (armadura superior) los momentos "
       "de Wood–Armer, que suman el torsor al flector: lo que deben resistir las barras, "
       "nunca negativo. Sobre toda la placa, con el valor en la malla debajo, como en el "
@@ -682,12 +858,12 @@ std::string deflectionSection(const PlateData& plate, const NoteResults& results
     for (const std::optional<Extreme>& e : {line.lowest, line.highest})
       if (e && (!largest || std::fabs(e->value) > std::fabs(largest->value))) largest = e;
   }
-  std::string html = "<h2>6. Flecha</h2><div class=\"bloque\">";
+  std::string html = "<div class=\"bloque\"><h2>6. Flecha</h2>";
   if (largest && largest->value != 0) {
     const double span = std::min(plate.sideA, plate.sideB);
     html += "<p>Flecha mayor del Total: |w| = " + number(std::fabs(largest->value)) + " m en (" +
             number(largest->x) + ", " + number(largest->y) +
-            "). Luz menor / flecha = " + formatted("%.6g", span) + " / " +
+            "). Luz menor / flecha = " + fourDigits(span) + " / " +
             number(std::fabs(largest->value)) + " = <b>L/" +
             formatted("%.0f", span / std::fabs(largest->value)) + "</b>.</p>";
   } else {
@@ -703,13 +879,17 @@ std::string deflectionSection(const PlateData& plate, const NoteResults& results
 // 7. The Total's maps of Mx, My, Mxy, w and the four design moments, each handed on as soon as it
 // is drawn.
 void mapsSection(SharedRecords& records, const Emit& emit, const Pause& pause) {
+  // The heading, its words and the first row of maps in one block, so that they print together.
   emit(
-      "<h2 class=\"salto\">7. Mapas del Total</h2><p>Bandas de igual valor sobre la placa a "
+      "<div class=\"bloque\"><h2>7. Mapas del Total</h2><p class=\"sigue\">Bandas de igual valor "
+      "sobre la placa a "
       "escala (x hacia la derecha, y hacia arriba, esquina (0, 0) abajo a la izquierda); "
       "azules los valores negativos, rojos los positivos.</p><div class=\"mapas\">");
   const GridValues grid = gridValuesOf(records, 0);
+  int shown = 0;
   const auto show = [&](const std::vector<float>& values, std::string_view key) {
     emit(contourMap(records.plate, grid, values, key));
+    if (++shown == 2) emit("</div></div><div class=\"mapas\">");
     if (pause) pause();
   };
   const std::array<std::pair<std::string_view, int>, 4> gridMaps = {
@@ -809,19 +989,18 @@ std::string balanceSection(const PlateData& plate, const LoadTable& loads,
   const auto row = [](std::string_view name, const std::string& value) {
     return "<tr><th>" + std::string(name) + "</th>" + numberCell(value) + "</tr>";
   };
-  std::string html = "<h2>8. Equilibrio y convergencia</h2><div class=\"bloque\">" +
+  std::string html = "<div class=\"bloque\"><h2>8. Equilibrio y convergencia</h2>" +
                      tableStart("", {}) +
                      "<tr><th>Carga aplicada (suma de los casos)</th><td class=\"n\" "
                      "data-balance=\"carga\">" +
-                     formatted("%.7g", given) + " t</td></tr>";
-  html += row("Reacciones en los bordes ∫V ds", formatted("%.7g", total.edgeLoad) + " t");
-  html += row("Fuerzas en las esquinas ΣR", formatted("%.7g", total.cornerLoad) + " t");
-  html += "<tr><th>∫V ds − ΣR</th><td class=\"n\" data-balance=\"apoyos\">" +
-          formatted("%.7g", carried) + " t</td></tr>";
-  html += row("Diferencia",
-              given != 0 ? formatted("%.3g", 100 * (carried - given) / given) + " %" : "—");
-  html += row("Carga que lleva la serie truncada", formatted("%.7g", total.seriesLoad) + " t");
-  html += tableEnd();
+                     fourDigits(given) + " t</td></tr>";
+  html += row("Reacciones en los bordes ∫V ds", fourDigits(total.edgeLoad) + " t");
+  html += row("Fuerzas en las esquinas ΣR", fourDigits(total.cornerLoad) + " t");
+  html += "<tr><th>∫V ds − ΣR</th><td class=\"n\" data-balance=\"apoyos\">" + fourDigits(carried) +
+          " t</td></tr>";
+  html += row("Diferencia", given != 0 ? fourDigits(100 * (carried - given) / given) + " %" : "—");
+  html += row("Carga que lleva la serie truncada", fourDigits(total.seriesLoad) + " t");
+  html += tableEnd() + loadsOffThePlate(plate, loads);
   html +=
       "<p>Cada término de la serie está en equilibrio: los apoyos llevan exactamente la carga "
       "que recoge la serie truncada, y la diferencia con la carga aplicada es el error de "
@@ -831,7 +1010,7 @@ std::string balanceSection(const PlateData& plate, const LoadTable& loads,
 
 // 9. The axes, units and signs of every quantity, and the design moments' rule.
 std::string signsSection() {
-  return "<h2>9. Convenio de signos</h2><ul class=\"bloque\">"
+  return "<div class=\"bloque\"><h2>9. Convenio de signos</h2><ul>"
          "<li>x según el lado a, y según el lado b, origen en la esquina (0, 0); unidades "
          "t y m (t es tonelada-fuerza, 1 t = 9.80665 kN).</li>"
          "<li>Las cargas positivas empujan la placa hacia abajo; la flecha w sale negativa "
@@ -851,7 +1030,7 @@ std::string signsSection() {
          "<li>Wood–Armer, con m = −M (flexión positiva) y t = |Mxy|: inferior mx* = mx + t, "
          "my* = my + t; si mx* &lt; 0, mx* = 0 y my* = my + t²/|mx|; si luego my* &lt; 0, "
          "my* = 0 y mx* = mx + t²/|my|; lo que quede negativo es 0. Superior lo mismo con "
-         "mx − t y my − t y los signos cambiados; Mx_sup = −mx', My_sup = −my'.</li></ul>";
+         "mx − t y my − t y los signos cambiados; Mx_sup = −mx', My_sup = −my'.</li></ul></div>";
 }
 
 // The note as its sections, each handed on when done; without a load, only the plate and the

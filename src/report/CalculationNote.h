@@ -4,7 +4,8 @@
 // loads drawn to scale, every section's extremes (in t and kN), the reactions along the edges and
 // the corner forces, the design moments, the deflection check, filled contour maps of the Total,
 // the balance of the load against the supports and the sign conventions. Its numbers are the
-// data files' numbers, in the same shortest form. No script, no external resource.
+// data files' numbers to four significant digits (the files keep every digit). No script, no
+// external resource.
 
 #include <filesystem>
 #include <functional>

@@ -18,9 +18,12 @@ struct MapGrid {
   std::vector<float> x, y;
 };
 
-// What a map shows: the quantity's name, its unit and what it means, for the caption.
+// What a map shows: the quantity's name, its unit and what it means, for the caption. A quantity
+// that is `nothingAtZero` (a need of more steel) is never negative: only its zeros are white, its
+// first band starts just above 0, and the legend says what a zero means.
 struct MapQuantity {
   std::string_view key, unit, meaning;
+  std::string_view nothingAtZero = {};
 };
 
 // The map of `values` ([i * side + j], i along x) as a figure with its caption and legend; "Sin

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include "analysis/LoadCombinations.h"
+#include "report/ContourMap.h"
 #include "report/Html.h"
 
 namespace placas {
@@ -195,6 +199,12 @@ std::string envelopesSection(const SlabDesign& design) {
             (most ? place(most->at) : "") + "</td></tr>";
   }
   html += tableEnd() + tableStart("bloque", {"borde", "V máximo (kN/m)", "en", "V mínimo (kN/m)"});
+  // The largest reaction of any edge, and force of any corner: their noise is 0.
+  double edgeScale = 0, cornerScale = 0;
+  for (const auto& edge : design.edges)
+    for (const EdgeEnvelope& p : edge)
+      edgeScale = std::max({edgeScale, std::fabs(p.largest), std::fabs(p.least)});
+  for (const double R : design.corners) cornerScale = std::max(cornerScale, std::fabs(R));
   for (std::size_t e = 0; e < design.edges.size(); ++e) {
     const EdgeEnvelope* most = nullptr;
     double least = 0;
@@ -203,16 +213,54 @@ std::string envelopesSection(const SlabDesign& design) {
       least = std::min(least, p.least);
     }
     html += "<tr><td>" + std::string(kEdgeNames[e]) + "</td>" +
-            numberCell(most ? fourDigits(most->largest) : "") + "<td>" +
+            numberCell(most ? fourDigits(most->largest, edgeScale) : "") + "<td>" +
             (most ? (e < 2 ? "y = " : "x = ") + fourDigits(most->s) : "") + "</td>" +
-            numberCell(fourDigits(least)) + "</tr>";
+            numberCell(fourDigits(least, edgeScale)) + "</tr>";
   }
   html += tableEnd() + tableStart("bloque", {"esquina", "R máxima (kN), a anclar"});
   const char* corners[] = {"(0, 0)", "(a, 0)", "(0, b)", "(a, b)"};
   for (std::size_t c = 0; c < 4; ++c)
     html += "<tr><td>" + std::string(corners[c]) + "</td>" +
-            numberCell(fourDigits(design.corners[c])) + "</tr>";
+            numberCell(fourDigits(design.corners[c], cornerScale)) + "</tr>";
   return html + tableEnd();
+}
+
+// Each layer's steel beyond its base mesh over the grid's nodes, cm²/m: white where the base mesh
+// (the minimum) is enough, grey where the slab is too thin for any.
+std::string steelMapsSection(const SlabDesign& design, const PlateData& plate) {
+  // The heading, its words and the first row of maps in one block, so that they print together.
+  std::string html =
+      "<div class=\"bloque\"><h2>D. Mapas de armadura</h2><p>La armadura que cada capa necesita "
+      "además de su malla "
+      "base, en cm²/m, en los nudos de la malla de cálculo (ELU, la envolvente de todas las "
+      "combinaciones); en blanco donde basta la malla base, que cubre el mínimo; en gris donde "
+      "la losa es demasiado delgada para armarla solo a tracción.</p>";
+  const std::vector<PlatePoint> nodes = gridNodes(plate);
+  MapGrid grid;
+  grid.side = static_cast<std::size_t>(std::lround(std::sqrt(static_cast<double>(nodes.size()))));
+  if (grid.side * grid.side != nodes.size() || design.places.size() < nodes.size()) grid.side = 0;
+  for (std::size_t i = 0; i < grid.side; ++i) {
+    grid.x.push_back(static_cast<float>(nodes[i * grid.side].x));
+    grid.y.push_back(static_cast<float>(nodes[i].y));
+  }
+  static constexpr std::array<std::string_view, 4> kKeys = {"As_x_inf", "As_y_inf", "As_x_sup",
+                                                            "As_y_sup"};
+  html += "<div class=\"mapas\">";
+  for (const SteelLayer layer : kSteelLayers) {
+    const auto l = static_cast<std::size_t>(layer);
+    const double base = design.proposal[l].base.area();
+    std::vector<float> values;
+    for (std::size_t n = 0; n < grid.side * grid.side; ++n) {
+      const std::optional<double>& need = design.places[n].steel[l].area;
+      values.push_back(need ? static_cast<float>(std::max(0.0, *need - base) * kCm2PerM2)
+                            : std::numeric_limits<float>::quiet_NaN());
+    }
+    const std::string meaning =
+        layerTitle(layer) + ", además de " + meshText(design.proposal[l].base);
+    html += contourMap(plate, grid, values, {kKeys[l], "cm²/m", meaning, "basta la malla base"});
+    if (l == 1) html += "</div></div><div class=\"mapas\">";
+  }
+  return html + "</div>";
 }
 
 // Each layer's largest need, where it is, and the mesh proposed for it.
@@ -223,14 +271,14 @@ std::string layersTable(const SlabDesign& design) {
     const DesignPlace* most = mostSteel(design, l);
     html += "<tr><td>" + layerTitle(layer) + "</td>" +
             numberCell(fourDigits(design.proposal[l].largestNeed * kCm2PerM2)) + "<td>" +
-            (most ? place(most->at) : "") + "</td><td>" + proposalText(design.proposal[l]) +
-            "</td></tr>";
+            (most ? place(most->at) : "") + "</td><td class=\"malla\">" +
+            proposalText(design.proposal[l]) + "</td></tr>";
   }
   return html + tableEnd();
 }
 
 std::string proposalSection(const SlabDesign& design) {
-  std::string html = "<h2>D. Armado propuesto</h2>" + layersTable(design);
+  std::string html = "<h2>E. Armado propuesto</h2>" + layersTable(design);
   html +=
       "<p class=\"pie\">La malla base es la más ligera de barras de 8 a 20 mm a 10–30 cm que "
       "cubre el mínimo y la separación; donde hace falta más, se añaden barras entre las de "
@@ -248,7 +296,7 @@ std::string checksSection(const SlabDesign& design, const DesignProject& project
                           const PlateData& plate) {
   const Materials& m = project.materials;
   const double span = std::min<double>(plate.sideA, plate.sideB);
-  std::string html = "<h2>E. Comprobaciones</h2>";
+  std::string html = "<h2>F. Comprobaciones</h2>";
   html += "<h3>Canto</h3><p>μ = m_Ed / (d²·fcd) es como mucho " +
           fourDigits(design.depthCheck.value) + ", en " + place(design.largestMuAt) + ", capa " +
           layerTitle(design.largestMuLayer) + "; el límite para armar solo a tracción es " +
@@ -304,15 +352,6 @@ std::string checksSection(const SlabDesign& design, const DesignProject& project
 
 }  // namespace
 
-std::string fourDigits(double value, double scale) {
-  if (!std::isfinite(value)) return value > 0 ? "∞" : (value < 0 ? "−∞" : "—");
-  if (value == 0 || (scale > 0 && std::fabs(value) < 1e-6 * scale)) return "0";
-  std::string text = formatted("%.4g", value);
-  // Four digits of a large value are written out, not as 2e+06.
-  if (text.find('e') != std::string::npos && std::fabs(value) >= 1) text = formatted("%.0f", value);
-  return text;
-}
-
 std::string designNoteStyle(const DesignProject& project) {
   const ProjectInfo& info = project.info;
   std::string head = info.work;
@@ -321,7 +360,10 @@ std::string designNoteStyle(const DesignProject& project) {
     if (!part.empty()) head += (head.empty() ? "" : " · ") + part;
   return "@page{@top-left{content:\"" + cssString(head) +
          "\";font-size:8pt}@top-right{content:\"página \" counter(page) \" de \" "
-         "counter(pages);font-size:8pt}}.falla{color:#c0392b}";
+         "counter(pages);font-size:8pt}}.falla{color:#c0392b}"
+         // A proposal of several added zones wraps rather than widen the page, which the
+         // browser would then print smaller.
+         "td.malla{white-space:normal}";
 }
 
 std::string designSummarySection(const SlabDesign& design, const DesignProject& project) {
@@ -341,7 +383,8 @@ std::string designSummarySection(const SlabDesign& design, const DesignProject& 
 std::string designSections(const SlabDesign& design, const DesignProject& project,
                            const PlateData& plate, const LoadTable& loads) {
   return codeSection(design, project) + combinationsSection(loads, project) +
-         envelopesSection(design) + proposalSection(design) + checksSection(design, project, plate);
+         envelopesSection(design) + steelMapsSection(design, plate) + proposalSection(design) +
+         checksSection(design, project, plate);
 }
 
 }  // namespace placas

@@ -21,11 +21,8 @@ std::string designNoteStyle(const DesignProject& project);
 std::string designSummarySection(const SlabDesign& design, const DesignProject& project);
 
 // The sections after the analysis': the project and the code's values, the combinations, the
-// proposal and the checks.
+// envelopes, the maps of each layer's steel beyond its base mesh, the proposal and the checks.
 std::string designSections(const SlabDesign& design, const DesignProject& project,
                            const PlateData& plate, const LoadTable& loads);
-
-// A number to four significant digits, 0 for a noise below 1e-6 of `scale` and for -0.
-std::string fourDigits(double value, double scale = 0);
 
 }  // namespace placas

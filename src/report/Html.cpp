@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace placas {
 
@@ -33,6 +34,37 @@ std::string formatted(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
+}
+
+std::string fourDigits(double value, double scale) {
+  if (!std::isfinite(value)) return value > 0 ? "∞" : (value < 0 ? "−∞" : "—");
+  if (value == 0 || (scale > 0 && std::fabs(value) < 1e-6 * scale)) return "0";
+  // "-d.ddde+XX": the four digits once rounded, and the power they stand at.
+  const std::string scientific = formatted("%.3e", value);
+  const bool negative = scientific[0] == '-';
+  const std::size_t e = scientific.find('e');
+  const int power = std::stoi(scientific.substr(e + 1));
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+    if (scientific[i] != '.') digits += scientific[i];
+  const std::string sign = negative ? "-" : "";
+  if (power >= 4) {
+    std::string whole = digits + std::string(static_cast<std::size_t>(power - 3), '0');
+    std::string grouped;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      if (i != 0 && (whole.size() - i) % 3 == 0) grouped += "\u202F";
+      grouped += whole[i];
+    }
+    return sign + grouped;
+  }
+  if (power >= -4) return formatted("%.4g", value);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string mantissa = digits.substr(0, 1);
+  if (digits.size() > 1) mantissa += "." + digits.substr(1);
+  static constexpr const char* kSuperscript[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+  std::string exponent = "⁻";
+  for (const char c : std::to_string(-power)) exponent += kSuperscript[c - '0'];
+  return sign + mantissa + "·10" + exponent;
 }
 
 std::string tableStart(std::string_view className,
@@ -66,18 +98,45 @@ std::string coordinate(double value) {
   return formatted("%.2f", value);
 }
 
-std::string svgOpen(const PlateFrame& f, std::string_view widthMm, std::string_view label) {
-  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-label=\"";
-  text += escaped(label);
-  text += "\" viewBox=\"0 0 " + formatted("%.1f", f.width()) + " " + formatted("%.1f", f.height()) +
-          "\" style=\"width:" + std::string(widthMm) + "\">";
-  return text;
-}
-
 std::string plateOutline(const PlateFrame& f) {
   return "<rect x=\"" + coordinate(f.X(0)) + "\" y=\"" + coordinate(f.Y(f.b)) + "\" width=\"" +
          coordinate(f.a * f.scale) + "\" height=\"" + coordinate(f.b * f.scale) +
          "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1.5\"/>";
+}
+
+DrawingBox DrawingBox::joined(const DrawingBox& o) const {
+  return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+          std::max(bottom, o.bottom)};
+}
+
+bool DrawingBox::overlaps(const DrawingBox& o) const {
+  return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+}
+
+double labelWidth(std::string_view text, double size) {
+  std::size_t glyphs = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++glyphs;  // not a UTF-8 continuation
+  return 0.66 * size * static_cast<double>(glyphs);
+}
+
+DrawingBox labelBox(double x, double y, std::string_view text, std::string_view anchor,
+                    double size) {
+  const double width = labelWidth(text, size);
+  const double left = anchor == "start" ? x : (anchor == "end" ? x - width : x - width / 2);
+  return {left, y - 0.8 * size, left + width, y + 0.25 * size};
+}
+
+std::string svgOpenView(const DrawingBox& view, double mmPerUnit, std::string_view label,
+                        double tallestMm) {
+  const double width = view.right - view.left, height = view.bottom - view.top;
+  double mm = std::min(180.0, width * mmPerUnit);
+  if (tallestMm > 0 && height > 0) mm = std::min(mm, tallestMm * width / height);
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" aria-label=\"" + escaped(label) +
+         "\" viewBox=\"" + formatted("%.1f", view.left) + " " + formatted("%.1f", view.top) + " " +
+         formatted("%.1f", width) + " " + formatted("%.1f", height) +
+         "\" style=\"width:" + formatted("%.0f", mm) + "mm\" font-size=\"" +
+         formatted("%g", kLabelSize) + "\">";
 }
 
 std::string svgText(double x, double y, std::string_view text, std::string_view anchor,

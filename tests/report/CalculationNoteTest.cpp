@@ -90,6 +90,11 @@ TEST(CalculationNote, HoldsItsPartsAndNoScript) {
   EXPECT_EQ(loaded.note.find("<script"), std::string::npos);
   // The uniform load of 3 on 9 x 5: 135 t applied.
   EXPECT_NE(loaded.note.find("data-balance=\"carga\">135 t"), std::string::npos);
+  // E to four digits, grouped by thin spaces; D = 2e6 · 0.15³ / 11.52 = 585.94 to four digits.
+  EXPECT_NE(loaded.note.find("Módulo de Young E</th><td class=\"n\">2\u202F000\u202F000</td>"),
+            std::string::npos);
+  EXPECT_NE(loaded.note.find("</th><td class=\"n\">585.9</td><td>t·m</td>"), std::string::npos);
+  EXPECT_EQ(loaded.note.find("e+0"), std::string::npos);
 
   // No load: the plate and an empty list, and nothing to show.
   const NoteRun empty = runWith(false, true, "G{Enter}");
@@ -145,6 +150,44 @@ TEST(CalculationNote, ListsEachLoadUnderItsReportNameWithTheFieldsOfItsEntry) {
     for (const std::string& field : c.fields) data += "<span class=\"campo\">" + field + "</span> ";
     data += c.shape;
     EXPECT_EQ(between(row, "</td><td>", "</td>"), data);
+  }
+}
+
+// A load partly off the plate is said in words, with how much of it the plate does not carry,
+// both where the loads are listed and beside the balance; a load on the plate is not.
+TEST(CalculationNote, SaysInWordsWhatPartOfALoadFallsOffThePlate) {
+  const struct {
+    const char* keys;
+    int k;
+    const char* words;  // "" for a load wholly on the plate
+  } cases[] = {
+      // 2 t/m² on 2 x 1 m centred at x = 8.5 of the 9 m side: 0.5 m of its 2 m off.
+      {"2{Del}2{Enter}{Del}8.5{Enter}{Del}2.5{Enter}{Del}2{Enter}{Del}1{Enter}", 2,
+       "Caso 2 (Rectangular): parte de la carga cae fuera de la placa y no la soporta: 1 t de "
+       "4 t (25 %)."},
+      // 1.5 t/m along 4 m centred at x = 1: 1 m before x = 0.
+      {"3{Del}1.5{Enter}{Del}1{Enter}{Del}3{Enter}{Del}4{Enter}", 3,
+       "Caso 3 (Lineal): parte de la carga cae fuera de la placa y no la soporta: 1.5 t de 6 t "
+       "(25 %)."},
+      // A point force beyond y = b.
+      {"4{Del}5{Enter}{Del}7{Enter}{Del}6{Enter}", 4,
+       "Caso 4 (Puntual): parte de la carga cae fuera de la placa y no la soporta: 5 t de 5 t "
+       "(100 %)."},
+      {"2{Del}2{Enter}{Del}4.5{Enter}{Del}2.5{Enter}{Del}2{Enter}{Del}1{Enter}", 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const std::string note = runWith(false, true, std::string(c.keys) + "G{Enter}").note;
+    ASSERT_NE(note.find("8. Equilibrio"), std::string::npos);
+    const std::string said = "data-fuera=\"" + std::to_string(c.k) + "\">" + c.words + "</p>";
+    if (*c.words == 0) {
+      EXPECT_EQ(note.find("cae fuera de la placa y no la soporta"), std::string::npos);
+      continue;
+    }
+    const std::size_t first = note.find(said);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(first, note.find("<h2>3."));
+    EXPECT_GT(note.find(said, first + 1), note.find("8. Equilibrio"));
   }
 }
 
