@@ -781,8 +781,10 @@ def reload_and_keyboard(page, native, work):
 
     # A reload while a continued session is still being replayed keeps the whole session.
     name = "reload during a replay"
-    # Three long evaluations, so that the replay outlasts a second even on many threads.
-    long_session = rectangular(200) + rectangular(199) + rectangular(201) + "A8{Enter}"
+    # Three long evaluations (600 terms: 200 take under half a second on threads), so that the
+    # replay outlasts some seconds even on many threads.
+    long_session = "".join(f"D{size}{{Enter}}I600{{Enter}}2{{Enter}}{{Enter}}{{Enter}}{{Enter}}"
+                           "{Enter}" for size in (200, 199, 201)) + "A8{Enter}"
     page.open(os.path.join(work, "replay-downloads"))
     page.type(script_keys(long_session))
     page.wait(f"{name}: the evaluation never ended", lambda: page.waiting() and page.record()

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/files/StoredZip.h"
+#include "report/Html.h"
 
 namespace placas {
 namespace {
@@ -78,26 +79,13 @@ void splitRow(std::string_view row, std::vector<std::string>& fields) {
   }
 }
 
-// Text as XML character data or an attribute's value; characters XML cannot hold are left out.
+// Text as XML character data or an attribute's value, escaped as the note's HTML is; characters
+// XML cannot hold are left out.
 void appendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
-    }
-  }
+  std::string kept;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') kept += c;
+  out += escaped(kept);
 }
 
 // The letters of column `index` (0 for A): A ... Z, AA ...
