@@ -69,6 +69,14 @@ fs::path allUsersInstallWinePrefix() {
   return fs::path(PLACAS_WINE_FOLDER) / "all-users-install-prefix";
 }
 
+fs::path consoleWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "console-prefix";
+}
+
+fs::path interruptWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "interrupt-prefix";
+}
+
 std::map<std::string, std::string> registryValues(const fs::path& prefix, const std::string& key) {
   std::map<std::string, std::string> values;
   ScratchFolder folder;

@@ -55,9 +55,10 @@ constexpr int kWriteFailed = 1;
 constexpr int kUsageFault = 2;
 
 // Standard output and error through C's streams: the program uses no C++ stream, so the start-up
-// builds none of them.
+// builds none of them. Each text is flushed whole, as a console shown on Windows may buffer both.
 void write(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
 }
 
 void sayOnStandardError(const std::string& message) {
