@@ -125,9 +125,9 @@ TEST(WineConsoleTest, TheProgramIsAWindowProgram) {
   if (!fs::exists(PLACAS_WINDOWS_PROGRAM) || !fs::exists(PLACAS_WINDOWS_HELPER))
     GTEST_SKIP() << "no Windows build at " << PLACAS_WINDOWS_PROGRAM << " (scripts/windows)";
   EXPECT_EQ(subsystemOf(PLACAS_WINDOWS_PROGRAM), 2);
-  // The reading itself: the helper is a console program, and a text file is no program.
+  // The reading itself: the helper is a console program, and the guide's page is no program.
   EXPECT_EQ(subsystemOf(PLACAS_WINDOWS_HELPER), 3);
-  EXPECT_EQ(subsystemOf(PLACAS_GUIDE), -1);
+  EXPECT_EQ(subsystemOf(PLACAS_GUIDE_HTML), -1);
 }
 
 // From a console: what the program says, on standard error or output, shows in the console, and

@@ -77,6 +77,10 @@ fs::path interruptWinePrefix() {
   return fs::path(PLACAS_WINE_FOLDER) / "interrupt-prefix";
 }
 
+fs::path launcherWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "launcher-prefix";
+}
+
 std::map<std::string, std::string> registryValues(const fs::path& prefix, const std::string& key) {
   std::map<std::string, std::string> values;
   ScratchFolder folder;

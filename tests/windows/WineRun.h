@@ -25,6 +25,7 @@ std::filesystem::path updateInstallWinePrefix();    // an update over an earlier
 std::filesystem::path allUsersInstallWinePrefix();  // the installation for all users
 std::filesystem::path consoleWinePrefix();         // runs in a console, on a display
 std::filesystem::path interruptWinePrefix();       // Ctrl+C in a console, on a display
+std::filesystem::path launcherWinePrefix();        // the zip's launchers, on a display
 
 // "" when Wine and placas.exe are ready in `prefix`, else why the Wine tests are skipped. From
 // then on every program this process starts has its address space laid out without randomness.
