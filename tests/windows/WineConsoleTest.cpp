@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -133,7 +134,7 @@ TEST(WineConsoleTest, TheProgramIsAWindowProgram) {
 // From a console: what the program says, on standard error or output, shows in the console, and
 // its status is the prompt's; a stream sent to a pipe gets its text there instead, whole.
 TEST(WineConsoleTest, FromAConsoleItsMessagesHelpAndStatusArrive) {
-  const fs::path prefix = testing::consoleWinePrefix();
+  const fs::path prefix = testing::displayWinePrefix();
   if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
   if (!fs::exists(PLACAS_WINDOWS_HELPER))
     GTEST_SKIP() << "no " << PLACAS_WINDOWS_HELPER << " (scripts/windows makes it)";
@@ -240,7 +241,8 @@ TEST(WineConsoleTest, FromTheDesktopItRunsToItsEndWithoutAConsole) {
     int status;
   } kCases[] = {
       {"a whole run", arguments, 0},
-      {"a refusal, said to no one", {"--scale", "9"}, 2},
+      // Without a window to wait for, no message box: a refusal said to no one.
+      {"a refusal, said to no one", {"--headless", "--scale", "9"}, 2},
       // As where the output is closed: what cannot be printed fails the run.
       {"--help, with nowhere to print it", {"--help"}, 1},
   };
@@ -258,6 +260,51 @@ TEST(WineConsoleTest, FromTheDesktopItRunsToItsEndWithoutAConsole) {
     EXPECT_EQ(run.out, "");
   }
   expectSameFiles(nativeFolder, folder);
+}
+
+// From the desktop, started for its window (a double click on a key script whose options are
+// wrong), a refusal has no console to be said in: a message box of the program's says it, and the
+// program ends with 2 once it is closed.
+TEST(WineConsoleTest, FromTheDesktopARefusalIsShownInAMessageBox) {
+  const fs::path prefix = testing::displayWinePrefix();
+  if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
+  if (!fs::exists(PLACAS_WINDOWS_HELPER))
+    GTEST_SKIP() << "no " << PLACAS_WINDOWS_HELPER << " (scripts/windows makes it)";
+  testing::ScratchFolder scratch;
+  const testing::VirtualDisplay display(scratch.path());
+  if (!display.startFailure().empty())
+    GTEST_SKIP() << "no X server for the message box: " << display.startFailure();
+  testing::endWinePrograms(prefix);
+  struct EndPrograms {
+    fs::path prefix;
+    ~EndPrograms() { testing::endWinePrograms(prefix); }
+  } endPrograms{prefix};
+
+  testing::ChildStart start;
+  start.command = {"wine", PLACAS_WINDOWS_HELPER, "desktop", PLACAS_WINDOWS_PROGRAM, "--scale",
+                   "9"};
+  start.folder = scratch.path();
+  start.output = scratch.path() / "run.out";
+  start.errors = scratch.path() / "run.err";
+  start.environment =
+      testing::withLanguage(testing::wineEnvironment(prefix, display.name()), {kSpanish});
+  testing::ChildProcess program(start);
+  ASSERT_EQ(program.startFailure(), "");
+  std::string box;
+  const auto giveUp = std::chrono::steady_clock::now() + 60s;
+  while (box.empty() && program.running() && std::chrono::steady_clock::now() < giveUp) {
+    const testing::XdotoolRun found =
+        display.xdotool({"search", "--onlyvisible", "--name", "^C.{1,2}lculo de placas$"});
+    if (found.status == 0) box = found.out.substr(0, found.out.find('\n'));
+    if (box.empty()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(box.empty()) << "no message box; the program " << program.howItEnded();
+  // It waits for the box to be closed.
+  EXPECT_TRUE(program.running());
+  EXPECT_EQ(display.xdotool({"windowfocus", "--sync", box}).status, 0);
+  EXPECT_EQ(display.xdotool({"key", "--window", box, "Return"}).status, 0);
+  ASSERT_TRUE(program.waitFor(30s)) << "the program did not end once its box was closed";
+  EXPECT_EQ(program.exitStatus(), 2);
 }
 
 }  // namespace

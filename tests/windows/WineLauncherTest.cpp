@@ -146,7 +146,7 @@ std::string commandLineOf(const std::string& program) {
 }
 
 TEST_F(WineLauncherTest, OpenedWithNoArgumentTheWindowOpensAndTheGuideItsViewer) {
-  const fs::path prefix = testing::launcherWinePrefix();
+  const fs::path prefix = testing::displayWinePrefix();
   if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
   const testing::VirtualDisplay display(scratch.path());
   if (!display.startFailure().empty())

@@ -69,16 +69,8 @@ fs::path allUsersInstallWinePrefix() {
   return fs::path(PLACAS_WINE_FOLDER) / "all-users-install-prefix";
 }
 
-fs::path consoleWinePrefix() {
-  return fs::path(PLACAS_WINE_FOLDER) / "console-prefix";
-}
-
-fs::path interruptWinePrefix() {
-  return fs::path(PLACAS_WINE_FOLDER) / "interrupt-prefix";
-}
-
-fs::path launcherWinePrefix() {
-  return fs::path(PLACAS_WINE_FOLDER) / "launcher-prefix";
+fs::path displayWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "display-prefix";
 }
 
 std::map<std::string, std::string> registryValues(const fs::path& prefix, const std::string& key) {

@@ -23,9 +23,9 @@ std::filesystem::path runningInstallWinePrefix();   // the installer while the p
 std::filesystem::path dialogInstallWinePrefix();    // the uninstaller's dialog, on a display
 std::filesystem::path updateInstallWinePrefix();    // an update over an earlier version
 std::filesystem::path allUsersInstallWinePrefix();  // the installation for all users
-std::filesystem::path consoleWinePrefix();         // runs in a console, on a display
-std::filesystem::path interruptWinePrefix();       // Ctrl+C in a console, on a display
-std::filesystem::path launcherWinePrefix();        // the zip's launchers, on a display
+// Runs with windows on a display of their own (a console, a message box): the tests that use it
+// run one at a time (RESOURCE_LOCK), since its desktop process shows on one display only.
+std::filesystem::path displayWinePrefix();
 
 // "" when Wine and placas.exe are ready in `prefix`, else why the Wine tests are skipped. From
 // then on every program this process starts has its address space laid out without randomness.

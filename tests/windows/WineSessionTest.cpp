@@ -332,7 +332,7 @@ TEST_F(WineNameTest, CtrlCDuringALargeReportLeavesTheOlderReportAndNoTemporaryFi
   using namespace std::chrono_literals;
   if (!fs::exists(PLACAS_WINDOWS_HELPER))
     GTEST_SKIP() << "no " << PLACAS_WINDOWS_HELPER << " (scripts/windows makes it)";
-  const fs::path prefix = testing::interruptWinePrefix();
+  const fs::path prefix = testing::displayWinePrefix();
   if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
   const testing::VirtualDisplay display(scratch.path());
   if (!display.startFailure().empty())

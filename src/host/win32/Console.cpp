@@ -6,6 +6,9 @@
 
 #include <cstdio>
 
+#include "host/files/win32/WideText.h"
+#include "host/window/TitleNotices.h"
+
 namespace placas {
 
 namespace {
@@ -78,6 +81,15 @@ void prepareConsole() {
   ::_setmode(::_fileno(stdin), _O_BINARY);
   // Without a console (output to a file or a pipe) there is nothing to set, and nothing fails.
   ::SetConsoleOutputCP(CP_UTF8);
+}
+
+bool standardErrorIsSeen() {
+  return given(kStreams[2]);
+}
+
+void showRefusal(const std::string& why) {
+  ::MessageBoxW(nullptr, wideFromUtf8(why).c_str(), wideFromUtf8(kWindowTitle).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 }  // namespace placas

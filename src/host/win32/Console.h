@@ -7,8 +7,17 @@
 // as every text of the program on Windows, by its manifest) are shown as UTF-8 rather than in
 // the console's old code page.
 
+#include <string>
+
 namespace placas {
 
 void prepareConsole();
+
+// Whether what the program says on standard error reaches anyone: not where it was started with
+// no console and no standard error (from the desktop, the Start menu, a double click).
+bool standardErrorIsSeen();
+
+// Says why the program will not run in a message box of its own, and waits for it to be closed.
+void showRefusal(const std::string& why);
 
 }  // namespace placas
