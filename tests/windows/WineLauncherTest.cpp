@@ -83,7 +83,8 @@ TEST_F(WineLauncherTest, EachPassesItsOptionAndTheUsersArgumentsAndEndsWithTheSt
     const char* keys;
     std::size_t files;  // the report and what the option adds to it
   } kCases[] = {{"placas-csv.cmd", "--csv", kCsvKeys, 5},
-                {"placas-nota.cmd", "--nota", kNoteKeys, 2}};
+                {"placas-nota.cmd", "--nota", kNoteKeys, 2},
+                {"placas-excel.cmd", "--excel", kNoteKeys, 2}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.launcher);
     const fs::path native = scratch.path() / (std::string(c.launcher) + "-native");

@@ -71,7 +71,7 @@ def main(arguments):
         with zipfile.ZipFile(built) as archive:
             names = set(archive.namelist())
             wanted = {f"{folder}/{name}" for name in
-                      ("placas.exe", "placas-csv.cmd", "placas-nota.cmd", "guia.cmd",
+                      ("placas.exe", "placas-csv.cmd", "placas-nota.cmd", "placas-excel.cmd", "guia.cmd",
                        "LICENSE.txt", "FONT-LICENSE.txt")}
             checks += 1
             if not wanted <= names:
