@@ -7,6 +7,7 @@ program, the launchers, the guide and the licences, with Windows' line ends in t
     portable_zip_test.py PACKER WINDOWS_BUILD_DIR VERSION
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -72,7 +73,7 @@ def main(arguments):
             names = set(archive.namelist())
             wanted = {f"{folder}/{name}" for name in
                       ("placas.exe", "placas-csv.cmd", "placas-nota.cmd", "placas-excel.cmd", "guia.cmd",
-                       "LICENSE.txt", "FONT-LICENSE.txt")}
+                       "guia.html", "LICENSE.txt", "FONT-LICENSE.txt")}
             checks += 1
             if not wanted <= names:
                 faults.append(f"the built zip lacks {sorted(wanted - names)}")
@@ -83,6 +84,10 @@ def main(arguments):
                     faults.append(f"{name} has line ends other than CR LF")
                 if b"%~dp0" not in text:
                     faults.append(f"{name} does not start what is beside it")
+                # What it starts is in the zip.
+                for started in re.findall(rb'%~dp0([^"%\r\n]+)"', text):
+                    if f"{folder}/{started.decode()}" not in names:
+                        faults.append(f"{name} starts {started.decode()}, which the zip lacks")
     else:
         print(f"(no {built}: the built zip was not looked at; scripts/windows makes it)")
     for fault in faults:

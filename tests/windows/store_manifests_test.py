@@ -51,6 +51,10 @@ REQUIRED = {
                       "ManifestVersion"],
 }
 INSTALLER_REQUIRED = ["Architecture", "InstallerUrl", "InstallerSha256"]
+ELEVATIONS = {"elevationRequired", "elevationProhibited", "elevatesSelf"}
+# Each switch's longest value.
+SWITCHES = {"Silent": 512, "SilentWithProgress": 512, "Interactive": 512, "InstallLocation": 512,
+            "Log": 512, "Upgrade": 512, "Custom": 2048}
 # (minimum, maximum) lengths of the default locale's texts.
 LOCALE_LENGTHS = {"Publisher": (2, 256), "PackageName": (2, 256), "License": (3, 512),
                   "ShortDescription": (3, 256), "Description": (3, 10000), "Moniker": (1, 40),
@@ -91,6 +95,12 @@ def installer_faults(installer, at):
         faults.append(f"{at}: InstallerSha256 {installer['InstallerSha256']!r}")
     if installer.get("Scope", "user") not in ("user", "machine"):
         faults.append(f"{at}: Scope {installer['Scope']!r}")
+    if installer.get("ElevationRequirement", "elevatesSelf") not in ELEVATIONS:
+        faults.append(f"{at}: ElevationRequirement {installer['ElevationRequirement']!r}")
+    for switch, value in (installer.get("InstallerSwitches") or {}).items():
+        if switch not in SWITCHES or not (isinstance(value, str) and
+                                          1 <= len(value) <= SWITCHES[switch]):
+            faults.append(f"{at}: InstallerSwitches {switch} {value!r}")
     if "NestedInstallerType" in installer and installer["NestedInstallerType"] not in NESTED_TYPES:
         faults.append(f"{at}: NestedInstallerType {installer['NestedInstallerType']!r}")
     for nested in installer.get("NestedInstallerFiles") or []:
@@ -289,6 +299,10 @@ def broken_copies(manifests):
     yield changed("the wrong manifest type", lambda m: m[0].update(ManifestType="installer"))
     yield changed("a manifest version of two parts", lambda m: m[2].update(ManifestVersion="1.6"))
     yield changed("a one-letter publisher", lambda m: m[2].update(Publisher="p"))
+    yield changed("an elevation no store knows",
+                  lambda m: m[1]["Installers"][2].update(ElevationRequirement="admin"))
+    yield changed("an empty switch", lambda m: m[1]["Installers"][2].update(
+        InstallerSwitches={"Custom": ""}))
     yield changed("a field scoop does not know", lambda m: m[3].update(nombre="placas"))
     yield changed("a home page that is no address", lambda m: m[3].update(homepage="placas"))
     yield changed("a program the zip does not have", lambda m: m[3].update(bin="otro.exe"))
