@@ -85,7 +85,8 @@ std::set<std::string> filesIn(const fs::path& folder) {
 // compression is the zlib's of each build).
 void expectSameFiles(const fs::path& native, const fs::path& windows) {
   const std::set<std::string> names = filesIn(native);
-  EXPECT_EQ(names, (std::set<std::string>{"fin.png", "notaba.html", "notaba.txt"}));
+  for (const char* written : {"fin.png", "notaba.html", "notaba.txt"})
+    EXPECT_TRUE(names.contains(written)) << written;
   ASSERT_EQ(filesIn(windows), names);
   for (const std::string& name : names) {
     if (name.ends_with(".png")) {

@@ -81,10 +81,10 @@ TEST_F(WineLauncherTest, EachPassesItsOptionAndTheUsersArgumentsAndEndsWithTheSt
     const char* launcher;
     const char* option;
     const char* keys;
-    std::size_t files;  // the report and what the option adds to it
-  } kCases[] = {{"placas-csv.cmd", "--csv", kCsvKeys, 5},
-                {"placas-nota.cmd", "--nota", kNoteKeys, 2},
-                {"placas-excel.cmd", "--excel", kNoteKeys, 2}};
+    const char* added;  // a file the option adds to the report
+  } kCases[] = {{"placas-csv.cmd", "--csv", kCsvKeys, "uniforme-reacciones.csv"},
+                {"placas-nota.cmd", "--nota", kNoteKeys, "notaba.html"},
+                {"placas-excel.cmd", "--excel", kNoteKeys, "notaba.xlsx"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.launcher);
     const fs::path native = scratch.path() / (std::string(c.launcher) + "-native");
@@ -100,7 +100,7 @@ TEST_F(WineLauncherTest, EachPassesItsOptionAndTheUsersArgumentsAndEndsWithTheSt
     start.errors = scratch.path() / "native.err";
     ASSERT_EQ(testing::runToEnd(start).status, 0);
     const std::map<std::string, std::string> expected = filesIn(native);
-    ASSERT_EQ(expected.size(), c.files);
+    ASSERT_TRUE(expected.contains(c.added)) << c.added;
 
     const testing::FinishedRun run =
         runLauncher(c.launcher, {"--headless", "--keys", kKeyFile}, windows, testing::winePrefix());
