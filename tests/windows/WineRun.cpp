@@ -69,6 +69,10 @@ fs::path allUsersInstallWinePrefix() {
   return fs::path(PLACAS_WINE_FOLDER) / "all-users-install-prefix";
 }
 
+fs::path displayWinePrefix() {
+  return fs::path(PLACAS_WINE_FOLDER) / "display-prefix";
+}
+
 std::map<std::string, std::string> registryValues(const fs::path& prefix, const std::string& key) {
   std::map<std::string, std::string> values;
   ScratchFolder folder;

@@ -23,6 +23,9 @@ std::filesystem::path runningInstallWinePrefix();   // the installer while the p
 std::filesystem::path dialogInstallWinePrefix();    // the uninstaller's dialog, on a display
 std::filesystem::path updateInstallWinePrefix();    // an update over an earlier version
 std::filesystem::path allUsersInstallWinePrefix();  // the installation for all users
+// Runs with windows on a display of their own (a console, a message box): the tests that use it
+// run one at a time (RESOURCE_LOCK), since its desktop process shows on one display only.
+std::filesystem::path displayWinePrefix();
 
 // "" when Wine and placas.exe are ready in `prefix`, else why the Wine tests are skipped. From
 // then on every program this process starts has its address space laid out without randomness.

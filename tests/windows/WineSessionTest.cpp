@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +20,7 @@
 #include "support/ChildProcess.h"
 #include "support/ProgramRunner.h"
 #include "support/TestFiles.h"
+#include "support/VirtualDisplay.h"
 #include "windows/WineRun.h"
 
 namespace placas {
@@ -325,22 +324,46 @@ TEST_F(WineNameTest, AccentedPathsOnTheCommandLineAreTheFilesNamed) {
   EXPECT_EQ(testing::contentsOf(folder / "grabación.txt"), reportNamed("informe") + "\n");
 }
 
-// Ctrl+C (which Wine hands to the program as Windows does, from SIGINT) in the middle of a large
-// report: the program ends with Windows' status for it, the temporary file is gone and the
-// report it was to replace is as it was.
+// Ctrl+C typed in the console the program was started from, in the middle of a large report
+// (a window program hears Ctrl+C only from a console it is attached to): the program ends with
+// Windows' status for it, the temporary file is gone and the report it was to replace is as it
+// was. The console is the helper's, a window on a display of the test's own.
 TEST_F(WineNameTest, CtrlCDuringALargeReportLeavesTheOlderReportAndNoTemporaryFile) {
   using namespace std::chrono_literals;
+  if (!fs::exists(PLACAS_WINDOWS_HELPER))
+    GTEST_SKIP() << "no " << PLACAS_WINDOWS_HELPER << " (scripts/windows makes it)";
+  const fs::path prefix = testing::displayWinePrefix();
+  if (const std::string why = testing::prepareWine(prefix); !why.empty()) GTEST_SKIP() << why;
+  const testing::VirtualDisplay display(scratch.path());
+  if (!display.startFailure().empty())
+    GTEST_SKIP() << "no X server for the console: " << display.startFailure();
+  // Wine's desktop process shows every program's windows on the display it started on.
+  testing::endWinePrograms(prefix);
+  struct EndPrograms {
+    fs::path prefix;
+    ~EndPrograms() { testing::endWinePrograms(prefix); }
+  } endPrograms{prefix};
   const fs::path folder = scratch.path() / "w";
   fs::create_directories(folder);
   testing::writeFile(folder / "prueba.txt", "el informe anterior\r\n");
   // A grid of 999 divisions makes a report of some 140 MB; one series term keeps the evaluation
   // before it short.
   testing::writeFile(folder / "keys.txt", "D999{Enter}I1  {Enter}1{Enter}G{Enter}");
+  const fs::path interrupt = scratch.path() / "ctrl-c";
   testing::ChildStart start;
-  start.command = {"wine", PLACAS_WINDOWS_PROGRAM, "--headless", "--keys", "keys.txt"};
+  start.command = {"wine",
+                   PLACAS_WINDOWS_HELPER,
+                   "console",
+                   "--interrupt",
+                   testing::windowsFolderOf(interrupt),
+                   PLACAS_WINDOWS_PROGRAM,
+                   "--headless",
+                   "--keys",
+                   "keys.txt"};
   start.folder = folder;
+  start.output = scratch.path() / "console.txt";
   start.errors = scratch.path() / "errors.log";
-  start.environment = testing::wineEnvironment();
+  start.environment = testing::wineEnvironment(prefix, display.name());
   testing::ChildProcess child(start);
   ASSERT_EQ(child.startFailure(), "");
   const auto temporaryFiles = [&folder] {
@@ -360,7 +383,7 @@ TEST_F(WineNameTest, CtrlCDuringALargeReportLeavesTheOlderReportAndNoTemporaryFi
     if (!writing) std::this_thread::sleep_for(5ms);
   }
   ASSERT_TRUE(writing) << "the report was never seen being written: " << child.howItEnded();
-  ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+  testing::writeFile(interrupt, "");
   ASSERT_TRUE(child.waitFor(30s));
   // STATUS_CONTROL_C_EXIT (0xC000013A), of which a POSIX status keeps the low byte.
   EXPECT_EQ(child.exitStatus(), 0x3A) << child.howItEnded();

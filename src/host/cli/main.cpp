@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/Program.h"
@@ -55,9 +57,10 @@ constexpr int kWriteFailed = 1;
 constexpr int kUsageFault = 2;
 
 // Standard output and error through C's streams: the program uses no C++ stream, so the start-up
-// builds none of them.
+// builds none of them. Each text is flushed whole, as a console shown on Windows may buffer both.
 void write(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
 }
 
 void sayOnStandardError(const std::string& message) {
@@ -112,8 +115,16 @@ void ignoreSignalsOfFailedWrites() {
 #endif
 }
 
-int refuse(const std::string& why) {
+// A run refused before it starts. Started for its window with nowhere to say why (from the
+// desktop or a double click, on Windows, where no console comes with the program), it says so in
+// a message box too; a run without a window never waits for one.
+int refuse(const std::string& why, bool windowed) {
   sayOnStandardError(why);
+#if defined(_WIN32) && !defined(__EMSCRIPTEN__)
+  if (windowed && !placas::standardErrorIsSeen()) placas::showRefusal(why);
+#else
+  (void)windowed;
+#endif
   return kUsageFault;
 }
 
@@ -158,8 +169,11 @@ int main(int argc, char** argv) {
   prepareConsole();
 #endif
   const OptionsResult parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.error.empty())
-    return refuse(parsed.error + translated(" (placas --help lists the options)"));
+  if (!parsed.error.empty()) {
+    const bool headless =
+        std::find(argv + 1, argv + argc, std::string_view("--headless")) != argv + argc;
+    return refuse(parsed.error + translated(" (placas --help lists the options)"), !headless);
+  }
   const Options& options = parsed.options;
   if (options.help) return printAndEnd(usageText());
   if (options.version) return printAndEnd(std::string("placas ") + PLACAS_VERSION + '\n');
@@ -173,10 +187,12 @@ int main(int argc, char** argv) {
   if (!options.screenshot.empty()) {
     if (const int error = checkSaveTarget(options.screenshot); error != 0)
       return refuse(translated("cannot write %s: %s",
-                               {options.screenshot, translated(describeSaveError(error))}));
+                               {options.screenshot, translated(describeSaveError(error))}),
+                    !options.headless);
     if (!options.recordFile.empty() && sameFile(options.screenshot, options.recordFile))
       return refuse(
-          translated("--record and --screenshot name the same file, %s", {options.recordFile}));
+          translated("--record and --screenshot name the same file, %s", {options.recordFile}),
+          !options.headless);
   }
 
   // The whole script is understood before anything runs, so a fault in it costs nothing.
@@ -186,7 +202,8 @@ int main(int argc, char** argv) {
     if (const KeyScriptResult loaded = loadKeyScript(options.keyFile, script);
         !loaded.error.empty())
       return refuse(describeKeyScriptFault(
-          loaded, [](std::string_view english) { return translated(english); }));
+                        loaded, [](std::string_view english) { return translated(english); }),
+                    !options.headless);
   }
   // Nothing the run writes may be its key script, as no compiler writes over its input: the
   // record and the screenshot are refused here, and the reports when their names are known.
@@ -198,10 +215,12 @@ int main(int argc, char** argv) {
     return scriptFile.has_value() && regularFile(name) == scriptFile;
   };
   if (isScript(options.recordFile))
-    return refuse(translated("--keys and --record name the same file, %s", {options.recordFile}));
+    return refuse(translated("--keys and --record name the same file, %s", {options.recordFile}),
+                  !options.headless);
   if (isScript(options.screenshot))
     return refuse(
-        translated("--keys and --screenshot name the same file, %s", {options.screenshot}));
+        translated("--keys and --screenshot name the same file, %s", {options.screenshot}),
+        !options.headless);
 
   // A project that cannot be used stops the run before anything is drawn. Its limits that
   // depend on the slab are checked against the thickness the program starts with.
@@ -211,7 +230,8 @@ int main(int argc, char** argv) {
         readProjectFile(options.projectFile, PlateData{}.thickness, todayIso());
     if (!read.read)
       return refuse(describeProjectFault(
-          read.fault, [](std::string_view english) { return translated(english); }));
+                        read.fault, [](std::string_view english) { return translated(english); }),
+                    !options.headless);
     project = read.project;
   }
 
@@ -226,7 +246,7 @@ int main(int argc, char** argv) {
     window = WindowPresenter::open(
         {options.scale, options.fullScreen, options.wholeScale, options.inDouble}, why, notice);
 #endif
-    if (window == nullptr) return refuse(why);
+    if (window == nullptr) return refuse(why, !options.headless);
     if (!notice.empty()) sayOnStandardError(notice);
   }
 
@@ -235,12 +255,13 @@ int main(int argc, char** argv) {
   if (!options.recordFile.empty()) {
     std::string why;
     recorder = KeyRecorder::open(options.recordFile, why);
-    if (recorder == nullptr) return refuse(why);
+    if (recorder == nullptr) return refuse(why, !options.headless);
     // Standard input and output, which no name tells apart: the files themselves.
     if (scriptFile.has_value() && recorder->identity() == scriptFile)
-      return refuse(translated(
-          "--keys and --record name the same file, %s",
-          {options.recordFile == "-" ? translated("standard output") : options.recordFile}));
+      return refuse(translated("--keys and --record name the same file, %s",
+                               {options.recordFile == "-" ? translated("standard output")
+                                                          : options.recordFile}),
+                    !options.headless);
   }
 
   RunFailures failures;

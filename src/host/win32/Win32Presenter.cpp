@@ -152,10 +152,6 @@ std::string keyOfVirtualKey(unsigned virtualKey) {
 std::unique_ptr<Win32Presenter> Win32Presenter::open(const WindowRequest& request,
                                                      std::string& error, std::string& notice) {
   becomeDpiAware();
-  // Started from the desktop, Windows gave the program a console of its own, which would stand
-  // empty beside the window; one shared with a command prompt stays, for the messages.
-  DWORD processes[2];
-  if (::GetConsoleProcessList(processes, 2) == 1) ::FreeConsole();
 
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   std::unique_ptr<Win32Presenter> presenter(new Win32Presenter());

@@ -41,6 +41,7 @@ bool TitleNotices::pictureTaken(const NumberedScreenshot& shot) {
   show(translated("not saved: %s", {shot.error}), true);
   const std::string line = "placas: " + shot.error + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);  // (buffered where it is a console on Windows)
   return false;
 }
 

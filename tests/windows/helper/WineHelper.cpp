@@ -8,7 +8,16 @@
 //       "holding" on standard output, and closes it once the file RELEASE exists;
 //   placas_wine_helper version FILE
 //       prints FILE's version information as Explorer reads it (GetFileVersionInfo), one
-//       NAME=VALUE line each, in UTF-8: the numbers, the language and every text.
+//       NAME=VALUE line each, in UTF-8: the numbers, the language and every text;
+//   placas_wine_helper console [--pipe] [--interrupt FILE] PROGRAM ARGUMENTS...
+//       runs PROGRAM as a command prompt runs a window program, in the helper's console with no
+//       standard stream given it (with --pipe, its standard output a pipe the helper reads; with
+//       --interrupt, Ctrl+C typed in the console once FILE exists), and
+//       ends with its status, once it has printed what PROGRAM wrote in the pipe, if any, and
+//       what the console shows: "[pipe]", the pipe's text, "[console]", the console's rows;
+//   placas_wine_helper desktop PROGRAM ARGUMENTS...
+//       runs PROGRAM as the desktop runs it, with no console and no standard stream, and ends
+//       with its status.
 
 #include <windows.h>
 
@@ -37,6 +46,34 @@ std::wstring quoted(const std::wstring& word) {
   return out + L"\"";
 }
 
+std::wstring commandLine(int count, wchar_t** words) {
+  std::wstring line;
+  for (int word = 0; word < count; ++word)
+    line += (line.empty() ? L"" : L" ") + quoted(words[word]);
+  return line;
+}
+
+// Starts `line` as `startup` and `flags` say; its process, or nullptr once said why not.
+HANDLE start(std::wstring line, STARTUPINFOW& startup, DWORD flags, BOOL inherit = TRUE) {
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, flags, nullptr, nullptr,
+                        &startup, &process)) {
+    std::fprintf(stderr, "cannot start the program: error %lu\n", ::GetLastError());
+    return nullptr;
+  }
+  ::CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+int statusOf(HANDLE process) {
+  ::WaitForSingleObject(process, INFINITE);
+  DWORD status = 2;
+  ::GetExitCodeProcess(process, &status);
+  ::CloseHandle(process);
+  return static_cast<int>(status);
+}
+
 int run(int count, wchar_t** words) {
   int at = 0;
   for (; at < count && std::wcscmp(words[at], L"--") != 0; ++at) {
@@ -47,23 +84,116 @@ int run(int count, wchar_t** words) {
     ::SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
   }
   if (++at >= count) return 2;
-  std::wstring line;
-  for (int word = at; word < count; ++word)
-    line += (line.empty() ? L"" : L" ") + quoted(words[word]);
   STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-    std::fprintf(stderr, "cannot start the program: error %lu\n", ::GetLastError());
+  const HANDLE process = start(commandLine(count - at, words + at), startup, 0);
+  return process == nullptr ? 2 : statusOf(process);
+}
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return "";
+  std::string out(
+      static_cast<std::size_t>(::WideCharToMultiByte(
+          CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr)),
+      '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                        static_cast<int>(out.size()), nullptr, nullptr);
+  return out;
+}
+
+// The rows of the console's screen down to its cursor, each without the blanks that fill it.
+std::string consoleText(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO shown{};
+  if (!::GetConsoleScreenBufferInfo(screen, &shown)) return "(no console to read)\n";
+  std::string text;
+  std::wstring row(static_cast<std::size_t>(shown.dwSize.X), L' ');
+  for (SHORT y = 0; y <= shown.dwCursorPosition.Y; ++y) {
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()), {0, y},
+                                  &read);
+    std::wstring line = row.substr(0, read);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    text += utf8(line) + "\n";
+  }
+  return text;
+}
+
+// The helper's own answer to Ctrl+C: the program it runs is the one to end.
+BOOL WINAPI outlive(DWORD) {
+  return TRUE;
+}
+
+int console(int count, wchar_t** words) {
+  const bool piped = count > 0 && std::wcscmp(words[0], L"--pipe") == 0;
+  if (piped) ++words, --count;
+  const wchar_t* interruptWhen = nullptr;
+  if (count > 1 && std::wcscmp(words[0], L"--interrupt") == 0) {
+    interruptWhen = words[1];
+    words += 2, count -= 2;
+  }
+  if (count < 1) return 2;
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  // A console of the helper's own, wide enough for the longest line of --help, and empty.
+  HANDLE screen =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (screen == INVALID_HANDLE_VALUE) {
+    // Started from this machine's shell with its streams sent to files, Wine gives the helper a
+    // console of no use: a new one, a window on the display.
+    ::FreeConsole();
+    ::AllocConsole();
+    screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  }
+  if (screen == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "no console: error %lu\n", ::GetLastError());
     return 2;
   }
-  ::WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 2;
-  ::GetExitCodeProcess(process.hProcess, &status);
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  ::SetConsoleScreenBufferSize(screen, {200, 1000});
+  ::SetConsoleCursorPosition(screen, {0, 0});
+
+  HANDLE pipeRead = nullptr, pipeWrite = nullptr;
+  STARTUPINFOW startup{};
+  startup.dwFlags = STARTF_USESTDHANDLES;  // none given, but for the pipe
+  if (piped) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    if (!::CreatePipe(&pipeRead, &pipeWrite, &inherited, 0)) return 2;
+    ::SetHandleInformation(pipeRead, HANDLE_FLAG_INHERIT, 0);
+    startup.hStdOutput = pipeWrite;
+  }
+  const HANDLE process = start(commandLine(count, words), startup, 0);
+  if (process == nullptr) return 2;
+  if (interruptWhen != nullptr) {
+    // Ctrl+C typed in the console, once the file exists (or two minutes have passed).
+    ::SetConsoleCtrlHandler(outlive, TRUE);
+    for (int waited = 0;
+         waited < 120000 && ::GetFileAttributesW(interruptWhen) == INVALID_FILE_ATTRIBUTES &&
+         ::WaitForSingleObject(process, 10) == WAIT_TIMEOUT;
+         waited += 10) {
+    }
+    ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  }
+  std::string fromPipe;
+  if (piped) {
+    ::CloseHandle(pipeWrite);
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(pipeRead, buffer, sizeof buffer, &read, nullptr) && read > 0)
+      fromPipe.append(buffer, read);
+    ::CloseHandle(pipeRead);
+  }
+  const int status = statusOf(process);
+  const std::string text = "[pipe]\n" + fromPipe + "[console]\n" + consoleText(screen);
+  DWORD written = 0;
+  ::WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  return status;
+}
+
+int desktop(int count, wchar_t** words) {
+  if (count < 1) return 2;
+  STARTUPINFOW startup{};
+  startup.dwFlags = STARTF_USESTDHANDLES;  // and none given
+  const HANDLE process = start(commandLine(count, words), startup, DETACHED_PROCESS, FALSE);
+  return process == nullptr ? 2 : statusOf(process);
 }
 
 int hold(const wchar_t* file, const wchar_t* release) {
@@ -141,8 +271,11 @@ int wmain(int count, wchar_t** words) {
   if (count >= 3 && std::wcscmp(words[1], L"run") == 0) return run(count - 2, words + 2);
   if (count == 4 && std::wcscmp(words[1], L"hold") == 0) return hold(words[2], words[3]);
   if (count == 3 && std::wcscmp(words[1], L"version") == 0) return version(words[2]);
+  if (count >= 3 && std::wcscmp(words[1], L"console") == 0) return console(count - 2, words + 2);
+  if (count >= 3 && std::wcscmp(words[1], L"desktop") == 0) return desktop(count - 2, words + 2);
   std::fprintf(stderr,
                "usage: placas_wine_helper language | run NAME=VALUE... -- PROGRAM... |"
-               " hold FILE RELEASE | version FILE\n");
+               " hold FILE RELEASE | version FILE | console [--pipe] [--interrupt FILE]"
+               " PROGRAM... | desktop PROGRAM...\n");
   return 2;
 }
