@@ -145,11 +145,7 @@ TEST(WineConsoleTest, FromAConsoleItsMessagesHelpAndStatusArrive) {
   if (!display.startFailure().empty())
     GTEST_SKIP() << "no X server for the console: " << display.startFailure();
   // Wine's desktop process shows every program's windows on the display it started on.
-  testing::endWinePrograms(prefix);
-  struct EndPrograms {
-    fs::path prefix;
-    ~EndPrograms() { testing::endWinePrograms(prefix); }
-  } endPrograms{prefix};
+  const testing::WineProgramsOfTheTest programs(prefix);
 
   const fs::path nativeFolder = scratch.path() / "native";
   fs::create_directories(nativeFolder);
@@ -275,11 +271,7 @@ TEST(WineConsoleTest, FromTheDesktopARefusalIsShownInAMessageBox) {
   const testing::VirtualDisplay display(scratch.path());
   if (!display.startFailure().empty())
     GTEST_SKIP() << "no X server for the message box: " << display.startFailure();
-  testing::endWinePrograms(prefix);
-  struct EndPrograms {
-    fs::path prefix;
-    ~EndPrograms() { testing::endWinePrograms(prefix); }
-  } endPrograms{prefix};
+  const testing::WineProgramsOfTheTest programs(prefix);
 
   testing::ChildStart start;
   start.command = {"wine", PLACAS_WINDOWS_HELPER, "desktop", PLACAS_WINDOWS_PROGRAM, "--scale",

@@ -393,11 +393,7 @@ TEST(WineInstallerTest, UninstallerAsksToCloseTheProgramThenCancelsOrRetries) {
     GTEST_SKIP() << "no X server for the dialog: " << display.startFailure();
   // Wine's desktop process, started by the first program with windows, shows every program's
   // windows on its display: none may be left from a run on another one.
-  testing::endWinePrograms(prefix);
-  struct EndPrograms {
-    fs::path prefix;
-    ~EndPrograms() { testing::endWinePrograms(prefix); }
-  } endPrograms{prefix};
+  const testing::WineProgramsOfTheTest programs(prefix);
 
   ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S"}, prefix, display.name()), 0);
   const fs::path user = userFolder(prefix);
@@ -574,11 +570,7 @@ TEST(WineInstallerTest, UpdatesAnEarlierVersionInPlace) {
   const testing::VirtualDisplay display(scratch.path());
   if (!display.startFailure().empty())
     GTEST_SKIP() << "no X server for the Wine desktop: " << display.startFailure();
-  testing::endWinePrograms(prefix);
-  struct EndPrograms {
-    fs::path prefix;
-    ~EndPrograms() { testing::endWinePrograms(prefix); }
-  } endPrograms{prefix};
+  const testing::WineProgramsOfTheTest programs(prefix);
 
   ASSERT_EQ(statusUnderWine({"wine", earlier.string(), "/S"}, prefix), 0);
   const fs::path user = userFolder(prefix);
@@ -647,11 +639,7 @@ TEST(WineInstallerTest, InstallsForAllUsersWithAllUsers) {
   const testing::VirtualDisplay display(scratch.path());
   if (!display.startFailure().empty())
     GTEST_SKIP() << "no X server for the Wine desktop: " << display.startFailure();
-  testing::endWinePrograms(prefix);
-  struct EndPrograms {
-    fs::path prefix;
-    ~EndPrograms() { testing::endWinePrograms(prefix); }
-  } endPrograms{prefix};
+  const testing::WineProgramsOfTheTest programs(prefix);
 
   ASSERT_EQ(statusUnderWine({"wine", setup.string(), "/S", "/ALLUSERS"}, prefix), 0);
   const fs::path installed = prefix / "drive_c" / "Program Files" / "placas";

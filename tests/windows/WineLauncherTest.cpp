@@ -153,11 +153,7 @@ TEST_F(WineLauncherTest, OpenedWithNoArgumentTheWindowOpensAndTheGuideItsViewer)
   if (!display.startFailure().empty())
     GTEST_SKIP() << "no X server for the windows: " << display.startFailure();
   // Wine's desktop process shows every program's windows on the display it started on.
-  testing::endWinePrograms(prefix);
-  struct EndPrograms {
-    fs::path prefix;
-    ~EndPrograms() { testing::endWinePrograms(prefix); }
-  } endPrograms{prefix};
+  const testing::WineProgramsOfTheTest programs(prefix);
 
   // The launcher's console ends at once, the program in its window goes on with its option.
   const fs::path folder = scratch.path() / "doble-clic";

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ChildProcess.h"
@@ -44,6 +45,22 @@ std::vector<std::string> withLanguage(std::vector<std::string> environment,
 
 // Ends every Windows program of `prefix` (wineserver -k).
 void endWinePrograms(const std::filesystem::path& prefix);
+
+// While one lives, the prefix's programs are the test's own: those left by an earlier run (whose
+// windows Wine's desktop process would show on another display) are ended when it is made, and
+// the test's when it goes.
+class WineProgramsOfTheTest {
+ public:
+  explicit WineProgramsOfTheTest(std::filesystem::path prefix) : prefix_(std::move(prefix)) {
+    endWinePrograms(prefix_);
+  }
+  ~WineProgramsOfTheTest() { endWinePrograms(prefix_); }
+  WineProgramsOfTheTest(const WineProgramsOfTheTest&) = delete;
+  WineProgramsOfTheTest& operator=(const WineProgramsOfTheTest&) = delete;
+
+ private:
+  std::filesystem::path prefix_;
+};
 
 // Runs `command` (wine and its words) in `prefix` to its end, its standard output kept in
 // `output`; "" or what went wrong, naming the exit status.

@@ -338,11 +338,7 @@ TEST_F(WineNameTest, CtrlCDuringALargeReportLeavesTheOlderReportAndNoTemporaryFi
   if (!display.startFailure().empty())
     GTEST_SKIP() << "no X server for the console: " << display.startFailure();
   // Wine's desktop process shows every program's windows on the display it started on.
-  testing::endWinePrograms(prefix);
-  struct EndPrograms {
-    fs::path prefix;
-    ~EndPrograms() { testing::endWinePrograms(prefix); }
-  } endPrograms{prefix};
+  const testing::WineProgramsOfTheTest programs(prefix);
   const fs::path folder = scratch.path() / "w";
   fs::create_directories(folder);
   testing::writeFile(folder / "prueba.txt", "el informe anterior\r\n");
