@@ -64,6 +64,15 @@ make_package() {
   [[ -f $deb ]] || fail "no $(basename "$deb") was made: $(ls "$scratch/package")"
 }
 
+# Whether `binary` answers --help in Spanish. Its whole answer is read before it is looked at:
+# grep -q leaves at the first match, and a program still writing would then fail on the closed
+# pipe, which pipefail takes for the answer's failure.
+answers_in_spanish() {
+  local answer
+  answer=$(LANG=C.UTF-8 LANGUAGE=es "$1" --help) || return 1
+  grep -q '^Uso: placas' <<<"$answer"
+}
+
 install_prefix() {
   cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
   prefix="$scratch/prefix"
@@ -86,7 +95,7 @@ case $mode in
     headless_run "$build/placas" "$scratch/built"
     cmp "$scratch/unpacked/prueba.txt" "$scratch/built/prueba.txt" || fail "the reports differ"
     # The unpacked program finds its Spanish messages where the package puts them.
-    LANG=C.UTF-8 LANGUAGE=es "$scratch/root/usr/bin/placas" --help | grep -q '^Uso: placas' ||
+    answers_in_spanish "$scratch/root/usr/bin/placas" ||
       fail "the packaged program does not answer --help in Spanish"
     cmp "$scratch/unpacked/screen.png" "$scratch/built/screen.png" || fail "the screens differ"
     [[ $(wc -c <"$scratch/built/prueba.txt") -gt 10000 ]] || fail "the report is too short"
@@ -332,7 +341,7 @@ case $mode in
     (cd "$scratch/started" && "$root/usr/bin/$exec_line" --headless --keys keys.txt) ||
       fail "the installed program ended with status $?"
     [[ -s $scratch/started/prueba.txt ]] || fail "the installed program wrote no report"
-    LANG=C.UTF-8 LANGUAGE=es "$root/usr/bin/placas" --help | grep -q '^Uso: placas' ||
+    answers_in_spanish "$root/usr/bin/placas" ||
       fail "the installed program does not answer --help in Spanish"
     dpkg --root="$root" --force-not-root --log=/dev/null --purge placas >>"$scratch/dpkg.log" 2>&1 ||
       { cat "$scratch/dpkg.log"; fail "dpkg --purge failed"; }
@@ -501,7 +510,7 @@ case $mode in
     [[ $got == "$(installed_files "")" ]] ||
       fail "the install holds other files than the package's: $(diff <(installed_files "") <(echo "$got") || true)"
     # The installed program finds its catalogue, and runs a session headless.
-    LANG=C.UTF-8 LANGUAGE=es "$prefix/bin/placas" --help | grep -q '^Uso: placas' ||
+    answers_in_spanish "$prefix/bin/placas" ||
       fail "the installed program does not answer --help in Spanish"
     headless_run "$prefix/bin/placas" "$scratch/installed"
     [[ -s $scratch/installed/prueba.txt ]] || fail "the installed program wrote no report"
