@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "analysis/DesignValues.h"
 #include "analysis/DoubleEvaluation.h"
@@ -10,15 +11,32 @@
 
 namespace placas {
 
-std::vector<PlatePoint> gridNodes(const PlateData& plate) {
-  std::vector<PlatePoint> nodes;
+namespace {
+
+// The grid's coordinates along x and along y, i a / D and j b / D in double; none without a
+// division.
+struct GridSides {
+  std::vector<double> xs, ys;
+};
+
+GridSides gridSides(const PlateData& plate) {
+  GridSides sides;
   const int divisions = static_cast<int>(std::nearbyint(plate.divisions));
-  if (divisions < 1) return nodes;
-  nodes.reserve(static_cast<std::size_t>(divisions + 1) * (divisions + 1));
-  for (int i = 0; i <= divisions; ++i)
-    for (int j = 0; j <= divisions; ++j)
-      nodes.push_back({exactGridCoordinate(i, plate.sideA, divisions),
-                       exactGridCoordinate(j, plate.sideB, divisions)});
+  for (int i = 0; divisions >= 1 && i <= divisions; ++i) {
+    sides.xs.push_back(exactGridCoordinate(i, plate.sideA, divisions));
+    sides.ys.push_back(exactGridCoordinate(i, plate.sideB, divisions));
+  }
+  return sides;
+}
+
+}  // namespace
+
+std::vector<PlatePoint> gridNodes(const PlateData& plate) {
+  const GridSides sides = gridSides(plate);
+  std::vector<PlatePoint> nodes;
+  nodes.reserve(sides.xs.size() * sides.ys.size());
+  for (const double x : sides.xs)
+    for (const double y : sides.ys) nodes.push_back({x, y});
   return nodes;
 }
 
@@ -42,25 +60,29 @@ SeriesValues combined(const std::array<const SeriesValues*, kCaseCount>& cases,
 
 namespace {
 
+// Each case's own series, made once for the places and the edges; none for a case that takes no
+// part.
+using CaseSeries = std::array<std::optional<DoubleSeries>, kCaseCount>;
+
+CaseSeries seriesOfTheCases(const PlateData& plate, const LoadTable& loads) {
+  CaseSeries series;
+  const int terms = wholeTerms(plate.terms);
+  for (int k = 1; k < kCaseCount; ++k)
+    if (takesPart(loads, k)) series[k].emplace(plate, loads, singleCase(k), terms);
+  return series;
+}
+
 // Each case's values at every place, from its own series; a case that takes no part has none.
 using CaseValues = std::array<std::vector<SeriesValues>, kCaseCount>;
 
 // The nodes on the grid, in one product per case; the other places one by one.
-CaseValues valuesOfTheCases(const PlateData& plate, const LoadTable& loads,
+CaseValues valuesOfTheCases(const CaseSeries& series, const GridSides& sides,
                             std::span<const PlatePoint> others, WorkerPool* pool) {
   CaseValues values;
-  const int terms = wholeTerms(plate.terms);
-  const int divisions = static_cast<int>(std::nearbyint(plate.divisions));
-  std::vector<double> xs, ys;
-  for (int i = 0; divisions >= 1 && i <= divisions; ++i) {
-    xs.push_back(exactGridCoordinate(i, plate.sideA, divisions));
-    ys.push_back(exactGridCoordinate(i, plate.sideB, divisions));
-  }
   for (int k = 1; k < kCaseCount; ++k) {
-    if (!takesPart(loads, k)) continue;
-    const DoubleSeries series(plate, loads, singleCase(k), terms);
-    values[k] = series.onGrid(xs, ys, pool);
-    const std::vector<SeriesValues> more = series.at(others, pool);
+    if (!series[k]) continue;
+    values[k] = series[k]->onGrid(sides.xs, sides.ys, pool);
+    const std::vector<SeriesValues> more = series[k]->at(others, pool);
     values[k].insert(values[k].end(), more.begin(), more.end());
   }
   return values;
@@ -87,27 +109,21 @@ std::array<double, 4> envelope(const std::array<const SeriesValues*, kCaseCount>
 }
 
 // V along every edge and R at the corners of each case, then their envelopes over the patterns.
-void supportEnvelopes(const PlateData& plate, const LoadTable& loads,
+void supportEnvelopes(const CaseSeries& series, const GridSides& sides,
                       const std::vector<LoadPattern>& patterns, WorkerPool* pool,
                       SlabDesign& design) {
-  const int terms = wholeTerms(plate.terms);
-  const int divisions = static_cast<int>(std::nearbyint(plate.divisions));
-  if (divisions < 1) return;
+  if (sides.xs.empty()) return;
+  // y along x = 0 and x = a, x along y = 0 and y = b.
   std::array<std::vector<double>, 4> places;
-  for (int i = 0; i <= divisions; ++i) {
-    places[kEdgeX0].push_back(exactGridCoordinate(i, plate.sideB, divisions));
-    places[kEdgeY0].push_back(exactGridCoordinate(i, plate.sideA, divisions));
-  }
-  places[kEdgeXa] = places[kEdgeX0];
-  places[kEdgeYb] = places[kEdgeY0];
+  places[kEdgeX0] = places[kEdgeXa] = sides.ys;
+  places[kEdgeY0] = places[kEdgeYb] = sides.xs;
   std::array<std::array<std::vector<double>, 4>, kCaseCount> edges;
   std::array<std::array<double, 4>, kCaseCount> corners{};
   for (int k = 1; k < kCaseCount; ++k) {
-    if (!takesPart(loads, k)) continue;
-    const DoubleSeries series(plate, loads, singleCase(k), terms);
+    if (!series[k]) continue;
     for (int e = 0; e < 4; ++e)
-      edges[k][e] = series.edgeReaction(static_cast<EdgeIndex>(e), places[e], pool);
-    corners[k] = series.cornerForces();
+      edges[k][e] = series[k]->edgeReaction(static_cast<EdgeIndex>(e), places[e], pool);
+    corners[k] = series[k]->cornerForces();
   }
   for (int e = 0; e < 4; ++e) {
     design.edges[e].resize(places[e].size());
@@ -160,10 +176,12 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
   std::vector<PlatePoint> evaluated = nodes;
   evaluated.insert(evaluated.end(), others.begin(), others.end());
 
-  const CaseValues values = valuesOfTheCases(plate, loads, others, pool);
+  const CaseSeries series = seriesOfTheCases(plate, loads);
+  const GridSides sides = gridSides(plate);
+  const CaseValues values = valuesOfTheCases(series, sides, others, pool);
   const std::vector<LoadPattern> patterns = ultimatePatterns(loads, project);
   design.patterns = patterns.size();
-  supportEnvelopes(plate, loads, patterns, pool, design);
+  supportEnvelopes(series, sides, patterns, pool, design);
   const CaseWeights quasiPermanent = quasiPermanentWeights(loads, project);
 
   std::vector<DesignPlace> all(evaluated.size());
