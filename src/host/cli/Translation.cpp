@@ -1,7 +1,10 @@
 #include "host/cli/Translation.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
+
+#include "platform/FilledText.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -100,19 +103,7 @@ std::string translated(std::string_view english, std::initializer_list<std::stri
 #elif defined(__GLIBC__)
   pattern = ::dgettext(kDomain, pattern.c_str());
 #endif
-  std::string text;
-  const std::string_view* part = parts.begin();
-  for (std::size_t at = 0; at < pattern.size();) {
-    const std::size_t mark = pattern.find("%s", at);
-    if (mark == std::string::npos || part == parts.end()) {
-      text.append(pattern, at);
-      break;
-    }
-    text.append(pattern, at, mark - at);
-    text += *part++;
-    at = mark + 2;
-  }
-  return text;
+  return filledIn(pattern, std::span<const std::string_view>(parts.begin(), parts.size()));
 }
 
 }  // namespace placas

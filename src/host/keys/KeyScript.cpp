@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/CodePage437.h"
+#include "platform/FilledText.h"
 #include "platform/KeyCodes.h"
 
 namespace placas {
@@ -72,19 +73,8 @@ std::string inEnglish(std::string_view english) {
 
 // `pattern` with each "%s" replaced by the next of `parts`.
 std::string filled(std::string_view pattern, const std::vector<std::string>& parts) {
-  std::string text;
-  auto part = parts.begin();
-  for (std::size_t at = 0; at < pattern.size();) {
-    const std::size_t mark = pattern.find("%s", at);
-    if (mark == std::string_view::npos || part == parts.end()) {
-      text.append(pattern.substr(at));
-      break;
-    }
-    text.append(pattern.substr(at, mark - at));
-    text += *part++;
-    at = mark + 2;
-  }
-  return text;
+  const std::vector<std::string_view> views(parts.begin(), parts.end());
+  return filledIn(pattern, views);
 }
 
 // The result of a fault: the English and the page's Spanish made from its words.

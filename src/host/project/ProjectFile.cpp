@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/FilledText.h"
+
 // One file of the program parses TOML, so the parser is compiled here, whole, in every build.
 #define TOML_HEADER_ONLY 1
 #define TOML_ENABLE_FORMATTERS 0
@@ -485,19 +487,12 @@ ProjectFileResult readProjectFile(const std::string& path, double thickness,
 
 std::string describeProjectFault(const ProjectFault& fault,
                                  const std::function<std::string(std::string_view)>& words) {
-  std::string said = words(fault.wording);
-  std::string filled;
-  std::size_t part = 0;
-  for (std::size_t at = 0; at < said.size(); ++at) {
-    if (said.compare(at, 2, "%s") == 0 && part < fault.parts.size()) {
-      // A part is a name or a number, or the kind of a value ("a number"), which has words of
-      // its own.
-      filled += words(fault.parts[part++]);
-      ++at;
-    } else {
-      filled += said[at];
-    }
-  }
+  // A part is a name or a number, or the kind of a value ("a number"), which has words of its
+  // own.
+  std::vector<std::string> parts;
+  for (const std::string& part : fault.parts) parts.push_back(words(part));
+  const std::vector<std::string_view> views(parts.begin(), parts.end());
+  const std::string filled = filledIn(words(fault.wording), views);
   std::string place = fault.source;
   if (fault.line > 0)
     place += ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column);
