@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,8 +149,14 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
   }
   if (host.workbookAsked()) {
     std::string name = workbookFileName(records.plate);
-    files.push_back(
-        host.workbookToSave(here / name, name, dataSheets(records, keepAlive), keepAlive));
+    // Every table the run has, whether or not its file is asked for: the extremes wherever a
+    // section is written, the design's with a project.
+    std::vector<SheetToSave> sheets = dataSheets(records, keepAlive);
+    if (std::optional<SheetToSave> sheet = extremesSheet(records, extremes, keepAlive))
+      sheets.push_back(std::move(*sheet));
+    if (project != nullptr)
+      for (SheetToSave& sheet : designSheets(design)) sheets.push_back(std::move(sheet));
+    files.push_back(host.workbookToSave(here / name, name, std::move(sheets), keepAlive));
     written.push_back(std::move(name));
   }
   const bool noteAsked = host.noteAsked();

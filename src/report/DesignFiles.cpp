@@ -143,4 +143,11 @@ std::vector<FileToSave> designFilesToSave(const SharedRecords& records,
   };
 }
 
+std::vector<SheetToSave> designSheets(const SlabDesignSource& worked) {
+  return {
+      {"armado", [worked](const auto& emit) { emit(reinforcementCsv(worked())); }},
+      {"comprobaciones", [worked](const auto& emit) { emit(checksCsv(worked())); }},
+  };
+}
+
 }  // namespace placas

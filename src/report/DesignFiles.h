@@ -33,6 +33,9 @@ std::vector<FileToSave> designFilesToSave(const SharedRecords& records,
                                           const SlabDesignSource& design,
                                           const std::filesystem::path& directory);
 
+// The same two tables as the workbook's sheets "armado" and "comprobaciones", from the same design.
+std::vector<SheetToSave> designSheets(const SlabDesignSource& design);
+
 // A double in the shortest form of printf's %g that reads back to it; 0 for -0 too.
 std::string shortestDouble(double value);
 

@@ -194,4 +194,16 @@ FileToSave extremesToSave(SharedRecords& records, const std::filesystem::path& d
           }};
 }
 
+std::optional<SheetToSave> extremesSheet(SharedRecords& records,
+                                         std::shared_ptr<WrittenCaseExtremes> extremes,
+                                         const std::function<void()>& whileWriting) {
+  bool anyWritten = false;
+  for (int k = 0; k < kCaseCount; ++k) anyWritten = anyWritten || caseIsWritten(records.loads, k);
+  if (!anyWritten) return std::nullopt;
+  return SheetToSave{"extremos", [&records, extremes,
+                                  whileWriting](const std::function<void(std::string_view)>& emit) {
+                       produceExtremes(records, *extremes, emit, whileWriting);
+                     }};
+}
+
 }  // namespace placas

@@ -65,4 +65,10 @@ FileToSave extremesToSave(SharedRecords& records, const std::filesystem::path& d
                           std::shared_ptr<WrittenCaseExtremes> extremes,
                           const std::function<void()>& whileWriting = {});
 
+// The same table as the workbook's sheet "extremos", from the same search, or none when the run
+// writes no section and so has no extremes to show.
+std::optional<SheetToSave> extremesSheet(SharedRecords& records,
+                                         std::shared_ptr<WrittenCaseExtremes> extremes,
+                                         const std::function<void()>& whileWriting = {});
+
 }  // namespace placas

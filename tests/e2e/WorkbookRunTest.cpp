@@ -46,11 +46,32 @@ class WorkbookRun : public ::testing::Test {
     return folder;
   }
 
+  // The data files' sheets, then the extremes' (the session writes sections, so they have some).
   static std::vector<ExpectedSheet> dataSheetsIn(const fs::path& folder) {
     return {{"puntos", folder / "losa.csv"},
             {"resumen", folder / "losa-resumen.csv"},
             {"reacciones", folder / "losa-reacciones.csv"},
-            {"diseno", folder / "losa-diseno.csv"}};
+            {"diseno", folder / "losa-diseno.csv"},
+            {"extremos", folder / "losa-extremos.csv"}};
+  }
+
+  // Those and the design's sheets, with a project.
+  static std::vector<ExpectedSheet> designSheetsIn(const fs::path& folder) {
+    std::vector<ExpectedSheet> sheets = dataSheetsIn(folder);
+    sheets.push_back({"armado", folder / "losa-armado.csv"});
+    sheets.push_back({"comprobaciones", folder / "losa-comprobaciones.csv"});
+    return sheets;
+  }
+
+  // The session with --proyecto and `options`, the project beside it: on the 12 x 5 plate the
+  // 0.15 m slab is too thin near the middle, so that the steel's sheet has empty cells too.
+  fs::path runWithProject(const std::string& name, std::vector<std::string> options) {
+    const fs::path project = scratch.path() / (name + ".toml");
+    testing::writeFile(project,
+                       "[proyecto]\nobra = \"Nave, planta 1\"\nfecha = 2027-01-03\n"
+                       "[casos]\n1 = \"G\"\n2 = \"Q\"\n4 = \"Q\"\n");
+    options.insert(options.end(), {"--proyecto", project.string()});
+    return run(name, options);
   }
 
   testing::ScratchFolder scratch;
@@ -91,6 +112,68 @@ TEST_F(WorkbookRun, AloneItAddsTheWorkbookAndNothingElseChanges) {
   for (const char* name :
        {"losa.csv", "losa-resumen.csv", "losa-reacciones.csv", "losa-diseno.csv"})
     EXPECT_EQ(testing::contentsOf(both / name), testing::contentsOf(csv / name)) << name;
+}
+
+// With a project the steel and the checks are sheets too, with or without their files: every cell
+// the files' own, text as text (si/no, the checks' names) and no cell where a file's field is
+// empty (the steel where the slab is too thin, a check without a unit).
+TEST_F(WorkbookRun, WithAProjectTheDesignsFilesAreSheetsToo) {
+  const fs::path both = runWithProject("design", {"--csv", "--excel"});
+  EXPECT_EQ(testing::namesIn(both),
+            (std::vector<std::string>{"losa-armado.csv", "losa-comprobaciones.csv",
+                                      "losa-diseno.csv", "losa-extremos.csv", "losa-reacciones.csv",
+                                      "losa-resumen.csv", "losa.csv", "losa.txt", "losa.xlsx"}));
+  const std::string steel = testing::contentsOf(both / "losa-armado.csv");
+  EXPECT_NE(steel.find(",,"), std::string::npos) << "no place too thin for steel";
+  EXPECT_NE(testing::contentsOf(both / "losa-comprobaciones.csv").find(",no\r\n"),
+            std::string::npos);
+  EXPECT_EQ(readBackWorkbook(WorkbookReader::Openpyxl, both / "losa.xlsx", designSheetsIn(both),
+                             scratch.path()),
+            "");
+  const fs::path alone = runWithProject("design-alone", {"--excel"});
+  EXPECT_EQ(testing::namesIn(alone), (std::vector<std::string>{"losa.txt", "losa.xlsx"}));
+  EXPECT_TRUE(testing::contentsOf(alone / "losa.xlsx") == testing::contentsOf(both / "losa.xlsx"));
+  // The project changes no file the run wrote without it.
+  const fs::path plain = run("plain", {"--csv", "--excel"});
+  for (const char* name : {"losa.txt", "losa.csv", "losa-resumen.csv", "losa-reacciones.csv",
+                           "losa-diseno.csv", "losa-extremos.csv"})
+    EXPECT_EQ(testing::contentsOf(both / name), testing::contentsOf(plain / name)) << name;
+  EXPECT_EQ(readBackWorkbook(WorkbookReader::Openpyxl, plain / "losa.xlsx", dataSheetsIn(plain),
+                             scratch.path()),
+            "");
+}
+
+TEST_F(WorkbookRun, LibreOfficeConvertsTheDesignsSheetsWithEveryCell) {
+  const fs::path folder = runWithProject("design", {"--csv", "--excel"});
+  EXPECT_EQ(readBackWorkbook(WorkbookReader::LibreOffice, folder / "losa.xlsx",
+                             designSheetsIn(folder), scratch.path()),
+            "");
+}
+
+// A run that writes no section has no extremes: its workbook holds the four data files' sheets
+// alone, as before the extremes had one.
+TEST_F(WorkbookRun, WithoutASectionThereIsNoSheetOfExtremes) {
+  const fs::path folder = scratch.path() / "empty";
+  fs::create_directories(folder);
+  testing::writeFile(folder / "keys.txt", "Gvacia{Del}{Del}{Enter}");
+  testing::ChildStart start;
+  start.command = {PLACAS_BINARY, "--headless", "--keys", "keys.txt", "--csv", "--excel"};
+  start.folder = folder;
+  start.output = scratch.path() / "empty-out.txt";
+  start.errors = scratch.path() / "empty-err.txt";
+  const testing::FinishedRun finished = testing::runToEnd(start);
+  ASSERT_EQ(finished.failure, "");
+  ASSERT_EQ(finished.status, 0) << finished.err;
+  EXPECT_EQ(testing::contentsOf(folder / "vacia-extremos.csv").find("\r\n") + 2,
+            testing::contentsOf(folder / "vacia-extremos.csv").size())
+      << "the extremes' file is its header alone";
+  EXPECT_EQ(readBackWorkbook(WorkbookReader::Openpyxl, folder / "vacia.xlsx",
+                             {{"puntos", folder / "vacia.csv"},
+                              {"resumen", folder / "vacia-resumen.csv"},
+                              {"reacciones", folder / "vacia-reacciones.csv"},
+                              {"diseno", folder / "vacia-diseno.csv"}},
+                             scratch.path()),
+            "");
 }
 
 // The workbook is one of the report's files: where it cannot be written, none is, and the

@@ -16,6 +16,7 @@ Prints what differs and exits 1; exits 0 when all holds. The tables are read wit
 """
 
 import csv
+import decimal
 import math
 import os
 import re
@@ -46,17 +47,30 @@ def expected_sheets(words):
     return sheets
 
 
-def same_value(field, value):
-    """Whether a cell read back holds what the field says."""
+def rounded(field, digits):
+    """The field's number rounded to `digits` significant digits, as a double read from the
+    decimal rounded or from the double it reads as (the two differ only at a tie)."""
+    number = decimal.Decimal(field)
+    if number == 0:
+        return {0.0}
+    places = decimal.Decimal(1).scaleb(number.adjusted() - digits + 1)
+    return {float(number.quantize(places, rounding=decimal.ROUND_HALF_UP)),
+            float(f"{float(field):.{digits}g}")}
+
+
+def same_value(field, value, digits=None):
+    """Whether a cell read back holds what the field says: a number the same double, or, with
+    `digits`, the same once the field is rounded to that many significant digits."""
     if field == "":
         return value is None or value == ""
     if NUMBER.fullmatch(field):
+        expected = {float(field)} if digits is None else rounded(field, digits)
         return (isinstance(value, (int, float)) and not isinstance(value, bool)
-                and float(field) == float(value))
+                and float(value) in expected)
     return isinstance(value, str) and value == field
 
 
-def check_openpyxl(workbook, sheets, layout=True):
+def check_openpyxl(workbook, sheets, layout=True, digits=None):
     import openpyxl  # Debian's python3-openpyxl, installed by scripts/setup
     from openpyxl.utils import get_column_letter
 
@@ -80,7 +94,7 @@ def check_openpyxl(workbook, sheets, layout=True):
         for r, row in enumerate(rows, start=1):
             for c, field in enumerate(row, start=1):
                 cell = sheet.cell(row=r, column=c)
-                if not same_value(field, cell.value):
+                if not same_value(field, cell.value, digits):
                     faults.append(f"{name}!{cell.coordinate}: {cell.value!r} "
                                   f"({cell.data_type}), expected {field!r}")
                 if layout and r == 1 and field and not cell.font.b:
@@ -118,11 +132,12 @@ def check_libreoffice(workbook, sheets):
         converted = out / Path(workbook).name
         if not converted.is_file():
             return [f"LibreOffice wrote nothing: {said}"]
-        # Its own workbook holds every value as Calc read it, each number in full. (A headless
-        # Calc has no view to keep a frozen row in, and merges equal columns: only the sheets
-        # and their cells are compared.)
+        # Its own workbook holds every value as Calc read it, each number to the 15 significant
+        # digits Calc writes (the data files' singles in full; the design's doubles, of 17, as
+        # Calc keeps them). (A headless Calc has no view to keep a frozen row in, and merges
+        # equal columns: only the sheets and their cells are compared.)
         return [f"after LibreOffice: {fault}"
-                for fault in check_openpyxl(converted, sheets, layout=False)]
+                for fault in check_openpyxl(converted, sheets, layout=False, digits=15)]
 
 
 def main():
