@@ -187,7 +187,8 @@ std::span<const OptionDescription> optionTable() {
        "the design's project (TOML, docs/proyecto.md): with\n"
        "--csv every report also gets NAME-armado.csv (the\n"
        "steel of each layer, EN 1992-1-1) and\n"
-       "NAME-comprobaciones.csv (the checks)\n"},
+       "NAME-comprobaciones.csv (the checks); --excel puts\n"
+       "their sheets in NAME.xlsx too\n"},
       {"--help", "", "show this text\n"},
       {"--version", "", "show the version\n"},
   };
