@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <numbers>
 #include <regex>
 #include <string>
 #include <utility>
@@ -331,9 +336,35 @@ std::pair<std::vector<double>, std::string> numbersIn(const std::string& text) {
   return {numbers, std::regex_replace(text, number, "#")};
 }
 
+// The row the guide quotes after `after` that begins with `start` is the row of `file` that begins
+// so: its words as they are and its numbers to the last digits the sums of a different machine
+// could move.
+void expectQuotedRowIsTheFiles(const std::string& text, const std::string& file,
+                               const std::string& start, const std::string& after = "") {
+  SCOPED_TRACE(start);
+  const std::size_t from = text.find(after);
+  ASSERT_NE(from, std::string::npos) << "the guide has no " << after;
+  const std::size_t inGuide = text.find("\n" + start, from);
+  ASSERT_NE(inGuide, std::string::npos) << "the guide quotes no row " << start;
+  const std::string quoted = text.substr(inGuide + 1, text.find('\n', inGuide + 1) - inGuide - 1);
+  const std::size_t inFile = file.find("\r\n" + start);
+  ASSERT_NE(inFile, std::string::npos) << "no row " << start << " in\n" << file;
+  const std::string written = file.substr(inFile + 2, file.find("\r\n", inFile + 2) - inFile - 2);
+  const std::vector<std::string> a = fieldsOf(quoted), b = fieldsOf(written);
+  ASSERT_EQ(a.size(), b.size()) << quoted << "\n" << written;
+  for (std::size_t f = 0; f < a.size(); ++f) {
+    const auto [numbersA, wordsA] = numbersIn(a[f]);
+    const auto [numbersB, wordsB] = numbersIn(b[f]);
+    EXPECT_EQ(wordsA, wordsB) << "field " << f;
+    ASSERT_EQ(numbersA.size(), numbersB.size()) << "field " << f;
+    for (std::size_t n = 0; n < numbersA.size(); ++n)
+      EXPECT_NEAR(numbersA[n], numbersB[n], 1e-5 * (std::fabs(numbersB[n]) + 1e-3))
+          << "field " << f << ": " << a[f] << " against " << b[f];
+  }
+}
+
 // Sections 3 and 9: the worked traps of the extremes file run as written, and each row the guide
-// quotes is the file's own, its words as they are and its numbers to the last digits the sums
-// of a different machine could move.
+// quotes is the file's own.
 TEST(UserGuide, TheWorkedTrapsOfTheExtremesRunAsWritten) {
   const std::string text = guide();
   const struct {
@@ -352,29 +383,249 @@ TEST(UserGuide, TheWorkedTrapsOfTheExtremesRunAsWritten) {
     runIn(folder.path(), {PLACAS_BINARY, "--headless", "--keys", "guion.txt", "--csv"});
     const std::string file = contentsOf(folder.path() / "prueba-extremos.csv");
     ASSERT_FALSE(file.empty());
-    for (const std::string& start : trap.quotedStarts) {
-      SCOPED_TRACE(start);
-      const std::size_t inGuide = text.find("\n" + start);
-      ASSERT_NE(inGuide, std::string::npos) << "the guide quotes no row " << start;
-      const std::string quoted =
-          text.substr(inGuide + 1, text.find('\n', inGuide + 1) - inGuide - 1);
-      const std::size_t inFile = file.find("\r\n" + start);
-      ASSERT_NE(inFile, std::string::npos) << "no row " << start << " in\n" << file;
-      const std::string written =
-          file.substr(inFile + 2, file.find("\r\n", inFile + 2) - inFile - 2);
-      const std::vector<std::string> a = fieldsOf(quoted), b = fieldsOf(written);
-      ASSERT_EQ(a.size(), b.size()) << quoted << "\n" << written;
-      for (std::size_t f = 0; f < a.size(); ++f) {
-        const auto [numbersA, wordsA] = numbersIn(a[f]);
-        const auto [numbersB, wordsB] = numbersIn(b[f]);
-        EXPECT_EQ(wordsA, wordsB) << "field " << f;
-        ASSERT_EQ(numbersA.size(), numbersB.size()) << "field " << f;
-        for (std::size_t n = 0; n < numbersA.size(); ++n)
-          EXPECT_NEAR(numbersA[n], numbersB[n], 1e-5 * (std::fabs(numbersB[n]) + 1e-3))
-              << "field " << f << ": " << a[f] << " against " << b[f];
-      }
-    }
+    for (const std::string& start : trap.quotedStarts) expectQuotedRowIsTheFiles(text, file, start);
   }
+}
+
+// --- The worked examples from the loads to the steel (sections 12 and 13) -----------------------
+
+// The guide's project and key script of an example, run as it says (--csv --nota --proyecto) in
+// `folder`.
+void runDesignExample(const fs::path& folder, const std::string& project, const std::string& keys) {
+  ASSERT_FALSE(project.empty());
+  ASSERT_FALSE(keys.empty());
+  std::ofstream(folder / "proyecto.toml", std::ios::binary) << project;
+  std::ofstream(folder / "guion.txt", std::ios::binary) << keys;
+  runIn(folder, {PLACAS_BINARY, "--headless", "--keys", "guion.txt", "--csv", "--nota",
+                 "--proyecto", "proyecto.toml"});
+}
+
+// A file the guide quotes whole, with the line ends the files write.
+std::string asWritten(const std::string& quoted) {
+  std::string text;
+  for (const char c : quoted) text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return text;
+}
+
+// The numbers of the first row of a CSV file that begins with `start`, the start's among them;
+// NaN for an empty field and for a word.
+std::vector<double> rowNumbers(const std::string& file, const std::string& start) {
+  const std::size_t at = file.find("\r\n" + start);
+  EXPECT_NE(at, std::string::npos) << "no row " << start << " in\n" << file;
+  if (at == std::string::npos) return {};
+  std::vector<double> numbers;
+  for (const std::string& field :
+       fieldsOf(file.substr(at + 2, file.find("\r\n", at + 2) - at - 2))) {
+    char* end = nullptr;
+    const double value = std::strtod(field.c_str(), &end);
+    numbers.push_back(!field.empty() && *end == '\0' ? value : std::nan(""));
+  }
+  return numbers;
+}
+
+// A value as the guide writes it: four significant digits, the zeros at the end kept.
+std::string fourDigits(double value) {
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", std::max(0, 3 - exponent), value);
+  return text;
+}
+
+// The same with the zeros at the end left out, as the guide writes a bound it names.
+std::string withoutTrailingZeros(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+// The guide's text with its lines joined, so that a sentence is found wherever it breaks.
+std::string joinedLines(std::string text) {
+  for (std::size_t at = text.find("\n"); at != std::string::npos; at = text.find("\n", at)) {
+    std::size_t end = at + 1;
+    while (end < text.size() && text[end] == ' ') ++end;
+    text.replace(at, end - at, " ");
+  }
+  return text;
+}
+
+void expectSays(const std::string& joined, const std::string& said) {
+  EXPECT_NE(joined.find(said), std::string::npos) << "the guide does not say: " << said;
+}
+
+// Section 12: each depth tried runs as written; the checks files are the ones quoted, the depth
+// that fails fails by the numbers given, and the hand check of the slenderness limit is the
+// program's own.
+TEST(UserGuide, TheDepthExampleRunsAsWritten) {
+  const std::string text = guide();
+  const std::string joined = joinedLines(text);
+  const std::string project =
+      between(text, "<!-- proyecto del ejemplo del canto -->\n```toml", "```");
+  std::map<std::string, std::string> checks, steel, note;
+  for (const char* depth : {"0.15", "0.16", "0.17"}) {
+    SCOPED_TRACE(depth);
+    const std::string name = std::string("canto") + (depth + 2);
+    testing::ScratchFolder folder;
+    runDesignExample(
+        folder.path(), project,
+        between(text, std::string("<!-- guion del canto de ") + depth + " -->\n```", "```"));
+    checks[name] = contentsOf(folder.path() / (name + "-comprobaciones.csv"));
+    steel[name] = contentsOf(folder.path() / (name + "-armado.csv"));
+    note[name] = contentsOf(folder.path() / (name + ".html"));
+  }
+  for (const char* name : {"canto15", "canto17"})
+    EXPECT_EQ(checks[name], asWritten(between(text,
+                                              std::string("<!-- comprobaciones del canto de 0.") +
+                                                  (name + 5) + " -->\n```",
+                                              "```")))
+        << name;
+  const std::vector<double> thin = rowNumbers(checks["canto15"], "esbeltez,");
+  const std::vector<double> almost = rowNumbers(checks["canto16"], "esbeltez,");
+  const std::vector<double> chosen = rowNumbers(checks["canto17"], "esbeltez,");
+  ASSERT_EQ(thin.size(), 5u);
+  ASSERT_EQ(almost.size(), 5u);
+  ASSERT_EQ(chosen.size(), 5u);
+  EXPECT_GT(almost[1], almost[2]) << "0.16 m does not fail";
+  EXPECT_GT(thin[1], thin[2]) << "0.15 m does not fail";
+  EXPECT_LT(chosen[1], chosen[2]) << "0.17 m fails";
+  expectSays(joined, "8.962 mm, queda bajo L/250 = 16 mm");
+  expectSays(joined,
+             "L/d = 4/0.12 = " + fourDigits(thin[1]) + " pasa del límite, " + fourDigits(thin[2]));
+  expectSays(joined,
+             "`esbeltez` da " + fourDigits(almost[1]) + " frente a " + fourDigits(almost[2]));
+  expectSays(joined, "(de " + fourDigits(thin[1]) + " a " + fourDigits(chosen[1]) + ")");
+  expectSays(joined, "(de " + fourDigits(thin[2]) + " a " + fourDigits(chosen[2]) + ")");
+
+  // The centre's row: x, y, the four moments, the four areas.
+  const std::vector<double> centre = rowNumbers(steel["canto17"], "2,4,");
+  ASSERT_EQ(centre.size(), 10u);
+  const double depth = 0.17 - 0.025 - 0.010 / 2;
+  const double rho = centre[6] / 1e4 / depth, rho0 = 1e-3 * std::sqrt(25.0);
+  ASSERT_LT(rho, rho0);
+  const double ratio = rho0 / rho;
+  const double first = 1.5 * std::sqrt(25.0) * ratio;
+  const double second = 3.2 * std::sqrt(25.0) * std::pow(ratio - 1, 1.5);
+  EXPECT_NEAR(11 + first + second, chosen[2], 1e-6 * chosen[2])
+      << "the hand check is not the program's";
+  expectSays(joined, "m = " + fourDigits(centre[2]) +
+                         " kN·m/m y pide A_s = " + fourDigits(centre[6]) + " cm²/m");
+  expectSays(joined, "solo " + fourDigits(centre[3]) + " kN·m/m");
+  expectSays(joined,
+             "ρ = A_s / d = " + fourDigits(centre[6]) + " / (100 · 14) = " + fourDigits(rho));
+  expectSays(joined, "ρ₀/ρ = " + fourDigits(ratio));
+  expectSays(joined, "11 + " + fourDigits(first) + " + " + fourDigits(second) + " = " +
+                         fourDigits(chosen[2]));
+  EXPECT_NE(note["canto17"].find("Ø8 c/25 (2.011 cm²/m)"), std::string::npos);
+  expectSays(joined, "Ø8 c/25 (2.011 cm²/m)");
+}
+
+// Section 13: the machine as a point load and then spread over its own area, each run as written;
+// the punching check, the rows of the extremes, the steel under the machine and the meshes are
+// the files' and the notes', and the hand checks of the punching are the program's.
+TEST(UserGuide, TheMachineExampleRunsAsWritten) {
+  const std::string text = guide();
+  const std::string joined = joinedLines(text);
+  const std::string project =
+      between(text, "<!-- proyecto del ejemplo de la máquina -->\n```toml", "```");
+  std::map<std::string, std::string> checks, steel, extremes, note;
+  for (const auto& [script, name] :
+       {std::pair<std::string, std::string>{"como carga puntual", "maquina"},
+        std::pair<std::string, std::string>{"repartida", "reparto"}}) {
+    SCOPED_TRACE(name);
+    testing::ScratchFolder folder;
+    runDesignExample(folder.path(), project,
+                     between(text, "<!-- guion de la máquina " + script + " -->\n```", "```"));
+    checks[name] = contentsOf(folder.path() / (name + "-comprobaciones.csv"));
+    steel[name] = contentsOf(folder.path() / (name + "-armado.csv"));
+    extremes[name] = contentsOf(folder.path() / (name + "-extremos.csv"));
+    note[name] = contentsOf(folder.path() / (name + ".html"));
+  }
+  EXPECT_EQ(checks["maquina"],
+            asWritten(between(text, "<!-- comprobaciones de la máquina -->\n```", "```")));
+  EXPECT_EQ(checks["reparto"].find("punzonamiento"), std::string::npos)
+      << "a spread load has no punching check";
+
+  // The punching by hand: the design force, the perimeter, k, the ratio of the steel proposed
+  // under the machine (Ø8 c/20 with Ø10 c/20 added, both ways), and the two bounds of v_Rd,c.
+  const std::vector<double> punching = rowNumbers(checks["maquina"], "punzonamiento 1,");
+  ASSERT_EQ(punching.size(), 5u);
+  const double force = 1.5 * 4 * 9.80665 / 1000;  // MN
+  const double depth = ((0.20 - 0.03 - 0.006) + (0.20 - 0.03 - 0.006 - 0.012)) / 2;
+  const double perimeter = 4 * 0.30 + 4 * std::numbers::pi * depth;
+  const double k = std::min(2.0, 1 + std::sqrt(200 / (depth * 1000)));
+  const auto bar = [](double diameter, double spacing) {
+    return std::numbers::pi * diameter * diameter / 4 / spacing;  // m²/m
+  };
+  const auto ratioOf = [&](double area) {
+    return std::sqrt(area / (0.20 - 0.03 - 0.006) * area / (0.20 - 0.03 - 0.006 - 0.012));
+  };
+  const auto resistance = [&](double rho) { return 0.18 / 1.5 * k * std::cbrt(100 * rho * 25); };
+  const double least = 0.035 * std::pow(k, 1.5) * std::sqrt(25.0);
+  const double rho = ratioOf(bar(0.008, 0.20) + bar(0.010, 0.20));
+  // (To the single-precision thickness the program reads.)
+  EXPECT_NEAR(force / (perimeter * depth), punching[1], 1e-6 * punching[1]);
+  EXPECT_NEAR(std::max(resistance(rho), least), punching[2], 1e-6 * punching[2]);
+  expectSays(joined, "F = 1.5 · 4 t = 1.5 · " + fourDigits(4 * 9.80665) +
+                         " kN = " + fourDigits(force * 1000) + " kN");
+  expectSays(joined, "u₁ = 4 · 0.30 + 4π · 0.158 = " + fourDigits(perimeter) + " m");
+  expectSays(joined, "k = 1 + √(200/158) = " + fourDigits(1 + std::sqrt(200 / 158.0)));
+  expectSays(joined, "ρ_l = √(ρ_lx · ρ_ly) = " + fourDigits(rho));
+  expectSays(joined, "máx(" + fourDigits(resistance(rho)) + "; " + withoutTrailingZeros(least) +
+                         ") = " + fourDigits(punching[2]) + " MPa");
+  expectSays(joined, "= 0.05884 / (" + fourDigits(perimeter) +
+                         " · 0.158) = " + fourDigits(punching[1]) + " MPa");
+  for (const char* said : {"u₁ = 4·lado + 4π·d = 3.185 m", "= 0.004079 (con la malla propuesta",
+                           "Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m"})
+    EXPECT_NE(note["maquina"].find(said), std::string::npos) << said;
+  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m»");
+
+  // The moments under the machine: the point load's grow with the terms, the spread load's
+  // converge and are less than the note's square of side h.
+  expectQuotedRowIsTheFiles(text, extremes["maquina"], "0,Mx_inf,maximo,",
+                            "`maquina-extremos.csv`");
+  expectQuotedRowIsTheFiles(text, extremes["reparto"], "0,Mx_inf,maximo,",
+                            "`reparto-extremos.csv`");
+  const std::vector<double> point = rowNumbers(extremes["maquina"], "0,Mx_inf,maximo,");
+  const std::vector<double> spread = rowNumbers(extremes["reparto"], "0,Mx_inf,maximo,");
+  ASSERT_EQ(point.size(), 13u);
+  ASSERT_EQ(spread.size(), 13u);
+  const std::string pointRow =
+      extremes["maquina"].substr(extremes["maquina"].find("\r\n0,Mx_inf,maximo,"));
+  const auto [noteNumbers, noteWords] =
+      numbersIn(fieldsOf(pointRow.substr(2, pointRow.find("\r\n", 2) - 2)).back());
+  ASSERT_FALSE(noteNumbers.empty());
+  const double square = noteNumbers.back();
+  expectSays(joined, "Con 99 términos vale " + fourDigits(point[3]) + " t·m/m, con el doble " +
+                         fourDigits(point[10]));
+  expectSays(joined, fourDigits(spread[3]) + " t·m/m, menos que el " + fourDigits(square));
+  EXPECT_LT(spread[3], square);
+  EXPECT_LT(square, point[3]);
+  EXPECT_LT(point[3], point[10]);
+
+  // The steel under the machine, each way.
+  const std::vector<double> pointSteel = rowNumbers(steel["maquina"], "2,3,");
+  const std::vector<double> spreadSteel = rowNumbers(steel["reparto"], "2,3,");
+  ASSERT_EQ(pointSteel.size(), 10u);
+  ASSERT_EQ(spreadSteel.size(), 10u);
+  expectSays(joined, fourDigits(pointSteel[6]) + " cm²/m en la capa inferior según x en (2, 3)");
+  expectSays(joined, "según x pide ahora " + fourDigits(spreadSteel[6]) + " cm²/m");
+  for (const char* said : {"Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m",
+                           "Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.5 a 3 m, y de 2.4 a 3.6 m"})
+    EXPECT_NE(note["reparto"].find(said), std::string::npos) << said;
+  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m»");
+
+  // The punching again with that steel, Ø8 c/20 twice both ways: the least resistance holds.
+  const double twice = 2 * bar(0.008, 0.20);
+  const double spreadRho = ratioOf(twice);
+  ASSERT_LT(resistance(spreadRho), least);
+  EXPECT_GT(least, 4 * punching[1]);
+  expectSays(joined, fourDigits(twice * 1e4) + " cm²/m: ρ_lx = " + fourDigits(twice * 1e4) +
+                         " / (100 · 16.4) = " + fourDigits(twice / 0.164));
+  expectSays(joined, "ρ_ly = " + fourDigits(twice * 1e4) + " / (100 · 15.2) = " +
+                         fourDigits(twice / 0.152) + " y ρ_l = " + fourDigits(spreadRho));
+  expectSays(joined, "(100 · " + fourDigits(spreadRho) + " · 25)^(1/3) = " +
+                         fourDigits(resistance(spreadRho)) + " queda bajo el mínimo");
+  expectSays(joined, "v_Rd,c = 0.035 · 2^1.5 · √25 = " + withoutTrailingZeros(least) +
+                         " MPa, más de cuatro veces v_Ed = " + fourDigits(punching[1]) + " MPa");
 }
 
 TEST(UserGuide, TrapTheNameIsTypedOverToo) {
