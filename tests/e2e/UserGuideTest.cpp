@@ -487,7 +487,11 @@ TEST(UserGuide, TheDepthExampleRunsAsWritten) {
   EXPECT_GT(almost[1], almost[2]) << "0.16 m does not fail";
   EXPECT_GT(thin[1], thin[2]) << "0.15 m does not fail";
   EXPECT_LT(chosen[1], chosen[2]) << "0.17 m fails";
-  expectSays(joined, "8.962 mm, queda bajo L/250 = 16 mm");
+  const std::vector<double> deflection = rowNumbers(checks["canto15"], "flecha,");
+  ASSERT_EQ(deflection.size(), 5u);
+  expectSays(joined, "La flecha a largo plazo, " + fourDigits(deflection[1]) +
+                         " mm, queda bajo L/250 = 16 mm");
+  EXPECT_EQ(deflection[2], 4000.0 / 250);
   expectSays(joined,
              "L/d = 4/0.12 = " + fourDigits(thin[1]) + " pasa del límite, " + fourDigits(thin[2]));
   expectSays(joined,
@@ -596,7 +600,8 @@ TEST(UserGuide, TheMachineExampleRunsAsWritten) {
   const double square = noteNumbers.back();
   expectSays(joined, "Con 99 términos vale " + fourDigits(point[3]) + " t·m/m, con el doble " +
                          fourDigits(point[10]));
-  expectSays(joined, fourDigits(spread[3]) + " t·m/m, menos que el " + fourDigits(square));
+  expectSays(joined, fourDigits(spread[3]) + " t·m/m, menos que el " + fourDigits(square) +
+                         " que daba la columna `nota`");
   EXPECT_LT(spread[3], square);
   EXPECT_LT(square, point[3]);
   EXPECT_LT(point[3], point[10]);
@@ -612,6 +617,7 @@ TEST(UserGuide, TheMachineExampleRunsAsWritten) {
                            "Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.5 a 3 m, y de 2.4 a 3.6 m"})
     EXPECT_NE(note["reparto"].find(said), std::string::npos) << said;
   expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m»");
+  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.5 a 3 m, y de 2.4 a 3.6 m»");
 
   // The punching again with that steel, Ø8 c/20 twice both ways: the least resistance holds.
   const double twice = 2 * bar(0.008, 0.20);
