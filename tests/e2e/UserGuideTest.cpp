@@ -519,6 +519,8 @@ TEST(UserGuide, TheDepthExampleRunsAsWritten) {
   expectSays(joined, "11 + " + fourDigits(first) + " + " + fourDigits(second) + " = " +
                          fourDigits(chosen[2]));
   EXPECT_NE(note["canto17"].find("Ø8 c/25 (2.011 cm²/m)"), std::string::npos);
+  EXPECT_NE(note["canto17"].find("en cada una de las 2 combinaciones"), std::string::npos);
+  expectSays(joined, "(«en cada una de las 2 combinaciones»)");
   expectSays(joined, "Ø8 c/25 (2.011 cm²/m)");
 }
 
