@@ -88,38 +88,38 @@ std::optional<BarMesh> barsToAdd(const BarMesh& base, double need) {
   return lightestMesh(missing, base.spacing);
 }
 
-// The regions of the samples that need more: joined where two lie within `neighbourhood`, found
-// through cells of that size so that only neighbouring cells are compared.
+// The regions of the samples that need more: joined where two lie within one step of each other,
+// each direction measured in its own step, found through cells of a step so that only
+// neighbouring cells are compared.
 std::vector<std::vector<std::size_t>> regions(std::span<const SteelSample> samples,
                                               const std::vector<std::size_t>& short_,
-                                              double neighbourhood) {
+                                              const ProposalGrid& grid) {
   std::vector<std::size_t> parent(short_.size());
   for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
   const auto root = [&parent](std::size_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
   };
-  if (neighbourhood <= 0) {
+  if (grid.stepX <= 0 || grid.stepY <= 0) {
     for (std::size_t i = 1; i < parent.size(); ++i) parent[root(i)] = root(0);
   } else {
+    // In steps: a node's neighbours along x and y lie at 1, the diagonal ones at the root of 2.
+    const auto u = [&](std::size_t i) { return samples[short_[i]].x / grid.stepX; };
+    const auto v = [&](std::size_t i) { return samples[short_[i]].y / grid.stepY; };
     std::map<std::pair<long long, long long>, std::vector<std::size_t>> cells;
-    const auto cellOf = [neighbourhood](double v) {
-      return static_cast<long long>(std::floor(v / neighbourhood));
-    };
+    const auto cellOf = [](double steps) { return static_cast<long long>(std::floor(steps)); };
     for (std::size_t i = 0; i < short_.size(); ++i)
-      cells[{cellOf(samples[short_[i]].x), cellOf(samples[short_[i]].y)}].push_back(i);
-    const double reach = neighbourhood * neighbourhood * (1 + 1e-9);
+      cells[{cellOf(u(i)), cellOf(v(i))}].push_back(i);
+    constexpr double kReach = 1.001 * 1.001;
     for (std::size_t i = 0; i < short_.size(); ++i) {
-      const SteelSample& a = samples[short_[i]];
-      const long long cx = cellOf(a.x), cy = cellOf(a.y);
+      const long long cx = cellOf(u(i)), cy = cellOf(v(i));
       for (long long dx = -1; dx <= 1; ++dx)
         for (long long dy = -1; dy <= 1; ++dy) {
           const auto cell = cells.find({cx + dx, cy + dy});
           if (cell == cells.end()) continue;
           for (const std::size_t other : cell->second) {
-            const SteelSample& b = samples[short_[other]];
-            if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) <= reach)
-              parent[root(i)] = root(other);
+            const double du = u(i) - u(other), dv = v(i) - v(other);
+            if (du * du + dv * dv <= kReach) parent[root(i)] = root(other);
           }
         }
     }
@@ -137,7 +137,7 @@ std::vector<std::vector<std::size_t>> regions(std::span<const SteelSample> sampl
 }  // namespace
 
 LayerProposal proposeLayer(std::span<const SteelSample> samples, double minimum,
-                           double spacingLimit, double neighbourhood) {
+                           double spacingLimit, const ProposalGrid& grid) {
   LayerProposal proposal;
   // The base covers the minimum within the spacing allowed; a slab so thin (under 34 mm) that
   // even 10 cm is too wide gets the closest, heaviest mesh, which the checks then refuse.
@@ -150,7 +150,7 @@ LayerProposal proposeLayer(std::span<const SteelSample> samples, double minimum,
     proposal.largestNeed = std::max(proposal.largestNeed, *samples[s].area);
     if (*samples[s].area > base + kAreaTolerance) short_.push_back(s);
   }
-  for (const std::vector<std::size_t>& region : regions(samples, short_, neighbourhood)) {
+  for (const std::vector<std::size_t>& region : regions(samples, short_, grid)) {
     AddedBars bars;
     bars.x0 = bars.y0 = std::numeric_limits<double>::infinity();
     bars.x1 = bars.y1 = -bars.x0;
@@ -161,6 +161,12 @@ LayerProposal proposeLayer(std::span<const SteelSample> samples, double minimum,
       bars.x1 = std::max(bars.x1, samples[s].x);
       bars.y1 = std::max(bars.y1, samples[s].y);
       need = std::max(need, *samples[s].area);
+    }
+    if (grid.stepX > 0 && grid.stepY > 0) {
+      bars.x0 = std::max(0.0, bars.x0 - grid.stepX);
+      bars.y0 = std::max(0.0, bars.y0 - grid.stepY);
+      bars.x1 = std::min(grid.sideA, bars.x1 + grid.stepX);
+      bars.y1 = std::min(grid.sideB, bars.y1 + grid.stepY);
     }
     const std::optional<BarMesh> mesh = barsToAdd(proposal.base, need);
     if (!mesh) proposal.coversAll = false;

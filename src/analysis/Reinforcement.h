@@ -86,8 +86,8 @@ struct SteelSample {
 };
 
 // The bars added over the base mesh where it falls short: one bar at the base's spacing,
-// interleaved, or at the lightest mesh of the sizes that covers what is missing, over the
-// smallest rectangle of the plate holding one region of the samples that need more than the base.
+// interleaved, or at the lightest mesh of the sizes that covers what is missing, over a rectangle
+// of the plate holding one region of the samples that need more than the base.
 struct AddedBars {
   BarMesh mesh;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -100,13 +100,21 @@ struct LayerProposal {
   bool coversAll = true;         // false where some need is past what the added bars can give
 };
 
+// The grid the samples were taken on. Samples that need more and are neighbours along x or along
+// y (one step apart, measured in each direction's own step, not across the diagonal) make one
+// region, so that the corners' twisting and the span's bending get a rectangle each; and each
+// region's rectangle reaches out one step to the neighbouring nodes, where the base is enough
+// again (between the nodes the need is known only at them), within the plate. No steps (0) make
+// all one region over the samples' own rectangle.
+struct ProposalGrid {
+  double stepX = 0, stepY = 0;
+  double sideA = 0, sideB = 0;
+};
+
 // The proposal for one layer: the base covers the minimum and the spacing limit; where the samples
 // need more, bars are added. `minimum` and `spacingLimit` as minimumSteel and largestSpacing give.
-// Samples that need more and lie within `neighbourhood` of each other (a grid's step: its
-// neighbours along x and y) make one region with bars of its own, so that the corners' twisting
-// and the span's bending get a rectangle each; a neighbourhood of 0 makes them all one region.
 LayerProposal proposeLayer(std::span<const SteelSample> samples, double minimum,
-                           double spacingLimit, double neighbourhood = 0);
+                           double spacingLimit, const ProposalGrid& grid = {});
 
 // The steel the proposal gives at a place, m²/m: the base, and the bars added over it there.
 double providedSteel(const LayerProposal& proposal, double x, double y);

@@ -214,16 +214,15 @@ SlabDesign designSlab(const PlateData& plate, const LoadTable& loads, const Desi
     if (thin) design.tooThin.push_back(all[p].at);
   }
 
-  // A node's neighbours along x and along y, not across the diagonal, make one region of bars.
   const double divisions = std::max(1.0, std::nearbyint(static_cast<double>(plate.divisions)));
-  const double neighbourhood = 1.001 * std::max<double>(plate.sideA, plate.sideB) / divisions;
+  const ProposalGrid grid{plate.sideA / divisions, plate.sideB / divisions, plate.sideA,
+                          plate.sideB};
   for (std::size_t l = 0; l < 4; ++l) {
     std::vector<SteelSample> samples;
     samples.reserve(all.size());
     for (const DesignPlace& place : all)
       samples.push_back({place.at.x, place.at.y, place.steel[l].area});
-    design.proposal[l] =
-        proposeLayer(samples, design.minimum[l], design.spacingLimit[l], neighbourhood);
+    design.proposal[l] = proposeLayer(samples, design.minimum[l], design.spacingLimit[l], grid);
   }
 
   design.depthCheck = {design.largestMu, kLargestReducedMoment,

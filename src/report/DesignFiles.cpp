@@ -30,7 +30,7 @@ std::string checkRow(std::string_view name, const CheckResult& check, std::strin
 // printf's %g at the fewest digits that read back to `value`. Reading back holds for every count
 // past the fewest, so the count is searched by halves.
 std::string shortestGeneralBySearch(double value) {
-  char text[48];
+  char text[320];  // room for any double at any precision asked (%g of 1e308 in full is 309)
   int low = 1, high = 17;
   while (low < high) {
     const int digits = (low + high) / 2;
@@ -89,7 +89,7 @@ std::string shortestDouble(double value) {
     int digits = 0;
     for (std::size_t at = 0; at < exponent; ++at) digits += text[at] >= '0' && text[at] <= '9';
     const int whole = static_cast<int>(std::floor(std::log10(size))) + 1;
-    char fixed[48];
+    char fixed[400];  // the compiler cannot bound the precision: room for the widest double
     std::snprintf(fixed, sizeof fixed, "%.*f", std::max(0, digits - whole), value);
     text = fixed;
   }

@@ -159,16 +159,23 @@ std::string codeSection(const SlabDesign& design, const DesignProject& project) 
   return html;
 }
 
+// A case's intensity is per square metre, per metre (the line load) or whole (the point load).
+std::string_view perArea(int loadCase) {
+  return loadCase == 3 ? "/m" : (loadCase == 4 ? "" : "/m²");
+}
+
 std::string combinationsSection(const LoadTable& loads, const DesignProject& project) {
-  std::string html = "<h2>B. Combinaciones</h2>" +
-                     tableStart("bloque", {"caso", "tipo", "intensidad (t)", "en kN"});
+  std::string html =
+      "<h2>B. Combinaciones</h2>" + tableStart("bloque", {"caso", "tipo", "intensidad", "en kN"});
   for (int k = 1; k < kCaseCount; ++k) {
     if (!takesPart(loads, k)) continue;
     const bool variable = project.roles[k] == CaseRole::Variable;
     html += "<tr><td>" + std::to_string(k) + "</td><td>" +
             (variable ? "Q, variable" : "G, permanente") + "</td>" +
-            numberCell(fourDigits(loads.intensity[k])) +
-            numberCell(fourDigits(loads.intensity[k] * kKilonewtonsPerTonne)) + "</tr>";
+            numberCell(fourDigits(loads.intensity[k]) + " t" + std::string(perArea(k))) +
+            numberCell(fourDigits(loads.intensity[k] * kKilonewtonsPerTonne) + " kN" +
+                       std::string(perArea(k))) +
+            "</tr>";
   }
   const CombinationFactors& f = project.factors;
   const std::vector<LoadPattern> patterns = ultimatePatterns(loads, project);
@@ -282,7 +289,9 @@ std::string proposalSection(const SlabDesign& design) {
   html +=
       "<p class=\"pie\">La malla base es la más ligera de barras de 8 a 20 mm a 10–30 cm que "
       "cubre el mínimo y la separación; donde hace falta más, se añaden barras entre las de "
-      "la base en el rectángulo dado.</p>";
+      "la base en el rectángulo dado, que llega hasta los nudos vecinos de los que necesitan "
+      "más, donde ya basta la base: entre los nudos, lo que hace falta solo se conoce en "
+      "ellos.</p>";
   if (!design.tooThin.empty())
     html +=
         "<p class=\"aviso\">La losa es demasiado delgada para armarla solo a tracción "

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -171,25 +172,52 @@ TEST(Reinforcement, ProposalAddsBarsOnlyWhereTheBaseFallsShort) {
   // 40 cm²/m is past any mesh of the sizes over the base: said, not hidden.
   EXPECT_FALSE(proposeLayer(samples(40), minimum, 0.40).coversAll);
 
-  // Two regions apart, with a step of 1 between neighbours: bars of their own over each, and one
-  // rectangle over both when no neighbourhood is given.
+  // Two regions apart, with a step of 1 between neighbours: bars of their own over each, out to
+  // the neighbouring nodes within the plate, and one rectangle over both, the samples' own, when
+  // no grid is given.
   std::vector<SteelSample> apart = samples(5);
   apart.push_back({4, 0, 3 * kCm2});  // a corner's twisting, apart from the middle's row
   apart.push_back({4, 1, 3 * kCm2});
-  const LayerProposal two = proposeLayer(apart, minimum, 0.40, 1.0);
+  const LayerProposal two = proposeLayer(apart, minimum, 0.40, {1, 1, 4, 4});
   ASSERT_EQ(two.added.size(), 2u);
-  EXPECT_EQ(two.added[0].x0, 1);
-  EXPECT_EQ(two.added[0].x1, 3);
-  EXPECT_EQ(two.added[1].x0, 4);
-  EXPECT_EQ(two.added[1].y1, 1);
+  const auto rectangle = [](const AddedBars& bars) {
+    return std::array<double, 4>{bars.x0, bars.y0, bars.x1, bars.y1};
+  };
+  EXPECT_EQ(rectangle(two.added[0]), (std::array<double, 4>{0, 1, 4, 3}));
+  EXPECT_EQ(rectangle(two.added[1]), (std::array<double, 4>{3, 0, 4, 2}));
   // The corner's 3 cm²/m less the base's 1.676 wants only Ø8 c/30 (1.676) more.
   EXPECT_DOUBLE_EQ(two.added[1].mesh.diameter, 0.008);
   EXPECT_NEAR(providedSteel(two, 4, 0.5) / kCm2, 2 * 1.6755, 1e-3);
   EXPECT_NEAR(providedSteel(two, 0, 4) / kCm2, 1.6755, 1e-3);
   const LayerProposal one = proposeLayer(apart, minimum, 0.40);
   ASSERT_EQ(one.added.size(), 1u);
-  EXPECT_EQ(one.added[0].x1, 4);
-  EXPECT_EQ(one.added[0].y0, 0);
+  EXPECT_EQ(rectangle(one.added[0]), (std::array<double, 4>{1, 0, 4, 2}));
+}
+
+// On a grid whose steps differ (0.5 along x, 1 along y), each direction counts in its own step:
+// two places 1 m apart along x are two steps apart, not neighbours, and a region of one node, at a
+// corner, still gets bars over the rectangle out to its neighbours, never over a point. A place
+// off the grid (a true extreme) between the corner and the span joins only what lies within a
+// step of it.
+TEST(Reinforcement, RegionsCountEachDirectionInItsOwnStep) {
+  const double minimum = 1.60 * kCm2;
+  const ProposalGrid grid{0.5, 1, 4, 8};
+  const std::vector<SteelSample> samples = {
+      {0, 0, 3 * kCm2},                          // the corner
+      {1, 4, 3 * kCm2},                          // two steps along x from the next
+      {2, 4, 3 * kCm2},   {0.6, 0.7, 3 * kCm2},  // off the grid: 1.2 steps along x from the corner
+      {0.5, 1, 1 * kCm2},                        // enough with the base
+  };
+  const LayerProposal proposal = proposeLayer(samples, minimum, 0.40, grid);
+  ASSERT_EQ(proposal.added.size(), 4u);
+  const auto rectangle = [](const AddedBars& bars) {
+    return std::array<double, 4>{bars.x0, bars.y0, bars.x1, bars.y1};
+  };
+  EXPECT_EQ(rectangle(proposal.added[0]), (std::array<double, 4>{0, 0, 0.5, 1}));
+  EXPECT_EQ(rectangle(proposal.added[1]), (std::array<double, 4>{0.5, 3, 1.5, 5}));
+  EXPECT_EQ(rectangle(proposal.added[2]), (std::array<double, 4>{1.5, 3, 2.5, 5}));
+  EXPECT_NEAR(proposal.added[3].x0, 0.1, 1e-12);
+  EXPECT_NEAR(proposal.added[3].y1, 1.7, 1e-12);
 }
 
 TEST(Reinforcement, SlendernessOnBothBranches) {

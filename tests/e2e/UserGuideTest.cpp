@@ -151,7 +151,7 @@ TEST(UserGuide, TheDesignExampleRunsAsWritten) {
                            "Ø8 c/20 (2.513 cm²/m)"})
     EXPECT_NE(text.find(said), std::string::npos) << said;
   const std::string note = contentsOf(folder.path() / "losa.html");
-  EXPECT_NE(note.find("Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.875 a 3.125 m"),
+  EXPECT_NE(note.find("Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.25 a 3.75 m"),
             std::string::npos);
 }
 
@@ -580,9 +580,9 @@ TEST(UserGuide, TheMachineExampleRunsAsWritten) {
   expectSays(joined, "= 0.05884 / (" + fourDigits(perimeter) +
                          " · 0.158) = " + fourDigits(punching[1]) + " MPa");
   for (const char* said : {"u₁ = 4·lado + 4π·d = 3.185 m", "= 0.004079 (con la malla propuesta",
-                           "Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m"})
+                           "Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 0.5 a 3.5 m, y de 1.2 a 4.8 m"})
     EXPECT_NE(note["maquina"].find(said), std::string::npos) << said;
-  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m»");
+  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 0.5 a 3.5 m, y de 1.2 a 4.8 m»");
 
   // The moments under the machine: the point load's grow with the terms, the spread load's
   // converge and are less than the note's square of side h.
@@ -615,11 +615,11 @@ TEST(UserGuide, TheMachineExampleRunsAsWritten) {
   ASSERT_EQ(spreadSteel.size(), 10u);
   expectSays(joined, fourDigits(pointSteel[6]) + " cm²/m en la capa inferior según x en (2, 3)");
   expectSays(joined, "según x pide ahora " + fourDigits(spreadSteel[6]) + " cm²/m");
-  for (const char* said : {"Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m",
-                           "Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.5 a 3 m, y de 2.4 a 3.6 m"})
+  for (const char* said : {"Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 0.5 a 3.5 m, y de 1.2 a 4.8 m",
+                           "Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1 a 3.5 m, y de 1.8 a 4.2 m"})
     EXPECT_NE(note["reparto"].find(said), std::string::npos) << said;
-  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1 a 3 m, y de 1.8 a 4.2 m»");
-  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.5 a 3 m, y de 2.4 a 3.6 m»");
+  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 0.5 a 3.5 m, y de 1.2 a 4.8 m»");
+  expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1 a 3.5 m, y de 1.8 a 4.2 m»");
 
   // The punching again with that steel, Ø8 c/20 twice both ways: the least resistance holds.
   const double twice = 2 * bar(0.008, 0.20);
