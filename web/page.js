@@ -1265,6 +1265,7 @@
   const projectFault = element('proyecto-fallo');
   const projectNote = element('proyecto-aviso');
   const projectPicked = element('archivo-proyecto');
+  const projectActions = element('proyecto-acciones');
   const PROJECT_FOLDER = '/proyecto';
   const PROJECT_FILE = PROJECT_FOLDER + '/proyecto.toml';
   const PROJECT_PICKED = PROJECT_FOLDER + '/cargado';
@@ -1397,9 +1398,13 @@
     projectFault.hidden = fault === '';
     const place = /^[^:]*:(\d+):\d+: /.exec(fault);
     const input = place === null ? undefined : fieldAt.get(Number(place[1]));
+    // Said under the field it is about, else above the buttons that load and download.
     if (input !== undefined) {
       input.setAttribute('aria-invalid', 'true');
       input.setAttribute('aria-describedby', 'proyecto-fallo');
+      input.after(projectFault);
+    } else {
+      projectActions.before(projectFault);
     }
   }
   function projectReady() {
