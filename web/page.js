@@ -1313,7 +1313,13 @@
       field.input.value = typeof value === 'number' ? String(value) : value;
     }
   }
+  // With the session too once it runs (or has ended): before, while the kept sessions are
+  // offered, this tab's session has no keys of its own to keep with it.
   function keepProject() {
+    keepProjectForm();
+    if (running || page.status !== null) keepSession();
+  }
+  function keepProjectForm() {
     if (kept !== null) {
       try {
         kept.setItem(PROJECT_KEPT, JSON.stringify(projectFieldValues()));
@@ -1322,7 +1328,6 @@
         storageNote.hidden = false;
       }
     }
-    keepSession();
   }
   // A stored form comes back at once; the program gives the defaults of a new one once loaded.
   let projectStored = null;
@@ -1601,7 +1606,7 @@
     // The session's form comes back with it, before its replay writes its reports again.
     if (session.proyecto !== null) {
       setProjectFields(session.proyecto);
-      keepProject();
+      keepProjectForm();  // the session itself is kept once it runs
       checkProject();
     }
     replayed = keysIn(session.keys);

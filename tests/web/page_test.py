@@ -1830,6 +1830,9 @@ def accessibility(page, work, axe):
 
     page.open(os.path.join(work, "axe-downloads"))
     check("while the program runs")
+    project_dialog(page, True)
+    check("with the form Proyecto open")
+    project_dialog(page, False)
     page.click("con-espejo")
     page.wait("accessibility: the text mirror never came",
               lambda: page.js("return !document.getElementById('espejo').hidden"), 10)
@@ -2007,6 +2010,25 @@ def project_form(page, native, work, node=None):
     kept = project_fields(page)
     if {k: kept.get(k) for k in PROJECT_FORM} != PROJECT_FORM:
         faults.append(f"project: after a reload the form holds {kept}")
+    # Each session keeps its own form: a newer session's changes stay with it.
+    first = page.js("return Module.placasPage.session()")
+    page.open(os.path.join(work, "project-second-downloads"), "?csv=1&nota=1")
+    project_dialog(page, True)
+    fill_project(page, {"p-obra": "Obra de la segunda sesión"})
+    project_dialog(page, False)
+    page.type(script_keys("2{Enter}"))
+    page.wait("project: the second session's key was never kept",
+              lambda: (page.kept_keys() or "").strip() == "2{Enter}", 10)
+    page.leave(page.driver.refresh)
+    page.loaded()
+    page.wait("project: the offer never came",
+              lambda: page.js("return !document.getElementById('oferta').hidden"), 60)
+    if project_fields(page).get("p-obra") != "Obra de la segunda sesión":
+        faults.append("project: the form is not the one last typed while the offer is shown")
+    page.js(f"document.querySelector('button[data-session=\"{first}\"]').click()")
+    page.wait("project: the first session never continued", page.waiting, 60)
+    if project_fields(page) != kept:
+        faults.append(f"project: the first session came back with the form {project_fields(page)}")
 
     # The download loaded into a changed form gives the form back.
     project_dialog(page, True)
