@@ -1437,6 +1437,9 @@
     showProjectUse();
     checkProject();
   });
+  // Enter in a field sends nothing anywhere: the form closes by its button, or Esc.
+  projectForm.addEventListener('submit', (event) => event.preventDefault());
+  element('cerrar-proyecto').addEventListener('click', () => projectDialog.close());
   openProject.addEventListener('click', () => {
     projectDialog.showModal();
     checkProject();

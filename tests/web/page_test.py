@@ -1966,10 +1966,11 @@ def project_form(page, native, work, node=None):
     if sorted(got) != sorted(expected):
         faults.append(f"project: the page handed over {sorted(got)}, native wrote "
                       f"{sorted(expected)}")
-    # The steel areas come from the double series, whose products the native program sums with
-    # AVX2 and FMA where the processor has them: their last digits are the processor's. Against
-    # the browser build under node, the same sums, every file is the same byte for byte; against
-    # the native program every other file is, and the areas agree to their sums' rounding.
+    # The design's moments and areas are written with every digit of the double series, whose
+    # last ones are each build's own (natively they differ between the AVX2 and the portable
+    # products, and both from the browser build's). Against the browser build under node, the
+    # same sums, every file is the same byte for byte; against the native program every other
+    # file is, and the design's values agree to their sums' rounding.
     near = {PAGE_FOLDER + "/diseno-armado.csv"}
     faults += [f"project: {path} differs from the native one" for path in expected
                if path in got and path not in near and got[path] != expected[path]]
@@ -2178,6 +2179,13 @@ def project_form_layout(page, work):
                 order.append(page.focused())
             if ids[0] != "con-proyecto" or order != ids[1:]:
                 faults.append(f"{where}: Tab goes through {order}, not {ids[1:]}")
+            # Enter in a field leaves the form open; Esc closes it.
+            page.js("document.getElementById('p-obra').focus()")
+            page.type_focused(Keys.ENTER)
+            page.next_frame()
+            if not page.js("return document.getElementById('proyecto').open"):
+                faults.append(f"{where}: Enter in a field closed the form")
+                project_dialog(page, True)
             page.type_focused(Keys.ESCAPE)
             page.wait(f"{where}: Esc never closed the form",
                       lambda: not page.js("return document.getElementById('proyecto').open"), 10)
