@@ -2109,6 +2109,18 @@ def project_form(page, native, work, node=None):
     if page.js("return Module.placasPage.offered.length") != offered:
         faults.append("project: a report was written with a bad project")
 
+    # A project file let go on the page opens the form and loads into it.
+    page.js("""const files = new DataTransfer();
+        files.items.add(new File(['[proyecto]\\nobra = "Soltada"\\n'], 'soltado.toml'));
+        document.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true,
+                                                      cancelable: true}));""")
+    page.wait("project: a dropped project never loaded", lambda: page.js(
+        "return document.getElementById('proyecto').open && "
+        "document.getElementById('p-obra').value == 'Soltada'"), 10)
+    if page.js("return Module.placasPage.failures.length") != 1:
+        faults.append("project: a dropped project was taken for a session")
+    project_dialog(page, False)
+
     # The box off: today's files, whatever the form holds.
     page.click("abrir-proyecto")
     page.wait("project: the form never opened", lambda: page.js(
