@@ -1336,7 +1336,8 @@
   } catch (error) {
     projectStored = null;  // not one of ours as it should be: the defaults
   }
-  if (projectStored !== null && typeof projectStored === 'object') setProjectFields(projectStored);
+  if (projectStored === null || typeof projectStored !== 'object') projectStored = null;
+  else setProjectFields(projectStored);
 
   function tomlText(text) {
     return JSON.stringify(text).replace(/\u007f/g, '\\u007f');
