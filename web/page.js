@@ -611,6 +611,7 @@
     try {
       kept.setItem(SESSION_PREFIX + sessionId, JSON.stringify({
         keys: text, time: Date.now(), first: firstReport, delivered: deliveries,
+        proyecto: projectFieldValues(),
       }));
     } catch (error) {
       storageNote.textContent = STORAGE_REFUSED;
@@ -652,7 +653,9 @@
         if (session !== null && typeof session.keys === 'string') {
           found.push({ id: name.slice(SESSION_PREFIX.length), keys: session.keys,
             time: Number(session.time) || 0, first: String(session.first || ''),
-            delivered: Array.isArray(session.delivered) ? session.delivered : null });
+            delivered: Array.isArray(session.delivered) ? session.delivered : null,
+            proyecto: session.proyecto !== null && typeof session.proyecto === 'object' ?
+              session.proyecto : null });
         }
       } catch (error) {
         // Not one of ours as it should be: left alone.
@@ -835,6 +838,16 @@
     noteAsked() { return withNote.checked; },
     workbookAsked() { return withWorkbook.checked; },
     inDoubleAsked() { return withDouble.checked; },
+    // The file of the form "Proyecto", written now, while "Con proyecto" is ticked; else "".
+    projectFile() {
+      if (!withProject.checked) return '';
+      writeProjectFile();
+      return PROJECT_FILE;
+    },
+    // The program's answer to a reading of a project file (WebProjectCheck.h).
+    projectRead(fault, values) {
+      projectAnswer = { fault: fault, values: values === '' ? null : JSON.parse(values) };
+    },
     failed(message) {
       page.failures.push(message);
       failureShown = true;
@@ -1089,7 +1102,12 @@
     const file = event.dataTransfer && event.dataTransfer.files[0];
     if (!file) return;
     event.preventDefault();
-    loadPicked(file);
+    if (file.name.toLowerCase().endsWith('.toml')) {
+      if (!projectDialog.open) projectDialog.showModal();
+      loadProject(file);
+    } else {
+      loadPicked(file);
+    }
   });
 
   // The link carries the keys read so far in its fragment (#teclas=), which no server sees:
@@ -1233,6 +1251,238 @@
   });
   mirrorShown(withMirror.checked);
 
+  // --- The form "Proyecto" ---
+
+  // What the form holds is written as a project file in the program's file system, in the
+  // order docs/proyecto.md gives, a field left empty leaving its key out (its default). The
+  // program reads it as --proyecto reads a file: as the form is changed, to say next to it what
+  // the command line would say of it, and at each report while "Con proyecto" is ticked. The
+  // form is kept in the browser's storage as it is typed, and with the session.
+  const projectDialog = element('proyecto');
+  const projectForm = element('proyecto-datos');
+  const openProject = element('abrir-proyecto');
+  const withProject = element('con-proyecto');
+  const projectFault = element('proyecto-fallo');
+  const projectNote = element('proyecto-aviso');
+  const projectPicked = element('archivo-proyecto');
+  const projectActions = element('proyecto-acciones');
+  const PROJECT_FOLDER = '/proyecto';
+  const PROJECT_FILE = PROJECT_FOLDER + '/proyecto.toml';
+  const PROJECT_PICKED = PROJECT_FOLDER + '/cargado';
+  const PROJECT_KEPT = 'placas-proyecto';
+  // Each field's table and key, and how its value is written: a text in quotes, a number as a
+  // number (a decimal comma taken for the point), a date as a date where it is one.
+  const PROJECT_FIELDS = [
+    ['proyecto', 'obra', 'texto'], ['proyecto', 'elemento', 'texto'],
+    ['proyecto', 'autor', 'texto'], ['proyecto', 'revision', 'texto'],
+    ['proyecto', 'fecha', 'fecha'],
+    ['norma', 'gamma_c', 'numero'], ['norma', 'gamma_s', 'numero'],
+    ['norma', 'alpha_cc', 'numero'],
+    ['materiales', 'fck', 'numero'], ['materiales', 'fyk', 'numero'],
+    ['materiales', 'recubrimiento', 'numero'], ['materiales', 'diametro', 'numero'],
+    ['materiales', 'capa_exterior', 'texto'],
+    ...[1, 2, 3, 4, 5, 6].map((n) => ['casos', String(n), 'texto']),
+    ['coeficientes', 'gamma_g', 'numero'], ['coeficientes', 'gamma_q', 'numero'],
+    ['coeficientes', 'psi_2', 'numero'],
+    ['flecha', 'fluencia', 'numero'], ['flecha', 'limite', 'numero'],
+    ['punzonamiento', 'lado', 'numero'],
+  ].map(([table, key, kind]) => ({ table, key, kind,
+    input: element(table === 'casos' ? 'p-caso-' + key : 'p-' + key) }));
+
+  withProject.checked = new URLSearchParams(location.search).get('proyecto') === '1';
+  function showProjectUse() {
+    openProject.textContent = withProject.checked ? 'Proyecto… (en uso)' : 'Proyecto…';
+  }
+  showProjectUse();
+
+  function projectFieldValues() {
+    const values = {};
+    for (const field of PROJECT_FIELDS) values[field.input.id] = field.input.value;
+    return values;
+  }
+  function setProjectFields(values) {
+    for (const field of PROJECT_FIELDS) {
+      if (typeof values[field.input.id] === 'string') field.input.value = values[field.input.id];
+    }
+  }
+  // The form filled from the values the program read from a file (ProjectValues.h).
+  function fillFromProject(values) {
+    for (const field of PROJECT_FIELDS) {
+      const value = field.table === 'casos' ? values.casos[Number(field.key) - 1]
+        : values[field.key];
+      field.input.value = typeof value === 'number' ? String(value) : value;
+    }
+  }
+  // With the session too once it runs (or has ended): before, while the kept sessions are
+  // offered, this tab's session has no keys of its own to keep with it.
+  function keepProject() {
+    keepProjectForm();
+    if (running || page.status !== null) keepSession();
+  }
+  function keepProjectForm() {
+    if (kept !== null) {
+      try {
+        kept.setItem(PROJECT_KEPT, JSON.stringify(projectFieldValues()));
+      } catch (error) {
+        storageNote.textContent = STORAGE_REFUSED;
+        storageNote.hidden = false;
+      }
+    }
+  }
+  // A stored form comes back at once; the program gives the defaults of a new one once loaded.
+  let projectStored = null;
+  try {
+    projectStored = kept === null ? null : JSON.parse(kept.getItem(PROJECT_KEPT) || 'null');
+  } catch (error) {
+    projectStored = null;  // not one of ours as it should be: the defaults
+  }
+  if (projectStored === null || typeof projectStored !== 'object') projectStored = null;
+  else setProjectFields(projectStored);
+
+  function tomlText(text) {
+    return JSON.stringify(text).replace(/\u007f/g, '\\u007f');
+  }
+  function tomlValue(field, typed) {
+    if (field.kind === 'numero') {
+      const number = typed.replace(',', '.');
+      // Written as the number it reads as; anything else goes as typed, in quotes, for the
+      // program to say that it is no number.
+      if (/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(number) && isFinite(Number(number))) {
+        return String(Number(number));
+      }
+      return tomlText(typed);
+    }
+    if (field.kind === 'fecha' && /^\d{4}-\d{2}-\d{2}$/.test(typed)) return typed;
+    return tomlText(typed);
+  }
+  // The form as a project file: its text and the field written on each line.
+  function projectToml() {
+    const lines = ['# Proyecto de placas (docs/proyecto.md), escrito por su página.'];
+    const fieldAt = new Map();
+    let table = '';
+    for (const field of PROJECT_FIELDS) {
+      const typed = field.input.value.trim();
+      if (typed === '') continue;
+      if (field.table !== table) {
+        lines.push('', '[' + field.table + ']');
+        table = field.table;
+      }
+      lines.push(field.key + ' = ' + tomlValue(field, typed));
+      fieldAt.set(lines.length, field.input);
+    }
+    return { text: lines.join('\n') + '\n', fieldAt };
+  }
+
+  // The program's reading of the project file at `path`: {fault, values}.
+  let projectAnswer = null;
+  function readProject(path) {
+    projectAnswer = { fault: 'El programa no ha leído el proyecto.', values: null };
+    Module.ccall('placas_read_project', null, ['string'], [path]);
+    return projectAnswer;
+  }
+  function writeProjectFile() {
+    const written = projectToml();
+    Module.FS.mkdirTree(PROJECT_FOLDER);
+    Module.FS.writeFile(PROJECT_FILE, written.text);
+    return written;
+  }
+  // The form checked as the command line would check its file: "" or the program's line,
+  // shown next to the form with the field it is about marked.
+  function checkProject() {
+    if (!page.started) return '';
+    const { fieldAt } = writeProjectFile();
+    const fault = readProject(PROJECT_FILE).fault;
+    showProjectFault(fault, fieldAt);
+    return fault;
+  }
+  function showProjectFault(fault, fieldAt) {
+    for (const field of PROJECT_FIELDS) {
+      field.input.removeAttribute('aria-invalid');
+      field.input.removeAttribute('aria-describedby');
+    }
+    projectFault.textContent = fault;
+    projectFault.hidden = fault === '';
+    const place = /^[^:]*:(\d+):\d+: /.exec(fault);
+    const input = place === null ? undefined : fieldAt.get(Number(place[1]));
+    // Said under the field it is about, else above the buttons that load and download.
+    if (input !== undefined) {
+      input.setAttribute('aria-invalid', 'true');
+      input.setAttribute('aria-describedby', 'proyecto-fallo');
+      input.after(projectFault);
+    } else {
+      projectActions.before(projectFault);
+    }
+  }
+  function projectReady() {
+    if (projectStored === null) {
+      Module.FS.mkdirTree(PROJECT_FOLDER);
+      Module.FS.writeFile(PROJECT_FILE, '');
+      const defaults = readProject(PROJECT_FILE);
+      if (defaults.values !== null) fillFromProject(defaults.values);
+    }
+    checkProject();
+  }
+
+  projectForm.addEventListener('input', keepProject);
+  projectForm.addEventListener('change', (event) => {
+    if (event.target === withProject || event.target === projectPicked) return;
+    keepProject();
+    projectNote.textContent = '';
+    checkProject();
+  });
+  withProject.addEventListener('change', () => {
+    const address = new URL(location.href);
+    if (withProject.checked) address.searchParams.set('proyecto', '1');
+    else address.searchParams.delete('proyecto');
+    history.replaceState(null, '', address);
+    showProjectUse();
+    checkProject();
+  });
+  // Enter in a field sends nothing anywhere: the form closes by its button, or Esc.
+  projectForm.addEventListener('submit', (event) => event.preventDefault());
+  element('cerrar-proyecto').addEventListener('click', () => projectDialog.close());
+  openProject.addEventListener('click', () => {
+    projectDialog.showModal();
+    checkProject();
+  });
+  element('descargar-proyecto').addEventListener('click', () => {
+    if (!page.started) return;
+    if (checkProject() !== '') {
+      projectNote.textContent = 'Corrija el proyecto antes de descargarlo.';
+      return;
+    }
+    const url = download(new Blob([projectToml().text], { type: 'application/toml' }),
+      'proyecto.toml');
+    page.offered.push({ path: PROJECT_FILE, name: 'proyecto.toml', url: url });
+    projectNote.textContent = 'Proyecto descargado como proyecto.toml.';
+  });
+  element('cargar-proyecto').addEventListener('click', () => projectPicked.click());
+  projectPicked.addEventListener('change', () => {
+    const file = projectPicked.files[0];
+    projectPicked.value = '';
+    if (file !== undefined) loadProject(file);
+  });
+  // A project file picked or dropped: read by the program into the form, or refused with its
+  // line, the form left as it was.
+  async function loadProject(file) {
+    if (!page.started) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const name = downloadName(file.name);
+    Module.FS.mkdirTree(PROJECT_PICKED);
+    Module.FS.writeFile(PROJECT_PICKED + '/' + name, bytes);
+    const answer = readProject(PROJECT_PICKED + '/' + name);
+    Module.FS.unlink(PROJECT_PICKED + '/' + name);
+    if (answer.values === null) {
+      showProjectFault(answer.fault, new Map());
+      projectNote.textContent = 'No se ha cargado ' + name + ': el formulario sigue como estaba.';
+      return;
+    }
+    fillFromProject(answer.values);
+    keepProject();
+    checkProject();
+    projectNote.textContent = 'Cargado ' + name + '.';
+  }
+
   // --- Starting the program ---
 
   // "" or the program's fault (in Spanish) for the script `bytes`, checked as file `name`.
@@ -1267,6 +1517,7 @@
     Module.FS.mkdirTree(PICKED);
     Module.FS.chdir(WORK_FOLDER);
     page.started = true;
+    projectReady();
     chooseSession();
   }
 
@@ -1355,6 +1606,12 @@
       await startAfresh();
       run(null);
       return;
+    }
+    // The session's form comes back with it, before its replay writes its reports again.
+    if (session.proyecto !== null) {
+      setProjectFields(session.proyecto);
+      keepProjectForm();  // the session itself is kept once it runs
+      checkProject();
     }
     replayed = keysIn(session.keys);
     firstReport = session.first;

@@ -132,6 +132,11 @@ void saveReport(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
   // With a project, one design for the note and the design's files, on the evaluations' workers,
   // at the nodes and at every written case's true extremes.
   const DesignProject* project = host.designProject();
+  if (const std::string fault = host.designProjectFault(); !fault.empty()) {
+    host.failureShown(fault);
+    showFailure(screen, fault);
+    return;
+  }
   const SlabDesignSource design =
       project != nullptr
           ? designOnce(records.plate, records.loads, *project, &pool,

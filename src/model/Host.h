@@ -76,7 +76,12 @@ class Host {
   // the run did not start so (--doble): asked at each, since a page's box can change at any time.
   virtual bool inDoubleAsked() { return false; }
   // The design's project (--proyecto), or none: with one, the data files include the design's.
+  // Asked at each report, since a page's form can change at any time.
   virtual const DesignProject* designProject() { return nullptr; }
+  // Why the project asked for the report about to be written cannot be used (code-page-437
+  // text, as the screen shows it), or "": asked after designProject, which then gave none. The
+  // report is then not written, rather than written without the design it was asked with.
+  virtual std::string designProjectFault() { return ""; }
   // Each failure the screen shows (a report that could not be written), as the screen shows it.
   virtual void failureShown(const std::string& message) { (void)message; }
 };

@@ -149,5 +149,39 @@ TEST(CommandLoopTest, EachFileWrittenIsHandedToTheHostAndARefusedReportIsNot) {
   }
 }
 
+// A project asked for that cannot be used at the first report, and can at the second.
+class RefusedProjectHost final : public SystemHost {
+ public:
+  const DesignProject* designProject() override {
+    ++asked;
+    return nullptr;
+  }
+  std::string designProjectFault() override { return asked == 1 ? "proyecto.toml:2:7: mal" : ""; }
+  void fileWritten(const std::string& path) override { handedOver.push_back(path); }
+  void failureShown(const std::string& message) override { failures.push_back(message); }
+  int asked = 0;
+  std::vector<std::string> handedOver, failures;
+};
+
+TEST(CommandLoopTest, AReportWhoseProjectIsRefusedIsNotWrittenAndSaysWhy) {
+  testing::ScratchFolder folder;
+  const std::filesystem::path home = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  ScreenDevice screen;
+  SharedRecords records;
+  RefusedProjectHost host;
+  // The refusal's message is put away with Enter; the second report is written.
+  for (std::string& key : parseKeyScript("1{Enter}G{Enter}{Enter}G{Enter}{Esc}").keys)
+    screen.typeKey(std::move(key));
+  runProgram(screen, records, host);
+  std::filesystem::current_path(home);
+  EXPECT_EQ(host.failures, std::vector<std::string>{"proyecto.toml:2:7: mal"});
+  EXPECT_EQ(host.handedOver, std::vector<std::string>{"prueba.txt"});
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"prueba.txt"});
+}
+
 }  // namespace
 }  // namespace placas

@@ -174,8 +174,9 @@ class Native:
     """The native program headless in a folder laid out as the page's: its working folder is
     home/web_user below a root, which stands for the root of the page's file system."""
 
-    def __init__(self, program, work):
-        self.program, self.work = program, work
+    def __init__(self, program, work, runner=()):
+        # `runner`: what runs the program, for the browser build's own under node.
+        self.program, self.work, self.runner = program, work, list(runner)
 
     def run(self, name, script, options=()):
         root = os.path.join(self.work, re.sub(r"\W", "_", name), "root")
@@ -186,7 +187,9 @@ class Native:
             out.write(script)
         shot = os.path.join(self.work, re.sub(r"\W", "_", name), "shot.png")
         # Status 1: a report could not be written (the refused name); 2 or a signal is a fault.
-        ended = subprocess.run([self.program, "--headless", "--keys", keys, "--screenshot", shot,
+        # The browser build under node writes no screenshot: its files alone are compared.
+        shots = [] if self.runner else ["--screenshot", shot]
+        ended = subprocess.run([*self.runner, self.program, "--headless", "--keys", keys, *shots,
                                 *options], cwd=working, timeout=300, capture_output=True)
         self.ended = ended
         if ended.returncode not in (0, 1):
@@ -197,7 +200,7 @@ class Native:
             for n in names:
                 relative = os.path.relpath(os.path.join(folder, n), root)
                 files["/" + relative] = open(os.path.join(folder, n), "rb").read()
-        return files, read_png(shot)
+        return files, None if self.runner else read_png(shot)
 
 
 class Page:
@@ -330,6 +333,13 @@ class Page:
         from selenium.webdriver.common.by import By
         self.js("document.getElementById('archivo-sesion').hidden = false")
         self.driver.find_element(By.ID, "archivo-sesion").send_keys(path)
+
+    def pick_into(self, input_id, path):
+        """Picks the file at `path` in the file input `input_id`, hidden as it may be."""
+        from selenium.webdriver.common.by import By
+        self.js(f"document.getElementById('{input_id}').hidden = false")
+        self.driver.find_element(By.ID, input_id).send_keys(path)
+        self.js(f"document.getElementById('{input_id}').hidden = true")
 
     def notice(self):
         return self.js("return document.getElementById('aviso').textContent")
@@ -1820,6 +1830,9 @@ def accessibility(page, work, axe):
 
     page.open(os.path.join(work, "axe-downloads"))
     check("while the program runs")
+    project_dialog(page, True)
+    check("with the form Proyecto open")
+    project_dialog(page, False)
     page.click("con-espejo")
     page.wait("accessibility: the text mirror never came",
               lambda: page.js("return !document.getElementById('espejo').hidden"), 10)
@@ -1836,6 +1849,360 @@ def accessibility(page, work, axe):
     page.type(script_keys("{Esc}"))
     page.wait("accessibility: the program did not end", page.ended, 30)
     check("once the program has ended")
+    return faults
+
+
+# The form "Proyecto" as a user fills it: every kind of field, values off their defaults.
+PROJECT_FORM = {"p-obra": "Nave 3, calle Mayor", "p-elemento": "Losa L-2", "p-autor": "A. Pérez",
+                "p-revision": "B", "p-fecha": "2027-01-15", "p-gamma_c": "1.5",
+                "p-fck": "30", "p-fyk": "500", "p-recubrimiento": "0.025", "p-diametro": "0.01",
+                "p-capa_exterior": "y", "p-caso-2": "Q", "p-caso-4": "Q", "p-gamma_q": "1.6",
+                "p-psi_2": "0.6", "p-fluencia": "2.5", "p-limite": "300", "p-lado": "0.4"}
+# A uniform load, a patch and a point load (whose punching is checked), then a report.
+PROJECT_SESSION = ("1{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}2{Enter}{Enter}{Enter}{Enter}"
+                   "{Enter}{Enter}4{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gdiseno{Enter}{Esc}")
+
+
+def project_fields(page):
+    """{id: value} of every field of the form "Proyecto"."""
+    return page.js("return Object.fromEntries([...document.querySelectorAll("
+                   "'#proyecto-datos input[type=text], #proyecto-datos select')]"
+                   ".map((e) => [e.id, e.value]))")
+
+
+def fill_project(page, values):
+    """Types each value into its field as a user does (a select picked), then leaves the last."""
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+    for field_id, value in values.items():
+        field = page.driver.find_element(By.ID, field_id)
+        if field.tag_name == "select":
+            Select(field).select_by_value(value)
+        else:
+            field.clear()
+            field.send_keys(value)
+    page.js("document.activeElement.blur()")
+
+
+def project_dialog(page, shown):
+    if page.js("return document.getElementById('proyecto').open") != shown:
+        page.click("abrir-proyecto" if shown else "cerrar-proyecto")
+    page.wait(f"the form never {'opened' if shown else 'closed'}", lambda: page.js(
+        "return document.getElementById('proyecto').open") == shown, 10)
+
+
+def csv_faults(got, expected, tolerance):
+    """How the CSV text `got` differs from `expected`: the same rows, columns and texts, each
+    number within `tolerance` of its column's largest magnitude."""
+    rows = [line.split(",") for line in got.decode().splitlines()]
+    wanted = [line.split(",") for line in expected.decode().splitlines()]
+    if len(rows) != len(wanted) or any(len(a) != len(b) for a, b in zip(rows, wanted)):
+        return [f"{len(rows)} rows, not {len(wanted)}, or other columns"]
+    if not wanted or rows[0] != wanted[0]:
+        return [f"the header {rows[:1]} is not {wanted[:1]}"]
+
+    def number(text):
+        try:
+            return float(text)
+        except ValueError:
+            return None
+    largest = [max([abs(number(r[k]) or 0.0) for r in wanted[1:]] + [0.0])
+               for k in range(len(wanted[0]))]
+    faults = []
+    for at, (row, want) in enumerate(zip(rows[1:], wanted[1:]), start=2):
+        for k, (a, b) in enumerate(zip(row, want)):
+            x, y = number(a), number(b)
+            if (x is None or y is None) and a != b:
+                faults.append(f"line {at}, {wanted[0][k]}: {a!r}, not {b!r}")
+            elif x is not None and y is not None and abs(x - y) > tolerance * largest[k]:
+                faults.append(f"line {at}, {wanted[0][k]}: {a}, not {b}")
+    return faults[:5]
+
+
+def project_form(page, native, work, node=None):
+    """The form "Proyecto": filled and ticked, a report with CSV and the note carries the design
+    files and the design note that --proyecto gives for the form's proyecto.toml, byte for byte;
+    the form survives a reload with its session; a download then a load gives the same form, a
+    hand-written file loads as the program reads it and a bad one is refused with the program's
+    line, the form unchanged; a bad value shows that line next to the form and no report is
+    written with it; with the box off the files are today's. On a phone every field is in view
+    and the keyboard reaches each in order."""
+    faults = []
+    folder = os.path.join(work, "project")
+    os.makedirs(folder)
+    downloads = os.path.join(work, "project-downloads")
+    page.open(downloads, "?csv=1&nota=1")
+    project_dialog(page, True)
+    defaults = project_fields(page)
+    if defaults.get("p-fck") != "25" or defaults.get("p-caso-1") != "G" or \
+            defaults.get("p-fecha") != "":
+        faults.append(f"project: the new form holds {defaults}")
+    fill_project(page, PROJECT_FORM)
+    page.click("con-proyecto")
+    page.wait("project: the box never came on", lambda: page.js(
+        "return document.getElementById('con-proyecto').checked && "
+        "location.search.includes('proyecto=1')"), 10)
+    if page.js("return document.getElementById('proyecto-fallo').hidden") is not True:
+        faults.append("project: a good form is said to be wrong: " + page.js(
+            "return document.getElementById('proyecto-fallo').textContent"))
+    page.click("descargar-proyecto")
+    page.wait("project: proyecto.toml was never offered", lambda: page.js(
+        "return Module.placasPage.offered.some((o) => o.name == 'proyecto.toml')"), 10)
+    project_dialog(page, False)
+    page.type(script_keys(PROJECT_SESSION))
+    page.wait("project: the program did not end", page.ended, 300)
+    got = page.downloaded(downloads)
+    toml = got.pop("/proyecto/proyecto.toml", None)
+    if toml is None:
+        return faults + [f"project: no proyecto.toml came ({sorted(got)})"]
+    toml_path = os.path.join(folder, "proyecto.toml")
+    with open(toml_path, "wb") as out:
+        out.write(toml)
+    options = ["--csv", "--nota", "--proyecto", toml_path]
+    expected, _ = native.run("project report", PROJECT_SESSION, options)
+    design = {PAGE_FOLDER + "/diseno-armado.csv", PAGE_FOLDER + "/diseno-comprobaciones.csv"}
+    if not design <= set(expected):
+        faults.append(f"project: native --proyecto wrote {sorted(expected)}")
+    if sorted(got) != sorted(expected):
+        faults.append(f"project: the page handed over {sorted(got)}, native wrote "
+                      f"{sorted(expected)}")
+    # The design's moments and areas are written with every digit of the double series, whose
+    # last ones are each build's own (natively they differ between the AVX2 and the portable
+    # products, and both from the browser build's). Against the browser build under node, the
+    # same sums, every file is the same byte for byte; against the native program every other
+    # file is, and the design's values agree to their sums' rounding.
+    near = {PAGE_FOLDER + "/diseno-armado.csv"}
+    faults += [f"project: {path} differs from the native one" for path in expected
+               if path in got and path not in near and got[path] != expected[path]]
+    for path in near:
+        faults += [f"project: {path}: {fault}" for fault in
+                   csv_faults(got.get(path, b""), expected.get(path, b""), 1e-12)]
+    if node is not None:
+        in_node, _ = node.run("project report in node", PROJECT_SESSION, options)
+        if sorted(in_node) != sorted(got):
+            faults.append(f"project: under node the browser build wrote {sorted(in_node)} "
+                          f"({node.ended.stderr!r})")
+        faults += [f"project: {path} differs from the browser build's under node" for path in
+                   in_node if path in got and got[path] != in_node[path]]
+    if os.environ.get("PLACAS_PAGE_SHOTS"):
+        for path in expected:
+            for side, files in (("page", got), ("native", expected)):
+                with open(os.path.join(os.environ["PLACAS_PAGE_SHOTS"], side + "-" +
+                                       posixpath.basename(path)), "wb") as out:
+                    out.write(files.get(path, b""))
+    # The note is the design note, with the project's work in it.
+    if "Nave 3, calle Mayor" not in got.get(PAGE_FOLDER + "/diseno.html", b"").decode(
+            errors="replace"):
+        faults.append("project: the note does not name the project's work")
+
+    # A reload brings the form back, with the session continued.
+    page.open(os.path.join(work, "project-reload-downloads"), "?csv=1&nota=1")
+    page.type(script_keys("1{Enter}"))
+    if not page.comes(lambda: (page.kept_keys() or "").strip() == "1{Enter}", 10):
+        faults.append(f"project: the session keeps {page.kept_keys()!r}, not '1{{Enter}}'")
+    page.leave(page.driver.refresh)
+    page.loaded()
+    page.wait("project: the offer never came",
+              lambda: page.js("return !document.getElementById('oferta').hidden"), 60)
+    page.js("document.getElementById('continuar').click()")
+    page.wait("project: the session never continued", page.waiting, 60)
+    if page.record().strip() != "1{Enter}":
+        faults.append(f"project: the continued session read {page.record()!r}")
+    kept = project_fields(page)
+    if {k: kept.get(k) for k in PROJECT_FORM} != PROJECT_FORM:
+        faults.append(f"project: after a reload the form holds {kept}")
+    # Each session keeps its own form: a newer session's changes stay with it.
+    first = page.js("return Module.placasPage.session()")
+    page.open(os.path.join(work, "project-second-downloads"), "?csv=1&nota=1")
+    project_dialog(page, True)
+    fill_project(page, {"p-obra": "Obra de la segunda sesión"})
+    project_dialog(page, False)
+    page.type(script_keys("2{Enter}"))
+    page.wait("project: the second session's key was never kept",
+              lambda: (page.kept_keys() or "").strip() == "2{Enter}", 10)
+    page.leave(page.driver.refresh)
+    page.loaded()
+    page.wait("project: the offer never came",
+              lambda: page.js("return !document.getElementById('oferta').hidden"), 60)
+    if project_fields(page).get("p-obra") != "Obra de la segunda sesión":
+        faults.append("project: the form is not the one last typed while the offer is shown")
+    page.js(f"document.querySelector('button[data-session=\"{first}\"]').click()")
+    page.wait("project: the first session never continued", page.waiting, 60)
+    if project_fields(page) != kept:
+        faults.append(f"project: the first session came back with the form {project_fields(page)}")
+
+    # The download loaded into a changed form gives the form back.
+    project_dialog(page, True)
+    fill_project(page, {"p-obra": "Otra", "p-fck": "40", "p-caso-2": "G", "p-lado": ""})
+    page.pick_into("archivo-proyecto", toml_path)
+    page.wait("project: the download never loaded", lambda: project_fields(page) == kept, 10)
+
+    # A file written by hand, comments and keys in any order, loads as the program reads it:
+    # the form's own file then gives the native files of the hand-written one.
+    hand = os.path.join(folder, "a-mano.toml")
+    with open(hand, "w", encoding="utf-8") as out:
+        out.write("# hecho a mano\n[casos]\n6 = \"Q\"   # nieve\n\n[materiales]\n"
+                  "capa_exterior = \"y\"\nacero = \"B400S\"\nhormigon = \"HA-35\"\n"
+                  "[proyecto]\nrevision = 3\nobra = 'Nave \"B\"'\nfecha = 2027-02-01\n")
+    page.pick_into("archivo-proyecto", hand)
+    page.wait("project: the hand-written file never loaded",
+              lambda: project_fields(page).get("p-fck") == "35", 10)
+    loaded = project_fields(page)
+    wanted = dict(defaults, **{"p-obra": 'Nave "B"', "p-revision": "3", "p-fecha": "2027-02-01",
+                               "p-fck": "35", "p-fyk": "400", "p-capa_exterior": "y",
+                               "p-caso-6": "Q"})
+    if loaded != wanted:
+        faults.append(f"project: the hand-written file gave {loaded}")
+    form_file = os.path.join(folder, "formulario.toml")
+    with open(form_file, "wb") as out:
+        out.write(bytes(page.js("return Array.from(Module.FS.readFile('/proyecto/proyecto.toml'))")))
+    short = "1{Enter}4{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}Gmano{Enter}{Esc}"
+    by_hand, _ = native.run("project by hand", short, ["--csv", "--proyecto", hand])
+    by_form, _ = native.run("project by form", short, ["--csv", "--proyecto", form_file])
+    if by_hand != by_form:
+        faults.append("project: the form of a hand-written file writes other files than it")
+
+    # A file that cannot be used: the program's line, the form as it was.
+    bad = os.path.join(folder, "mala.toml")
+    with open(bad, "w", encoding="utf-8") as out:
+        out.write("[materiales]\nfck = 30\nfkc = 500\n")
+    said = subprocess.run([native.program, "--headless", "--proyecto", "mala.toml"], cwd=folder,
+                          capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, LANGUAGE="es", LANG="C.UTF-8"))
+    line = said.stderr.strip().removeprefix("placas: ")
+    if said.returncode != 2 or not line.startswith("mala.toml:3:1: "):
+        faults.append(f"project: the command line said {said.returncode} {said.stderr!r}")
+    page.pick_into("archivo-proyecto", bad)
+    page.wait(f"project: the page never said {line!r}", lambda: page.js(
+        "return document.getElementById('proyecto-fallo').textContent") == line, 10)
+    if project_fields(page) != loaded:
+        faults.append("project: a refused file changed the form")
+
+    # A bad value: the program's line beside the form, the field marked, and the report refused.
+    if not page.js("return document.getElementById('con-proyecto').checked"):
+        page.click("con-proyecto")
+    fill_project(page, {"p-fck": "95"})
+    page.wait("project: the bad value was never said", lambda: page.js(
+        "return document.getElementById('proyecto-fallo').textContent.includes('fck')"), 10)
+    shown = page.js("return document.getElementById('proyecto-fallo').textContent")
+    with open(os.path.join(folder, "proyecto.toml"), "wb") as out:
+        out.write(bytes(page.js("return Array.from(Module.FS.readFile('/proyecto/proyecto.toml'))")))
+    said = subprocess.run([native.program, "--headless", "--proyecto", "proyecto.toml"],
+                          cwd=folder, capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, LANGUAGE="es", LANG="C.UTF-8"))
+    if shown != said.stderr.strip().removeprefix("placas: "):
+        faults.append(f"project: the page says {shown!r}, the command line {said.stderr!r}")
+    if page.js("return document.getElementById('p-fck').getAttribute('aria-invalid')") != "true":
+        faults.append("project: the bad field is not marked")
+    if page.js("return document.getElementById('p-fck').value") != "95":
+        faults.append("project: the bad value typed was lost")
+    project_dialog(page, False)
+    offered = page.js("return Module.placasPage.offered.length")
+    page.type(script_keys("Gmal{Enter}"))
+    page.wait("project: the refusal never came",
+              lambda: page.js("return Module.placasPage.failures.length") == 1, 60)
+    if page.js("return Module.placasPage.failures[0]") != shown:
+        faults.append(f"project: the report was refused with "
+                      f"{page.js('return Module.placasPage.failures')}")
+    page.type(script_keys("{Enter}"))  # the key that puts the message away
+    page.wait("project: the program never waited again", page.waiting, 30)
+    if page.js("return Module.placasPage.offered.length") != offered:
+        faults.append("project: a report was written with a bad project")
+
+    # A project file let go on the page opens the form and loads into it.
+    page.js("""const files = new DataTransfer();
+        files.items.add(new File(['[proyecto]\\nobra = "Soltada"\\n'], 'soltado.toml'));
+        document.dispatchEvent(new DragEvent('drop', {dataTransfer: files, bubbles: true,
+                                                      cancelable: true}));""")
+    page.wait("project: a dropped project never loaded", lambda: page.js(
+        "return document.getElementById('proyecto').open && "
+        "document.getElementById('p-obra').value == 'Soltada'"), 10)
+    if page.js("return Module.placasPage.failures.length") != 1:
+        faults.append("project: a dropped project was taken for a session")
+    project_dialog(page, False)
+
+    # The box off: today's files, whatever the form holds.
+    page.click("abrir-proyecto")
+    page.wait("project: the form never opened", lambda: page.js(
+        "return document.getElementById('proyecto').open"), 10)
+    page.click("con-proyecto")
+    project_dialog(page, False)
+    off = os.path.join(work, "project-off-downloads")
+    page.open(off, "?csv=1")
+    if page.js("return document.getElementById('con-proyecto').checked"):
+        faults.append("project: the box is on in an address without proyecto=1")
+    page.type(script_keys(PROJECT_SESSION))
+    page.wait("project: the program did not end", page.ended, 300)
+    faults += compare("project off", page, native.run("project off", PROJECT_SESSION, ["--csv"]),
+                      off)
+    faults += project_form_layout(page, work)
+    faults += [f"project: console errors: {e}" for e in page.console_errors()]
+    return faults
+
+
+def project_form_layout(page, work):
+    """The form at a desktop's size and a phone's: every field and button wholly in the window's
+    width and none over another, each scrolled into view within the window's height; Tab goes
+    through the fields in order, and Esc closes the form."""
+    from selenium.webdriver.common.keys import Keys
+    faults = []
+    measure = """
+        const boxes = [...document.querySelectorAll('#proyecto-datos input:not([hidden]), ' +
+            '#proyecto-datos select, #proyecto-datos button, #proyecto-datos label:not(.caja)')];
+        return boxes.map((e) => { e.scrollIntoView({block: 'nearest'});
+          const r = e.getBoundingClientRect();
+          return [e.id || e.htmlFor || e.textContent, e.tagName, r.left, r.top, r.right, r.bottom]; });"""
+    try:
+        for width, height, ratio, mobile in [(1400, 1000, 1, False), (360, 640, 3, True)]:
+            page.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                     deviceScaleFactor=ratio, mobile=mobile)
+            page.wait(f"the window never became {width} x {height}", lambda: page.js(
+                "return [innerWidth, innerHeight]") == [width, height], 30)
+            project_dialog(page, True)
+            page.next_frame()
+            where = f"project form at {width} x {height}"
+            boxes = page.js(measure)
+            for name, tag, left, top, right, bottom in boxes:
+                if left < 0 or right > width + 0.01 or top < 0 or bottom > height + 0.01:
+                    faults.append(f"{where}: {tag} {name!r} at {left:.0f}, {top:.0f} - "
+                                  f"{right:.0f}, {bottom:.0f} is out of the window")
+            fields = [b for b in boxes if b[1] in ("INPUT", "SELECT", "BUTTON")]
+            page.js("document.getElementById('proyecto').scrollTop = 0")
+            page.next_frame()
+            placed = page.js("""return [...document.querySelectorAll('#proyecto-datos input:not([hidden]), ' +
+                '#proyecto-datos select, #proyecto-datos button, #proyecto-datos label:not(.caja)')].map((e) => {
+                const r = e.getBoundingClientRect(); return [e.id || e.htmlFor, r.left, r.top, r.right, r.bottom]; });""")
+            for at, (one, l1, t1, r1, b1) in enumerate(placed):
+                for other, l2, t2, r2, b2 in placed[at + 1:]:
+                    if one != other and l1 < r2 - 0.5 and l2 < r1 - 0.5 and t1 < b2 - 0.5 and \
+                            t2 < b1 - 0.5:
+                        faults.append(f"{where}: {one!r} lies over {other!r}")
+            if os.environ.get("PLACAS_PAGE_SHOTS"):
+                shot = page.cdp("Page.captureScreenshot", format="png")["data"]
+                with open(os.path.join(os.environ["PLACAS_PAGE_SHOTS"],
+                                       f"proyecto-{width}x{height}.png"), "wb") as out:
+                    out.write(base64.b64decode(shot))
+            # The keyboard: from the box, Tab reaches each field in the order shown.
+            ids = [b[0] for b in fields]
+            page.js("document.getElementById('con-proyecto').focus()")
+            order = []
+            for _ in ids[1:]:
+                page.type_focused(Keys.TAB)
+                order.append(page.focused())
+            if ids[0] != "con-proyecto" or order != ids[1:]:
+                faults.append(f"{where}: Tab goes through {order}, not {ids[1:]}")
+            # Enter in a field leaves the form open; Esc closes it.
+            page.js("document.getElementById('p-obra').focus()")
+            page.type_focused(Keys.ENTER)
+            page.next_frame()
+            if not page.js("return document.getElementById('proyecto').open"):
+                faults.append(f"{where}: Enter in a field closed the form")
+                project_dialog(page, True)
+            page.type_focused(Keys.ESCAPE)
+            page.wait(f"{where}: Esc never closed the form",
+                      lambda: not page.js("return document.getElementById('proyecto').open"), 10)
+    finally:
+        page.cdp("Emulation.clearDeviceMetricsOverride")
     return faults
 
 
@@ -1887,6 +2254,8 @@ def main():
     parser.add_argument("--session-keys", required=True)
     parser.add_argument("--screen-cells", required=True,
                         help="the native tool that gives a screenshot's cells as text")
+    parser.add_argument("--node", help="the browser build's program under node "
+                        "(placas_node.js), which writes what the page writes byte for byte")
     parser.add_argument("--options-only", action="store_true",
                         help="only the page's options and behaviour, not the sessions")
     parser.add_argument("--single", help="placas.html (default: beside the site)")
@@ -1895,6 +2264,7 @@ def main():
                         help="only this part of the page's behaviour (with --options-only)")
     args = parser.parse_args()
     args.site, args.native = os.path.abspath(args.site), os.path.abspath(args.native)
+    args.node = args.node and os.path.abspath(args.node)
     if not os.path.exists(os.path.join(args.site, "index.html")):
         skip(f"no site at {args.site} (scripts/web --build makes it)")
     for tool in ("chromium", "chromedriver"):
@@ -1972,6 +2342,10 @@ def main():
                            lambda: download_prompt(site.url, Native(args.native, work), work)),
                           ("one thread",
                            lambda: one_thread(page, Native(args.native, work), work, args.site)),
+                          ("project", lambda: project_form(
+                              page, Native(args.native, work), work,
+                              Native(args.node, work, ["node"]) if args.node and os.path.exists(
+                                  args.node) and shutil.which("node") else None)),
                           ("accessibility", lambda: accessibility(page, work, axe)),
                           ("offline", lambda: offline(page, args.site, work))]:
             if args.part and part not in args.part:

@@ -7,6 +7,7 @@
 
 #include "host/files/SafeSave.h"
 #include "host/files/StoredZip.h"
+#include "host/page/PageProject.h"
 #include "platform/CodePage437.h"
 
 namespace placas {
@@ -27,6 +28,12 @@ EM_JS(int, pageAsksDataFiles, (), { return Module.placasPage.dataFilesAsked() ? 
 EM_JS(int, pageAsksNote, (), { return Module.placasPage.noteAsked() ? 1 : 0; });
 EM_JS(int, pageAsksWorkbook, (), { return Module.placasPage.workbookAsked() ? 1 : 0; });
 EM_JS(int, pageAsksDouble, (), { return Module.placasPage.inDoubleAsked() ? 1 : 0; });
+
+// The path of the file the page writes of its form "Proyecto" (at most `capacity` bytes), or ""
+// while its box is off.
+EM_JS(void, pageProjectFile, (char* out, int capacity), {
+  stringToUTF8(Module.placasPage.projectFile(), out, capacity);
+});
 
 EM_JS(void, tellFailure, (const char* message), { Module.placasPage.failed(UTF8ToString(message)); });
 // clang-format on
@@ -123,6 +130,26 @@ bool PageHost::workbookAsked() {
 
 bool PageHost::inDoubleAsked() {
   return pageAsksDouble() != 0;
+}
+
+const DesignProject* PageHost::designProject() {
+  formProject.reset();
+  formFault.clear();
+  if (const DesignProject* given = SystemHost::designProject()) return given;
+  char path[512];
+  pageProjectFile(path, sizeof path);
+  if (path[0] == '\0') return nullptr;
+  const ProjectFileResult read = readPageProject(path, kPageProjectName, todayIso());
+  if (!read.read) {
+    formFault = codePage437FromUtf8(projectFaultInSpanish(read.fault));
+    return nullptr;
+  }
+  formProject = read.project;
+  return &*formProject;
+}
+
+std::string PageHost::designProjectFault() {
+  return formFault;
 }
 
 void PageHost::failureShown(const std::string& message) {

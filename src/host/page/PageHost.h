@@ -3,7 +3,8 @@
 // one written is handed to the page, which offers it as a download; the page's box "Guardar
 // también los archivos CSV" says whether the data files are wanted, "Nota de cálculo" whether the
 // calculation note is, "Hoja de cálculo" whether the workbook is, "Doble precisión" whether
-// the evaluations are in double.
+// the evaluations are in double, "Con proyecto" whether the reports carry the design of the
+// page's form "Proyecto" as --proyecto makes them do.
 //
 // The page's memory reads `..` from the name alone and lets anything be written anywhere, so each
 // save is checked first as a disk would: every folder on the name must exist, and the file must
@@ -15,6 +16,7 @@
 // may hold back or drop several that come at once.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,10 @@ class PageHost final : public SystemHost {
   bool noteAsked() override;
   bool workbookAsked() override;
   bool inDoubleAsked() override;
+  // The project of --proyecto, else the page's form's when its box is on: the file the page
+  // writes of it, read at each report as --proyecto reads its file.
+  const DesignProject* designProject() override;
+  std::string designProjectFault() override;
   // Said on the page too, under the screen.
   void failureShown(const std::string& message) override;
 
@@ -46,6 +52,8 @@ class PageHost final : public SystemHost {
   std::string home;                  // the working folder when the program started
   std::size_t saved = 0;             // the files of the last save, to be handed over together
   std::vector<std::string> written;  // those of them told as written so far, the report first
+  std::optional<DesignProject> formProject;  // the form's, as last read
+  std::string formFault;                     // why it could not be read, as the screen says it
 };
 
 }  // namespace placas
