@@ -151,8 +151,7 @@ TEST(UserGuide, TheDesignExampleRunsAsWritten) {
                            "Ø8 c/20 (2.513 cm²/m)"})
     EXPECT_NE(text.find(said), std::string::npos) << said;
   const std::string note = contentsOf(folder.path() / "losa.html");
-  EXPECT_NE(note.find("Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.25 a 3.75 m"),
-            std::string::npos);
+  EXPECT_NE(note.find("Ø8 c/20 (2.513 cm²/m); + Ø8 c/20 en x de 1.25 a 3.75 m"), std::string::npos);
 }
 
 // Section 6: the report and the data files of a uniform load on the start-up plate, written by the
@@ -579,8 +578,9 @@ TEST(UserGuide, TheMachineExampleRunsAsWritten) {
                          ") = " + fourDigits(punching[2]) + " MPa");
   expectSays(joined, "= 0.05884 / (" + fourDigits(perimeter) +
                          " · 0.158) = " + fourDigits(punching[1]) + " MPa");
-  for (const char* said : {"u₁ = 4·lado + 4π·d = 3.185 m", "= 0.004079 (con la malla propuesta",
-                           "Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 0.5 a 3.5 m, y de 1.2 a 4.8 m"})
+  for (const char* said :
+       {"u₁ = 4·lado + 4π·d = 3.185 m", "= 0.004079 (con la malla propuesta",
+        "Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 0.5 a 3.5 m, y de 1.2 a 4.8 m"})
     EXPECT_NE(note["maquina"].find(said), std::string::npos) << said;
   expectSays(joined, "«Ø8 c/20 (2.513 cm²/m); + Ø10 c/20 en x de 0.5 a 3.5 m, y de 1.2 a 4.8 m»");
 
