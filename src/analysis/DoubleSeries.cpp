@@ -2,10 +2,11 @@
 
 #include <Eigen/Core>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
-#include <optional>
 
 #include "analysis/DoubleProducts.h"
 #include "analysis/LoadCoefficients.h"
@@ -15,27 +16,14 @@ namespace placas {
 
 namespace {
 
-constexpr double kTruePi = std::numbers::pi;
+using doubleDouble::Double2;
+using doubleDouble::kPi;
+using doubleDouble::quotient;
+using doubleDouble::rounded;
+using doubleDouble::SineCosine2;
 
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using MatrixMap = Eigen::Map<Matrix>;
 using ConstMatrixMap = Eigen::Map<const Matrix>;
-
-// sin(pi t) and cos(pi t) of t = k * u, the product reduced by whole turns before pi multiplies
-// it: k * u is split exactly into its rounded value and the rounding error, the value reduced
-// modulo 2 (exactly), so that a high index loses nothing to the size of its angle.
-struct SineCosine {
-  double sine, cosine;
-};
-SineCosine sineCosinePi(double k, double u) {
-  const double product = k * u;
-  const double error = std::fma(k, u, -product);
-  double turns = std::fmod(product, 2.0);  // exact
-  if (turns > 1) turns -= 2;               // exact: turns lies in (1, 2)
-  if (turns < -1) turns += 2;
-  const double angle = (turns + error) * kTruePi;
-  return {std::sin(angle), std::cos(angle)};
-}
 
 // The indices 1, 1 + step, ... up to `terms`.
 std::vector<double> indices(int terms, int step) {
@@ -44,75 +32,24 @@ std::vector<double> indices(int terms, int step) {
   return list;
 }
 
-// q_mn of every load kind is a product f(m) g(n): the factors of one kind over the index lists,
-// 0 at the indices its steps skip, the intensity and the constants in f.
-struct SeparableCoefficient {
-  std::vector<double> alongM, alongN;
-};
-SeparableCoefficient separableCoefficient(const PlateData& plate, const LoadTable& loads,
-                                          LoadKind kind, const std::vector<double>& ms,
-                                          const std::vector<double>& ns) {
-  const double a = plate.sideA, b = plate.sideB;
-  const double load = loads.intensity[caseOf(kind)];
-  const double pi2 = kTruePi * kTruePi;
-  const auto sine = [](double k, double p, double side) { return sineCosinePi(k, p / side).sine; };
-  const auto halfSine = [](double k, double length, double side) {
-    return sineCosinePi(k, length / (2 * side)).sine;
-  };
-  const auto odd = [](double k) { return static_cast<long>(k) % 2 == 1; };
-  const SeriesSteps steps = seriesSteps(kind);
-  const auto reached = [](double k, float step) {
-    return (static_cast<long>(k) - 1) % static_cast<long>(step) == 0;
-  };
-  SeparableCoefficient c{std::vector<double>(ms.size()), std::vector<double>(ns.size())};
-  for (std::size_t i = 0; i < ms.size(); ++i) {
-    const double m = ms[i];
-    if (!reached(m, steps.stepM)) continue;
-    switch (kind) {
-      case LoadKind::Repartida:
-        c.alongM[i] = 16 * load / (m * pi2);
-        break;
-      case LoadKind::Rectangular:
-        c.alongM[i] = 16 * load * sine(m, loads.rectU, a) * halfSine(m, loads.rectC, a) / (m * pi2);
-        break;
-      case LoadKind::Lineal:
-        c.alongM[i] =
-            8 * load * sine(m, loads.lineU, a) * halfSine(m, loads.lineC, a) / (m * b * kTruePi);
-        break;
-      case LoadKind::Puntual:
-        c.alongM[i] = 4 * load * sine(m, loads.pointU, a) / (a * b);
-        break;
-      case LoadKind::TriangularX:
-        c.alongM[i] = 8 * load * (odd(m) ? 1 : -1) / (m * pi2);
-        break;
-      case LoadKind::TriangularY:
-        c.alongM[i] = 8 * load / (m * pi2);
-        break;
-    }
+// sin and cos of k pi u for k = 1, 1 + step, ... (`count` of them), each handed to
+// `take(position, value)`: the first from u, the others by turning by step pi u, in
+// double-double, whose error grows by some 2^-104 a turn. Exact whole and half turns (u = 0, 1/2,
+// 1) stay exact: their sines 0, their cosines +-1.
+template <typename Take>
+void multiplesOf(Double2 u, int step, std::size_t count, const Take& take) {
+  SineCosine2 at = doubleDouble::sineCosinePi(u);
+  const SineCosine2 by = step == 1 ? at : doubleDouble::sineCosinePi(u * static_cast<double>(step));
+  for (std::size_t k = 0; k < count; ++k) {
+    take(k, at);
+    if (k + 1 < count) at = doubleDouble::rotated(at, by);
   }
-  for (std::size_t j = 0; j < ns.size(); ++j) {
-    const double n = ns[j];
-    if (!reached(n, steps.stepN)) continue;
-    switch (kind) {
-      case LoadKind::Repartida:
-      case LoadKind::TriangularX:
-        c.alongN[j] = 1 / n;
-        break;
-      case LoadKind::Rectangular:
-        c.alongN[j] = sine(n, loads.rectV, b) * halfSine(n, loads.rectD, b) / n;
-        break;
-      case LoadKind::Lineal:
-        c.alongN[j] = sine(n, loads.lineV, b);
-        break;
-      case LoadKind::Puntual:
-        c.alongN[j] = sine(n, loads.pointV, b);
-        break;
-      case LoadKind::TriangularY:
-        c.alongN[j] = (odd(n) ? 1 : -1) / n;
-        break;
-    }
-  }
-  return c;
+}
+
+std::vector<Double2> sinesOf(Double2 u, int step, std::size_t count) {
+  std::vector<Double2> sines(count);
+  multiplesOf(u, step, count, [&](std::size_t k, const SineCosine2& v) { sines[k] = v.sine; });
+  return sines;
 }
 
 // The grid's quantities in the order of SeriesValues, and which factor each takes along x and
@@ -123,8 +60,19 @@ constexpr std::array<bool, kGridCount> kSineAlongY = {true, true, false, true, f
 // The quantities whose sums are negated: the load pushes down, sagging moments are negative.
 constexpr std::array<bool, kGridCount> kNegated = {true, true, false, true, true, true, false};
 
+// The load's own series, qf, is the cases' factors summed along each side: no product.
+constexpr std::size_t kLoad = 6;
+constexpr std::size_t kProducts = 6;
+
 // Rows of one product: fewer, and packing the amplitudes for it costs more than the product.
 constexpr std::size_t kBlockRows = 32;
+
+// The leading terms are those that hold all but this share of a table's magnitudes, summed:
+// the rest, summed in double, then errs by well under a unit in the last place of the value.
+constexpr double kTailShare = 1.0 / 1024;
+// At most this many rows and columns of them: where the magnitudes do not fall off (a point
+// load's shears), more would cost much and gain little.
+constexpr std::size_t kMostLeading = 48;
 
 double& quantity(SeriesValues& v, std::size_t g) {
   switch (g) {
@@ -158,20 +106,71 @@ SeriesValues noSeries() {
   return v;
 }
 
-// The sines and cosines of the indices `ks` at the places `u` (fractions of the side), row p
-// for place p.
-struct TrigTables {
-  Matrix sine, cosine;
-};
-void fillTrig(TrigTables& t, std::span<const double> us, const std::vector<double>& ks,
-              std::size_t first, std::size_t last) {
-  for (std::size_t p = first; p < last; ++p) {
-    for (std::size_t k = 0; k < ks.size(); ++k) {
-      const SineCosine sc = sineCosinePi(ks[k], us[p]);
-      t.sine(static_cast<Eigen::Index>(p), static_cast<Eigen::Index>(k)) = sc.sine;
-      t.cosine(static_cast<Eigen::Index>(p), static_cast<Eigen::Index>(k)) = sc.cosine;
+// The sines and cosines of the indices at places along one side, row p for place p: in double
+// for the plain products, their low parts for the leading columns, and each case's factors
+// summed against the sines (the load's series along that side).
+struct SideTables {
+  std::size_t count = 0, indices = 0, leading = 0, cases = 0;
+  Matrix sine, cosine;                   // count x indices
+  std::vector<double> sineLo, cosineLo;  // count x leading
+  std::vector<Double2> load;             // count x cases
+  // The leading columns again, index-major (leading x count), for the product along y.
+  bool transposed = false;
+  std::vector<double> sineHiT, sineLoT, cosineHiT, cosineLoT;
+
+  SideTables(std::size_t places, std::size_t k, std::size_t lead, std::size_t caseCount,
+             bool byIndex)
+      : count(places),
+        indices(k),
+        leading(lead),
+        cases(caseCount),
+        sine(static_cast<Eigen::Index>(places), static_cast<Eigen::Index>(k)),
+        cosine(static_cast<Eigen::Index>(places), static_cast<Eigen::Index>(k)),
+        sineLo(places * lead),
+        cosineLo(places * lead),
+        load(places * caseCount),
+        transposed(byIndex) {
+    if (byIndex) {
+      for (auto* t : {&sineHiT, &sineLoT, &cosineHiT, &cosineLoT}) t->assign(places * lead, 0);
     }
   }
+};
+
+void fillSide(SideTables& t, std::span<const double> places, double side, int step,
+              const std::vector<const std::vector<Double2>*>& factors, std::size_t first,
+              std::size_t last) {
+  std::vector<Double2> sums(t.cases);
+  for (std::size_t p = first; p < last; ++p) {
+    std::fill(sums.begin(), sums.end(), Double2{});
+    const auto row = static_cast<Eigen::Index>(p);
+    multiplesOf(quotient(places[p], side), step, t.indices,
+                [&](std::size_t k, const SineCosine2& v) {
+                  const auto column = static_cast<Eigen::Index>(k);
+                  t.sine(row, column) = v.sine.hi;
+                  t.cosine(row, column) = v.cosine.hi;
+                  if (k < t.leading) {
+                    t.sineLo[p * t.leading + k] = v.sine.lo;
+                    t.cosineLo[p * t.leading + k] = v.cosine.lo;
+                    if (t.transposed) {
+                      t.sineHiT[k * t.count + p] = v.sine.hi;
+                      t.sineLoT[k * t.count + p] = v.sine.lo;
+                      t.cosineHiT[k * t.count + p] = v.cosine.hi;
+                      t.cosineLoT[k * t.count + p] = v.cosine.lo;
+                    }
+                  }
+                  for (std::size_t c = 0; c < t.cases; ++c)
+                    sums[c] = sums[c] + (*factors[c])[k] * v.sine;
+                });
+    for (std::size_t c = 0; c < t.cases; ++c) t.load[p * t.cases + c] = sums[c];
+  }
+}
+
+// The load's series at a point from its sides' sums: the sum over cases of their products.
+double loadAt(const SideTables& x, std::size_t i, const SideTables& y, std::size_t j) {
+  Double2 sum;
+  for (std::size_t c = 0; c < x.cases; ++c)
+    sum = sum + x.load[i * x.cases + c] * y.load[j * y.cases + c];
+  return rounded(sum);
 }
 
 // Work of about this many multiply-adds is worth a worker: less, and waking it costs more than
@@ -207,10 +206,61 @@ void inBlocks(std::size_t count, std::size_t smallest, WorkerPool* pool, double 
   pool->forEach(blocks, helpers, run);
 }
 
-std::vector<double> fractions(std::span<const double> places, double side) {
-  std::vector<double> us(places.size());
-  for (std::size_t i = 0; i < places.size(); ++i) us[i] = places[i] / side;
-  return us;
+// The series' terms at (m, n) of coefficient q: the six quantities' amplitudes and what the
+// edges and corners take from the term, in double (T = double) or double-double.
+template <typename T>
+struct Term {
+  std::array<T, kProducts> amplitude;
+  T alongX, alongY;  // the reactions' amplitudes on x = const and on y = const
+};
+
+struct Plate {
+  double a, b, nu, D;
+};
+
+Term<double> termOf(const Plate& p, double m, double n, double q) {
+  const double pi = std::numbers::pi, pi2 = pi * pi, pi4 = pi2 * pi2;
+  const double mm = m * m / (p.a * p.a), nn = n * n / (p.b * p.b);
+  const double X = mm + nn;
+  const double Y = q / (X * X);
+  Term<double> t;
+  t.amplitude[0] = (mm + p.nu * nn) * Y / pi2;
+  t.amplitude[1] = (p.nu * mm + nn) * Y / pi2;
+  t.amplitude[2] = (1 - p.nu) * m * n * Y / (p.a * p.b * pi2);
+  t.amplitude[3] = m / (X * p.a) * q / pi;
+  t.amplitude[4] = n / (X * p.b) * q / pi;
+  t.amplitude[5] = Y / (p.D * pi4);
+  // The Kirchhoff reaction Qx - dMxy/dy on x = const, Qy - dMxy/dx on y = const (the design
+  // values' derivation).
+  t.alongX = t.amplitude[3] * (1 + (1 - p.nu) * nn / X);
+  t.alongY = q * n / (p.b * X) * (1 + (1 - p.nu) * mm / X) / pi;
+  return t;
+}
+
+Term<Double2> exactTermOf(const Plate& p, double m, double n, Double2 q) {
+  const Double2 pi2 = kPi * kPi, pi4 = pi2 * pi2;
+  const Double2 a2 = doubleDouble::twoProduct(p.a, p.a), b2 = doubleDouble::twoProduct(p.b, p.b);
+  const Double2 ab = doubleDouble::twoProduct(p.a, p.b);
+  const Double2 oneMinusNu = doubleDouble::twoSum(1, -p.nu);
+  const Double2 mm = Double2{m * m} / a2, nn = Double2{n * n} / b2;
+  const Double2 X = mm + nn;
+  const Double2 Y = q / (X * X);
+  const Double2 one{1};
+  Term<Double2> t;
+  t.amplitude[0] = (mm + nn * p.nu) * Y / pi2;
+  t.amplitude[1] = (mm * p.nu + nn) * Y / pi2;
+  t.amplitude[2] = oneMinusNu * Y * (m * n) / (ab * pi2);
+  t.amplitude[3] = q * m / (X * p.a * kPi);
+  t.amplitude[4] = q * n / (X * p.b * kPi);
+  t.amplitude[5] = Y / (pi4 * p.D);
+  t.alongX = t.amplitude[3] * (one + oneMinusNu * nn / X);
+  t.alongY = q * n / (X * p.b * kPi) * (one + oneMinusNu * mm / X);
+  return t;
+}
+
+// A double's binary exponent, biased (0 for zero and the subnormals).
+int exponentOf(double v) {
+  return static_cast<int>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7ff);
 }
 
 }  // namespace
@@ -228,11 +278,124 @@ CaseWeights totalOfCases() {
   return weights;
 }
 
+namespace {
+
+// q_mn of every load kind is a product f(m) g(n): the factors of one kind over the index lists
+// (ms and ns with steps stepM and stepN), 0 at the indices its own steps skip, the intensity,
+// the weight and the constants in f; in double-double, with the true pi.
+struct KindFactors {
+  std::vector<Double2> alongM, alongN;
+};
+KindFactors factorsOf(const PlateData& plate, const LoadTable& loads, LoadKind kind, double weight,
+                      const std::vector<double>& ms, int stepM, const std::vector<double>& ns,
+                      int stepN) {
+  const double a = plate.sideA, b = plate.sideB;
+  const Double2 load = doubleDouble::twoProduct(loads.intensity[caseOf(kind)], weight);
+  const Double2 pi2 = kPi * kPi;
+  // sin(k pi p / side) over the list.
+  const auto sines = [](double p, double side, int step, std::size_t count) {
+    return sinesOf(quotient(p, side), step, count);
+  };
+  const auto odd = [](double k) { return static_cast<long>(k) % 2 == 1; };
+  const SeriesSteps steps = seriesSteps(kind);
+  const auto reached = [](double k, float step) {
+    return (static_cast<long>(k) - 1) % static_cast<long>(step) == 0;
+  };
+  const std::size_t M = ms.size(), N = ns.size();
+  KindFactors c{std::vector<Double2>(M), std::vector<Double2>(N)};
+  std::vector<Double2> s1, s2;
+  switch (kind) {
+    case LoadKind::Rectangular:
+      s1 = sines(loads.rectU, a, stepM, M), s2 = sines(loads.rectC, 2 * a, stepM, M);
+      break;
+    case LoadKind::Lineal:
+      s1 = sines(loads.lineU, a, stepM, M), s2 = sines(loads.lineC, 2 * a, stepM, M);
+      break;
+    case LoadKind::Puntual:
+      s1 = sines(loads.pointU, a, stepM, M);
+      break;
+    default:
+      break;
+  }
+  for (std::size_t i = 0; i < M; ++i) {
+    const double m = ms[i];
+    if (!reached(m, steps.stepM)) continue;
+    switch (kind) {
+      case LoadKind::Repartida:
+        c.alongM[i] = load * 16 / (pi2 * m);
+        break;
+      case LoadKind::Rectangular:
+        c.alongM[i] = load * 16 * s1[i] * s2[i] / (pi2 * m);
+        break;
+      case LoadKind::Lineal:
+        c.alongM[i] = load * 8 * s1[i] * s2[i] / (kPi * (m * b));
+        break;
+      case LoadKind::Puntual:
+        c.alongM[i] = load * 4 * s1[i] / doubleDouble::twoProduct(a, b);
+        break;
+      case LoadKind::TriangularX:
+        c.alongM[i] = load * (odd(m) ? 8 : -8) / (pi2 * m);
+        break;
+      case LoadKind::TriangularY:
+        c.alongM[i] = load * 8 / (pi2 * m);
+        break;
+    }
+  }
+  s1.clear(), s2.clear();
+  switch (kind) {
+    case LoadKind::Rectangular:
+      s1 = sines(loads.rectV, b, stepN, N), s2 = sines(loads.rectD, 2 * b, stepN, N);
+      break;
+    case LoadKind::Lineal:
+      s1 = sines(loads.lineV, b, stepN, N);
+      break;
+    case LoadKind::Puntual:
+      s1 = sines(loads.pointV, b, stepN, N);
+      break;
+    default:
+      break;
+  }
+  for (std::size_t j = 0; j < N; ++j) {
+    const double n = ns[j];
+    if (!reached(n, steps.stepN)) continue;
+    switch (kind) {
+      case LoadKind::Repartida:
+      case LoadKind::TriangularX:
+        c.alongN[j] = quotient(1, n);
+        break;
+      case LoadKind::Rectangular:
+        c.alongN[j] = s1[j] * s2[j] / n;
+        break;
+      case LoadKind::Lineal:
+      case LoadKind::Puntual:
+        c.alongN[j] = s1[j];
+        break;
+      case LoadKind::TriangularY:
+        c.alongN[j] = quotient(odd(n) ? 1 : -1, n);
+        break;
+    }
+  }
+  return c;
+}
+
+// (-1)^k, the cosine of k pi on the far edges.
+double farCosine(double k) {
+  return static_cast<long>(k) % 2 == 0 ? 1.0 : -1.0;
+}
+
+// The integral of sin(k pi s / side) over the side: 2 side / (k pi) for odd k, 0 for even.
+Double2 sineIntegral(double k, double side) {
+  return static_cast<long>(k) % 2 == 1 ? Double2{2 * side} / (kPi * k) : Double2{};
+}
+
+}  // namespace
+
 DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
                            const CaseWeights& weights, int terms, WorkerPool* pool)
     : a_(plate.sideA),
       b_(plate.sideB),
       nu_(plate.poisson),
+      rigidity_(plate.rigidity),
       terms_(std::clamp(terms, 0, kLongestSeries)) {
   // The cases that take part, and the steps of the indices all of them reach together.
   std::vector<LoadKind> kinds;
@@ -245,104 +408,186 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
     if (steps.stepM == 1) stepM = 1;
     if (steps.stepN == 1) stepN = 1;
   }
-  if (kinds.empty()) return;
+  if (kinds.empty() || terms_ == 0) return;
+  stepM_ = stepM, stepN_ = stepN;
   ms_ = indices(terms_, stepM);
   ns_ = indices(terms_, stepN);
   const std::size_t M = ms_.size(), N = ns_.size();
-  std::vector<SeparableCoefficient> coefficients;
   for (const LoadKind kind : kinds) {
-    coefficients.push_back(separableCoefficient(plate, loads, kind, ms_, ns_));
-    for (double& f : coefficients.back().alongM) f *= weights[caseOf(kind)];
+    KindFactors f = factorsOf(plate, loads, kind, weights[caseOf(kind)], ms_, stepM, ns_, stepN);
+    factors_.push_back({std::move(f.alongM), std::move(f.alongN)});
   }
 
-  const double a = a_, b = b_, nu = nu_, D = plate.rigidity;
-  const double pi = kTruePi, pi2 = pi * pi, pi4 = pi2 * pi2;
-  for (auto& table : amplitude_) table.assign(M * N, 0);
-  // The sums along the edges y = const and at the corners, by row of m, each row's own so that
-  // the rows can be worked apart.
-  std::vector<double> nearY(M), farY(M);
-  std::vector<std::array<double, 5>> rowSums(M);  // four corners, the series' load
-  // (-1)^k, the cosine of k pi on the far edges.
-  const auto farCosine = [](double k) { return static_cast<long>(k) % 2 == 0 ? 1.0 : -1.0; };
-  // The integral of sin(k pi s / side) over the side: 2 side / (k pi) for odd k, 0 for even.
-  const auto sineIntegral = [pi](double k, double side) {
-    return static_cast<long>(k) % 2 == 1 ? 2 * side / (k * pi) : 0.0;
-  };
-
-  // A term's amplitudes take some thirty operations, a sine some twenty multiply-adds' time.
+  const Plate p{a_, b_, nu_, rigidity_};
+  for (std::size_t g = 0; g < kProducts; ++g) amplitude_[g].assign(M * N, 0);
+  // A term's amplitudes take some thirty operations.
   const double tableWork = 30.0 * static_cast<double>(M) * static_cast<double>(N);
   inBlocks(M, 8, pool, tableWork, [&](std::size_t firstRow, std::size_t lastRow) {
     for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
-      const double m = ms_[mi];
-      std::array<double, 5>& sums = rowSums[mi];
       for (std::size_t ni = 0; ni < N; ++ni) {
-        const double n = ns_[ni];
         double q = 0;
-        for (const SeparableCoefficient& c : coefficients) q += c.alongM[mi] * c.alongN[ni];
+        for (const CaseFactors& c : factors_) q += c.alongM[mi].hi * c.alongN[ni].hi;
         if (q == 0) continue;
-        const double mm = m * m / (a * a), nn = n * n / (b * b);
-        const double X = mm + nn;
-        const double Y = q / (X * X);
-        const std::size_t at = mi * N + ni;
-        amplitude_[0][at] = (mm + nu * nn) * Y / pi2;
-        amplitude_[1][at] = (nu * mm + nn) * Y / pi2;
-        amplitude_[2][at] = (1 - nu) * m * n * Y / (a * b * pi2);
-        amplitude_[3][at] = m / (X * a) * q / pi;
-        amplitude_[4][at] = n / (X * b) * q / pi;
-        amplitude_[5][at] = Y / (D * pi4);
-        amplitude_[6][at] = q;
-        // The Kirchhoff reaction Qx - dMxy/dy on x = const, Qy - dMxy/dx on y = const (the
-        // design values' derivation); the support pushes against the load on x = 0 and y = 0
-        // and the other way on the far edges, where the cosine is (-1)^k.
-        // (On x = const, summed by column below.)
-        const double alongY = q * n / (b * X) * (1 + (1 - nu) * mm / X) / pi;
-        nearY[mi] += alongY;
-        farY[mi] -= alongY * farCosine(n);
-        // The corner force is the jump of the twisting moment, 2 Mxy, held down at every
-        // corner of a uniformly loaded plate: its sign goes with the product of the corner's
-        // cosines.
-        const double corner = 2 * amplitude_[2][at];
-        sums[0] += corner;
-        sums[1] -= corner * farCosine(m);
-        sums[2] -= corner * farCosine(n);
-        sums[3] += corner * farCosine(m) * farCosine(n);
-        sums[4] += q * sineIntegral(m, a) * sineIntegral(n, b);
+        const Term<double> t = termOf(p, ms_[mi], ns_[ni], q);
+        for (std::size_t g = 0; g < kProducts; ++g) amplitude_[g][mi * N + ni] = t.amplitude[g];
       }
     }
   });
+  chooseLeadingTerms(pool);
+  sumEdgesAndCorners(pool);
+}
 
-  // The edges x = const by column of n, Qx's amplitude times 1 + (1 - nu) n^2 / (b^2 X); then
-  // the rows' sums in the order of m: the same sums whatever the blocks were.
-  edgeAmplitude_[kEdgeX0].assign(N, 0);
-  edgeAmplitude_[kEdgeXa].assign(N, 0);
-  inBlocks(N, 8, pool, tableWork / 3, [&](std::size_t firstColumn, std::size_t lastColumn) {
-    for (std::size_t ni = firstColumn; ni < lastColumn; ++ni) {
-      const double nn = ns_[ni] * ns_[ni] / (b * b);
-      double near = 0, far = 0;
-      for (std::size_t mi = 0; mi < M; ++mi) {
-        const double Qx = amplitude_[3][mi * N + ni];
-        if (Qx == 0) continue;
-        const double X = ms_[mi] * ms_[mi] / (a * a) + nn;
-        const double alongX = Qx * (1 + (1 - nu) * nn / X);
-        near += alongX;
-        far -= alongX * farCosine(ms_[mi]);
+// Each table's leading block: the first rows and columns that hold every term whose binary
+// exponent is among the largest, those that leave out no more than kTailShare of the table's
+// magnitudes, summed. Their amplitudes are made again in double-double and taken out of the
+// plain table.
+void DoubleSeries::chooseLeadingTerms(WorkerPool* pool) {
+  const std::size_t M = ms_.size(), N = ns_.size();
+  const auto choose = [&](std::size_t g) {
+    const std::vector<double>& table = amplitude_[g];
+    std::array<double, 2048> mass{};
+    double total = 0;
+    for (const double v : table) {
+      mass[static_cast<std::size_t>(exponentOf(v))] += std::fabs(v);
+      total += std::fabs(v);
+    }
+    if (total == 0) return;
+    int lowest = 2047;  // the smallest exponent of a leading term
+    for (double left = total; lowest > 0; --lowest) {
+      left -= mass[static_cast<std::size_t>(lowest)];
+      if (left <= kTailShare * total) break;
+    }
+    std::size_t rows = 0, columns = 0;
+    for (std::size_t mi = 0; mi < M; ++mi) {
+      for (std::size_t ni = 0; ni < N; ++ni) {
+        if (exponentOf(table[mi * N + ni]) < lowest) continue;
+        rows = std::max(rows, mi + 1);
+        columns = std::max(columns, ni + 1);
       }
-      edgeAmplitude_[kEdgeX0][ni] = near;
-      edgeAmplitude_[kEdgeXa][ni] = far;
+    }
+    leading_[g].rows = std::min(rows, kMostLeading);
+    leading_[g].columns = std::min(columns, kMostLeading);
+  };
+  const double scanWork = 3.0 * static_cast<double>(M * N);
+  if (helpersFor(pool, kProducts * scanWork) > 0) {
+    pool->forEach(kProducts, static_cast<unsigned>(std::min<std::size_t>(pool->capacity(), 5)),
+                  choose);
+  } else {
+    for (std::size_t g = 0; g < kProducts; ++g) choose(g);
+  }
+  for (const Leading& l : leading_) {
+    leadingRows_ = std::max(leadingRows_, l.rows);
+    leadingColumns_ = std::max(leadingColumns_, l.columns);
+  }
+  const Plate p{a_, b_, nu_, rigidity_};
+  for (Leading& l : leading_) {
+    l.hi.assign(l.rows * l.columns, 0);
+    l.lo.assign(l.rows * l.columns, 0);
+  }
+  for (std::size_t mi = 0; mi < leadingRows_; ++mi) {
+    for (std::size_t ni = 0; ni < leadingColumns_; ++ni) {
+      Double2 q;
+      for (const CaseFactors& c : factors_) q = q + c.alongM[mi] * c.alongN[ni];
+      if (q.hi == 0) continue;
+      const Term<Double2> t = exactTermOf(p, ms_[mi], ns_[ni], q);
+      for (std::size_t g = 0; g < kProducts; ++g) {
+        Leading& l = leading_[g];
+        if (mi >= l.rows || ni >= l.columns) continue;
+        l.hi[mi * l.columns + ni] = t.amplitude[g].hi;
+        l.lo[mi * l.columns + ni] = t.amplitude[g].lo;
+        amplitude_[g][mi * N + ni] = 0;
+      }
+    }
+  }
+}
+
+// The edges' amplitudes, the corner forces and the contour's integrals, summed in double-double,
+// the leading block's terms made in double-double too.
+void DoubleSeries::sumEdgesAndCorners(WorkerPool* pool) {
+  const std::size_t M = ms_.size(), N = ns_.size();
+  const Plate p{a_, b_, nu_, rigidity_};
+  const double a = a_, b = b_;
+  const auto termAt = [&](std::size_t mi, std::size_t ni, bool& any) {
+    Double2 q;
+    any = false;
+    if (mi < leadingRows_ && ni < leadingColumns_) {
+      for (const CaseFactors& c : factors_) q = q + c.alongM[mi] * c.alongN[ni];
+      any = q.hi != 0;
+      return any ? exactTermOf(p, ms_[mi], ns_[ni], q) : Term<Double2>{};
+    }
+    double qd = 0;
+    for (const CaseFactors& c : factors_) qd += c.alongM[mi].hi * c.alongN[ni].hi;
+    any = qd != 0;
+    Term<Double2> t{};
+    if (!any) return t;
+    const Term<double> d = termOf(p, ms_[mi], ns_[ni], qd);
+    t.amplitude[2] = Double2{d.amplitude[2]};
+    t.alongX = Double2{d.alongX};
+    t.alongY = Double2{d.alongY};
+    return t;
+  };
+  // On y = const by row of m, with the corners; on x = const by column of n. The support pushes
+  // against the load on x = 0 and y = 0 and the other way on the far edges, where the cosine is
+  // (-1)^k. The corner force is the jump of the twisting moment, 2 Mxy, held down at every
+  // corner of a uniformly loaded plate: its sign goes with the product of the corner's cosines.
+  std::vector<Double2> nearY(M), farY(M);
+  std::vector<std::array<Double2, 4>> rowCorners(M);
+  const double work = 30.0 * static_cast<double>(M) * static_cast<double>(N);
+  inBlocks(M, 8, pool, work, [&](std::size_t firstRow, std::size_t lastRow) {
+    for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
+      const double m = ms_[mi];
+      for (std::size_t ni = 0; ni < N; ++ni) {
+        bool any = false;
+        const Term<Double2> t = termAt(mi, ni, any);
+        if (!any) continue;
+        const double n = ns_[ni];
+        nearY[mi] = nearY[mi] + t.alongY;
+        farY[mi] = farY[mi] - t.alongY * farCosine(n);
+        const Double2 corner = t.amplitude[2] * 2;
+        std::array<Double2, 4>& c = rowCorners[mi];
+        c[0] = c[0] + corner;
+        c[1] = c[1] - corner * farCosine(m);
+        c[2] = c[2] - corner * farCosine(n);
+        c[3] = c[3] + corner * (farCosine(m) * farCosine(n));
+      }
     }
   });
+  std::vector<Double2> nearX(N), farX(N);
+  inBlocks(N, 8, pool, work, [&](std::size_t firstColumn, std::size_t lastColumn) {
+    for (std::size_t ni = firstColumn; ni < lastColumn; ++ni) {
+      for (std::size_t mi = 0; mi < M; ++mi) {
+        bool any = false;
+        const Term<Double2> t = termAt(mi, ni, any);
+        if (!any) continue;
+        nearX[ni] = nearX[ni] + t.alongX;
+        farX[ni] = farX[ni] - t.alongX * farCosine(ms_[mi]);
+      }
+    }
+  });
+  edgeAmplitude_[kEdgeX0] = nearX;
+  edgeAmplitude_[kEdgeXa] = farX;
   edgeAmplitude_[kEdgeY0] = nearY;
   edgeAmplitude_[kEdgeYb] = farY;
-  for (std::size_t mi = 0; mi < M; ++mi) {
-    for (std::size_t c = 0; c < 4; ++c) corners_[c] += rowSums[mi][c];
-    seriesLoad_ += rowSums[mi][4];
+  std::array<Double2, 4> corners{};
+  for (std::size_t mi = 0; mi < M; ++mi)
+    for (std::size_t c = 0; c < 4; ++c) corners[c] = corners[c] + rowCorners[mi][c];
+  for (std::size_t c = 0; c < 4; ++c) corners_[c] = rounded(corners[c]);
+  // The load the series carries, the integral of qf: each case's factors integrated apart.
+  Double2 load, edges;
+  for (const CaseFactors& c : factors_) {
+    Double2 alongM, alongN;
+    for (std::size_t mi = 0; mi < M; ++mi)
+      alongM = alongM + c.alongM[mi] * sineIntegral(ms_[mi], a);
+    for (std::size_t ni = 0; ni < N; ++ni)
+      alongN = alongN + c.alongN[ni] * sineIntegral(ns_[ni], b);
+    load = load + alongM * alongN;
   }
   for (std::size_t ni = 0; ni < N; ++ni)
-    edgeLoad_ +=
-        (edgeAmplitude_[kEdgeX0][ni] + edgeAmplitude_[kEdgeXa][ni]) * sineIntegral(ns_[ni], b);
+    edges = edges + (nearX[ni] + farX[ni]) * sineIntegral(ns_[ni], b);
   for (std::size_t mi = 0; mi < M; ++mi)
-    edgeLoad_ +=
-        (edgeAmplitude_[kEdgeY0][mi] + edgeAmplitude_[kEdgeYb][mi]) * sineIntegral(ms_[mi], a);
+    edges = edges + (nearY[mi] + farY[mi]) * sineIntegral(ms_[mi], a);
+  seriesLoad_ = rounded(load);
+  edgeLoad_ = rounded(edges);
 }
 
 std::vector<SeriesValues> DoubleSeries::onGrid(std::span<const double> xs,
@@ -356,6 +601,16 @@ std::vector<SeriesValues> DoubleSeries::onGrid(std::span<const double> xs,
   return out;
 }
 
+namespace {
+
+std::vector<const std::vector<Double2>*> factorLists(const auto& factors, bool alongM) {
+  std::vector<const std::vector<Double2>*> lists;
+  for (const auto& c : factors) lists.push_back(alongM ? &c.alongM : &c.alongN);
+  return lists;
+}
+
+}  // namespace
+
 void DoubleSeries::onGridInBands(std::span<const double> xs, std::span<const double> ys,
                                  WorkerPool* pool, const GridBand& band) const {
   const std::size_t P = xs.size(), Q = ys.size(), M = ms_.size(), N = ns_.size();
@@ -366,22 +621,26 @@ void DoubleSeries::onGridInBands(std::span<const double> xs, std::span<const dou
     return;
   }
 
-  const std::vector<double> us = fractions(xs, a_), vs = fractions(ys, b_);
-  const auto rowsOf = [](std::size_t count, std::size_t columns) {
-    return Matrix(static_cast<Eigen::Index>(count), static_cast<Eigen::Index>(columns));
-  };
-  TrigTables tx{rowsOf(P, M), rowsOf(P, M)}, ty{rowsOf(Q, N), rowsOf(Q, N)};
-  const double trigWork = 40.0 * static_cast<double>(P * M + Q * N);
+  const std::size_t C = factors_.size();
+  SideTables tx(P, M, leadingRows_, C, false), ty(Q, N, leadingColumns_, C, true);
+  const auto alongM = factorLists(factors_, true), alongN = factorLists(factors_, false);
+  // A place's sines take some hundred operations an index.
+  const double trigWork = 100.0 * static_cast<double>(P * M + Q * N) * (1 + C / 4.0);
   inBlocks(P + Q, 16, pool, trigWork, [&](std::size_t first, std::size_t last) {
-    if (first < P) fillTrig(tx, us, ms_, first, std::min(last, P));
-    if (last > P) fillTrig(ty, vs, ns_, std::max(first, P) - P, last - P);
+    if (first < P) fillSide(tx, xs, a_, stepM_, alongM, first, std::min(last, P));
+    if (last > P) fillSide(ty, ys, b_, stepN_, alongN, std::max(first, P) - P, last - P);
   });
 
   // A band's work is one product for each quantity and block of rows: blocks large enough that
   // packing the amplitudes costs little beside the product, and enough of them in a band to keep
   // every worker busy.
-  const double productWork = static_cast<double>(kGridCount) * static_cast<double>(P) *
-                             static_cast<double>(N) * static_cast<double>(M + Q);
+  double leadingWork = 0;
+  for (const Leading& l : leading_)
+    leadingWork += 15.0 * static_cast<double>(P) * static_cast<double>(l.columns) *
+                   static_cast<double>(l.rows + Q);
+  const double productWork = static_cast<double>(kProducts) * static_cast<double>(P) *
+                                 static_cast<double>(N) * static_cast<double>(M + Q) +
+                             leadingWork;
   const unsigned helpers = helpersFor(pool, productWork);
   const std::size_t workers = helpers + 1;
   const std::size_t blockRows = std::clamp<std::size_t>(P * kGridCount / (3 * workers), 8, 64);
@@ -396,18 +655,42 @@ void DoubleSeries::onGridInBands(std::span<const double> xs, std::span<const dou
       const std::size_t g = item % kGridCount;
       const std::size_t first = (item / kGridCount) * blockRows;
       const std::size_t rows = std::min(blockRows, bandLast - bandFirst - first);
-      const Matrix& alongX = kSineAlongX[g] ? tx.sine : tx.cosine;
-      const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
+      const std::size_t row0 = bandFirst + first;
+      if (g == kLoad) {
+        for (std::size_t i = 0; i < rows; ++i)
+          for (std::size_t j = 0; j < Q; ++j)
+            store(values[(first + i) * Q + j], g, loadAt(tx, row0 + i, ty, j));
+        return;
+      }
+      const bool sx = kSineAlongX[g], sy = kSineAlongY[g];
       std::vector<double> block(rows * Q);
-      separableProduct({.x = alongX.data() + (bandFirst + first) * M,
+      separableProduct({.x = (sx ? tx.sine : tx.cosine).data() + row0 * M,
                         .rows = rows,
                         .m = M,
                         .a = amplitude_[g].data(),
                         .n = N,
-                        .y = alongY.data(),
+                        .y = (sy ? ty.sine : ty.cosine).data(),
                         .q = Q,
                         .out = block.data()},
                        kernel_);
+      const Leading& l = leading_[g];
+      if (l.rows > 0 && l.columns > 0) {
+        leadingTermsProduct({.xHi = (sx ? tx.sine : tx.cosine).data() + row0 * M,
+                             .xLo = (sx ? tx.sineLo : tx.cosineLo).data() + row0 * tx.leading,
+                             .rows = rows,
+                             .xHiStride = M,
+                             .xLoStride = tx.leading,
+                             .aHi = l.hi.data(),
+                             .aLo = l.lo.data(),
+                             .km = l.rows,
+                             .kn = l.columns,
+                             .yHi = (sy ? ty.sineHiT : ty.cosineHiT).data(),
+                             .yLo = (sy ? ty.sineLoT : ty.cosineLoT).data(),
+                             .q = Q,
+                             .yStride = Q,
+                             .out = block.data()},
+                            kernel_);
+      }
       for (std::size_t i = 0; i < rows; ++i)
         for (std::size_t j = 0; j < Q; ++j) store(values[(first + i) * Q + j], g, block[i * Q + j]);
     };
@@ -427,28 +710,53 @@ std::vector<SeriesValues> DoubleSeries::at(std::span<const PlatePoint> points,
   std::vector<SeriesValues> out(P, noSeries());
   if (M == 0 || N == 0 || P == 0) return out;
 
+  const std::size_t C = factors_.size();
+  const auto alongM = factorLists(factors_, true), alongN = factorLists(factors_, false);
   const double pointWork = static_cast<double>(kGridCount + 4) * static_cast<double>(P) *
                            static_cast<double>(M) * static_cast<double>(N);
   inBlocks(P, kBlockRows, pool, pointWork, [&](std::size_t first, std::size_t last) {
     const std::size_t rows = last - first;
-    std::vector<double> us(rows), vs(rows);
+    std::vector<double> xs(rows), ys(rows);
     for (std::size_t p = 0; p < rows; ++p) {
-      us[p] = points[first + p].x / a_;
-      vs[p] = points[first + p].y / b_;
+      xs[p] = points[first + p].x;
+      ys[p] = points[first + p].y;
     }
+    SideTables tx(rows, M, leadingRows_, C, false), ty(rows, N, leadingColumns_, C, false);
+    fillSide(tx, xs, a_, stepM_, alongM, 0, rows);
+    fillSide(ty, ys, b_, stepN_, alongN, 0, rows);
     const auto R = static_cast<Eigen::Index>(rows);
     const auto EM = static_cast<Eigen::Index>(M), EN = static_cast<Eigen::Index>(N);
-    TrigTables tx{Matrix(R, EM), Matrix(R, EM)}, ty{Matrix(R, EN), Matrix(R, EN)};
-    fillTrig(tx, us, ms_, 0, rows);
-    fillTrig(ty, vs, ns_, 0, rows);
     Matrix partial(R, EN);
-    for (std::size_t g = 0; g < kGridCount; ++g) {
+    for (std::size_t g = 0; g < kProducts; ++g) {
+      const bool sx = kSineAlongX[g], sy = kSineAlongY[g];
       const ConstMatrixMap A(amplitude_[g].data(), EM, EN);
-      partial.noalias() = (kSineAlongX[g] ? tx.sine : tx.cosine) * A;
-      const Matrix& alongY = kSineAlongY[g] ? ty.sine : ty.cosine;
-      for (Eigen::Index p = 0; p < R; ++p)
-        store(out[first + static_cast<std::size_t>(p)], g, partial.row(p).dot(alongY.row(p)));
+      partial.noalias() = (sx ? tx.sine : tx.cosine) * A;
+      const Matrix& alongY = sy ? ty.sine : ty.cosine;
+      const Leading& l = leading_[g];
+      for (std::size_t p = 0; p < rows; ++p) {
+        const auto row = static_cast<Eigen::Index>(p);
+        double value = partial.row(row).dot(alongY.row(row));
+        if (l.rows > 0 && l.columns > 0) {
+          leadingTermsProduct({.xHi = (sx ? tx.sine : tx.cosine).data() + p * M,
+                               .xLo = (sx ? tx.sineLo : tx.cosineLo).data() + p * tx.leading,
+                               .rows = 1,
+                               .xHiStride = M,
+                               .xLoStride = tx.leading,
+                               .aHi = l.hi.data(),
+                               .aLo = l.lo.data(),
+                               .km = l.rows,
+                               .kn = l.columns,
+                               .yHi = alongY.data() + p * N,
+                               .yLo = (sy ? ty.sineLo : ty.cosineLo).data() + p * ty.leading,
+                               .q = 1,
+                               .yStride = 1,
+                               .out = &value},
+                              kernel_);
+        }
+        store(out[first + p], g, value);
+      }
     }
+    for (std::size_t p = 0; p < rows; ++p) store(out[first + p], kLoad, loadAt(tx, p, ty, p));
   });
   return out;
 }
@@ -458,17 +766,16 @@ std::vector<double> DoubleSeries::edgeReaction(EdgeIndex edge, std::span<const d
   std::vector<double> out(s.size());
   if (ms_.empty() || ns_.empty()) return out;
   const bool alongY = edge == kEdgeX0 || edge == kEdgeXa;  // s is y on the edges x = const
-  const std::vector<double>& along = alongY ? ns_ : ms_;
-  const std::vector<double>& amplitude = edgeAmplitude_[edge];
+  const std::vector<Double2>& amplitude = edgeAmplitude_[edge];
   const double side = alongY ? b_ : a_;
-  const double edgeWork = 20.0 * static_cast<double>(s.size() * along.size());
+  const int step = alongY ? stepN_ : stepM_;
+  const double edgeWork = 100.0 * static_cast<double>(s.size() * amplitude.size());
   inBlocks(s.size(), 64, pool, edgeWork, [&](std::size_t first, std::size_t last) {
     for (std::size_t p = first; p < last; ++p) {
-      const double u = s[p] / side;
-      double sum = 0;
-      for (std::size_t k = 0; k < along.size(); ++k)
-        sum += amplitude[k] * sineCosinePi(along[k], u).sine;
-      out[p] = sum;
+      Double2 sum;
+      multiplesOf(quotient(s[p], side), step, amplitude.size(),
+                  [&](std::size_t k, const SineCosine2& v) { sum = sum + amplitude[k] * v.sine; });
+      out[p] = rounded(sum);
     }
   });
   return out;
