@@ -180,9 +180,13 @@ void registerAll() {
               {"double1", Precision::Double, 1}};
   for (const Size& size : sizes) {
     for (const auto& run : runs) {
-      for (const auto& c : {std::pair{"Rectangular", 2}, std::pair{"Repartida", 1}}) {
+      for (const auto& c : {std::pair{"Rectangular", 2}, std::pair{"Repartida", 1},
+                            std::pair{"Puntual", 4}}) {
         const bool huge = size.divisions >= 999;
-        if (huge && (run.threads == 1 || c.second != 2)) continue;
+        if (huge && (run.threads == 1 || c.second == 1)) continue;
+        // A point load's terms do not fall off: the double series sums more of them in
+        // double-double.
+        if (c.second == 4 && run.precision == Precision::Single) continue;
         const std::string name = std::string(run.name) + "/" + c.first + "/" +
                                  std::to_string(size.divisions) + "/" + std::to_string(size.terms);
         auto* bench = benchmark::RegisterBenchmark(

@@ -67,12 +67,13 @@ constexpr std::size_t kProducts = 6;
 // Rows of one product: fewer, and packing the amplitudes for it costs more than the product.
 constexpr std::size_t kBlockRows = 32;
 
-// The leading terms are those that hold all but this share of a table's magnitudes, summed:
-// the rest, summed in double, then errs by well under a unit in the last place of the value.
-constexpr double kTailShare = 1.0 / 1024;
+// The leading terms are those within this share of a table's largest magnitude (to a power of
+// two): the rest, summed in double, then err by a fraction of a unit in the last place of the
+// largest value (measured over every load kind: tests/analysis/DoubleSeriesTest.cpp).
+constexpr double kLeadingShare = 1.0 / 256;
 // At most this many rows and columns of them: where the magnitudes do not fall off (a point
 // load's shears), more would cost much and gain little.
-constexpr std::size_t kMostLeading = 48;
+constexpr std::size_t kMostLeading = 200;
 
 double& quantity(SeriesValues& v, std::size_t g) {
   switch (g) {
@@ -237,26 +238,50 @@ Term<double> termOf(const Plate& p, double m, double n, double q) {
   return t;
 }
 
-Term<Double2> exactTermOf(const Plate& p, double m, double n, Double2 q) {
-  const Double2 pi2 = kPi * kPi, pi4 = pi2 * pi2;
-  const Double2 a2 = doubleDouble::twoProduct(p.a, p.a), b2 = doubleDouble::twoProduct(p.b, p.b);
-  const Double2 ab = doubleDouble::twoProduct(p.a, p.b);
-  const Double2 oneMinusNu = doubleDouble::twoSum(1, -p.nu);
-  const Double2 mm = Double2{m * m} / a2, nn = Double2{n * n} / b2;
-  const Double2 X = mm + nn;
-  const Double2 Y = q / (X * X);
-  const Double2 one{1};
-  Term<Double2> t;
-  t.amplitude[0] = (mm + nn * p.nu) * Y / pi2;
-  t.amplitude[1] = (mm * p.nu + nn) * Y / pi2;
-  t.amplitude[2] = oneMinusNu * Y * (m * n) / (ab * pi2);
-  t.amplitude[3] = q * m / (X * p.a * kPi);
-  t.amplitude[4] = q * n / (X * p.b * kPi);
-  t.amplitude[5] = Y / (pi4 * p.D);
-  t.alongX = t.amplitude[3] * (one + oneMinusNu * nn / X);
-  t.alongY = q * n / (X * p.b * kPi) * (one + oneMinusNu * mm / X);
-  return t;
-}
+// The terms in double-double, with what the terms share made once: the constants, m^2 / a^2 and
+// n^2 / b^2, so that a term takes one division.
+class ExactTerms {
+ public:
+  ExactTerms(const Plate& p, const std::vector<double>& ms, const std::vector<double>& ns,
+             std::size_t rows, std::size_t columns)
+      : ms_(ms), ns_(ns), nu_(p.nu) {
+    const Double2 pi2 = kPi * kPi;
+    for (std::size_t mi = 0; mi < rows; ++mi)
+      mm_.push_back(Double2{ms[mi] * ms[mi]} / doubleDouble::twoProduct(p.a, p.a));
+    for (std::size_t ni = 0; ni < columns; ++ni)
+      nn_.push_back(Double2{ns[ni] * ns[ni]} / doubleDouble::twoProduct(p.b, p.b));
+    oneMinusNu_ = doubleDouble::twoSum(1, -p.nu);
+    byPi2_ = Double2{1} / pi2;
+    twist_ = oneMinusNu_ / (doubleDouble::twoProduct(p.a, p.b) * pi2);
+    byRigidity_ = Double2{1} / (pi2 * pi2 * p.D);
+    byAPi_ = Double2{1} / (kPi * p.a);
+    byBPi_ = Double2{1} / (kPi * p.b);
+  }
+  Term<Double2> at(std::size_t mi, std::size_t ni, Double2 q) const {
+    const double m = ms_[mi], n = ns_[ni];
+    const Double2 mm = mm_[mi], nn = nn_[ni];
+    const Double2 byX = Double2{1} / (mm + nn);
+    const Double2 Y = q * byX * byX;
+    const Double2 one{1};
+    Term<Double2> t;
+    t.amplitude[0] = (mm + nn * nu_) * Y * byPi2_;
+    t.amplitude[1] = (mm * nu_ + nn) * Y * byPi2_;
+    t.amplitude[2] = Y * (m * n) * twist_;
+    t.amplitude[3] = q * byX * byAPi_ * m;
+    t.amplitude[4] = q * byX * byBPi_ * n;
+    t.amplitude[5] = Y * byRigidity_;
+    t.alongX = t.amplitude[3] * (one + oneMinusNu_ * nn * byX);
+    t.alongY = t.amplitude[4] * (one + oneMinusNu_ * mm * byX);
+    return t;
+  }
+
+ private:
+  const std::vector<double>& ms_;
+  const std::vector<double>& ns_;
+  double nu_;
+  std::vector<Double2> mm_, nn_;
+  Double2 oneMinusNu_, byPi2_, twist_, byRigidity_, byAPi_, byBPi_;
+};
 
 // A double's binary exponent, biased (0 for zero and the subnormals).
 int exponentOf(double v) {
@@ -433,30 +458,22 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
       }
     }
   });
-  chooseLeadingTerms(pool);
-  sumEdgesAndCorners(pool);
+  sumEdgesAndCorners(pool, chooseLeadingTerms(pool));
 }
 
-// Each table's leading block: the first rows and columns that hold every term whose binary
-// exponent is among the largest, those that leave out no more than kTailShare of the table's
-// magnitudes, summed. Their amplitudes are made again in double-double and taken out of the
-// plain table.
-void DoubleSeries::chooseLeadingTerms(WorkerPool* pool) {
+// Each table's leading block: the first rows and columns that hold every term within
+// kLeadingShare of the table's largest. Their amplitudes are made again in double-double and
+// taken out of the plain table; what the edges and corners take from them is handed back, by
+// row of the block of all of them.
+std::vector<std::array<doubleDouble::Double2, 3>> DoubleSeries::chooseLeadingTerms(
+    WorkerPool* pool) {
   const std::size_t M = ms_.size(), N = ns_.size();
   const auto choose = [&](std::size_t g) {
     const std::vector<double>& table = amplitude_[g];
-    std::array<double, 2048> mass{};
-    double total = 0;
-    for (const double v : table) {
-      mass[static_cast<std::size_t>(exponentOf(v))] += std::fabs(v);
-      total += std::fabs(v);
-    }
-    if (total == 0) return;
-    int lowest = 2047;  // the smallest exponent of a leading term
-    for (double left = total; lowest > 0; --lowest) {
-      left -= mass[static_cast<std::size_t>(lowest)];
-      if (left <= kTailShare * total) break;
-    }
+    double largest = 0;
+    for (const double v : table) largest = std::max(largest, std::fabs(v));
+    if (largest == 0) return;
+    const int lowest = exponentOf(largest * kLeadingShare);
     std::size_t rows = 0, columns = 0;
     for (std::size_t mi = 0; mi < M; ++mi) {
       for (std::size_t ni = 0; ni < N; ++ni) {
@@ -479,48 +496,57 @@ void DoubleSeries::chooseLeadingTerms(WorkerPool* pool) {
     leadingRows_ = std::max(leadingRows_, l.rows);
     leadingColumns_ = std::max(leadingColumns_, l.columns);
   }
-  const Plate p{a_, b_, nu_, rigidity_};
   for (Leading& l : leading_) {
     l.hi.assign(l.rows * l.columns, 0);
     l.lo.assign(l.rows * l.columns, 0);
   }
-  for (std::size_t mi = 0; mi < leadingRows_; ++mi) {
-    for (std::size_t ni = 0; ni < leadingColumns_; ++ni) {
-      Double2 q;
-      for (const CaseFactors& c : factors_) q = q + c.alongM[mi] * c.alongN[ni];
-      if (q.hi == 0) continue;
-      const Term<Double2> t = exactTermOf(p, ms_[mi], ns_[ni], q);
-      for (std::size_t g = 0; g < kProducts; ++g) {
-        Leading& l = leading_[g];
-        if (mi >= l.rows || ni >= l.columns) continue;
-        l.hi[mi * l.columns + ni] = t.amplitude[g].hi;
-        l.lo[mi * l.columns + ni] = t.amplitude[g].lo;
-        amplitude_[g][mi * N + ni] = 0;
+  const ExactTerms exact({a_, b_, nu_, rigidity_}, ms_, ns_, leadingRows_, leadingColumns_);
+  std::vector<std::array<Double2, 3>> edgeTerms(leadingRows_ * leadingColumns_);
+  const double work = 300.0 * static_cast<double>(edgeTerms.size());
+  inBlocks(leadingRows_, 4, pool, work, [&](std::size_t firstRow, std::size_t lastRow) {
+    for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
+      for (std::size_t ni = 0; ni < leadingColumns_; ++ni) {
+        Double2 q;
+        for (const CaseFactors& c : factors_) q = q + c.alongM[mi] * c.alongN[ni];
+        if (q.hi == 0) continue;
+        const Term<Double2> t = exact.at(mi, ni, q);
+        edgeTerms[mi * leadingColumns_ + ni] = {t.amplitude[2], t.alongX, t.alongY};
+        for (std::size_t g = 0; g < kProducts; ++g) {
+          Leading& l = leading_[g];
+          if (mi >= l.rows || ni >= l.columns) continue;
+          l.hi[mi * l.columns + ni] = t.amplitude[g].hi;
+          l.lo[mi * l.columns + ni] = t.amplitude[g].lo;
+          amplitude_[g][mi * N + ni] = 0;
+        }
       }
     }
-  }
+  });
+  return edgeTerms;
 }
 
 // The edges' amplitudes, the corner forces and the contour's integrals, summed in double-double,
 // the leading block's terms made in double-double too.
-void DoubleSeries::sumEdgesAndCorners(WorkerPool* pool) {
+void DoubleSeries::sumEdgesAndCorners(WorkerPool* pool,
+                                      const std::vector<std::array<Double2, 3>>& leadingTerms) {
   const std::size_t M = ms_.size(), N = ns_.size();
   const Plate p{a_, b_, nu_, rigidity_};
   const double a = a_, b = b_;
+  // The twisting moment's amplitude and the reactions' of a term, in double-double.
   const auto termAt = [&](std::size_t mi, std::size_t ni, bool& any) {
-    Double2 q;
-    any = false;
     if (mi < leadingRows_ && ni < leadingColumns_) {
-      for (const CaseFactors& c : factors_) q = q + c.alongM[mi] * c.alongN[ni];
-      any = q.hi != 0;
-      return any ? exactTermOf(p, ms_[mi], ns_[ni], q) : Term<Double2>{};
+      const Term<Double2> t{
+          .amplitude = {Double2{}, Double2{}, leadingTerms[mi * leadingColumns_ + ni][0]},
+          .alongX = leadingTerms[mi * leadingColumns_ + ni][1],
+          .alongY = leadingTerms[mi * leadingColumns_ + ni][2]};
+      any = t.amplitude[2].hi != 0 || t.alongX.hi != 0 || t.alongY.hi != 0;
+      return t;
     }
-    double qd = 0;
-    for (const CaseFactors& c : factors_) qd += c.alongM[mi].hi * c.alongN[ni].hi;
-    any = qd != 0;
+    double q = 0;
+    for (const CaseFactors& c : factors_) q += c.alongM[mi].hi * c.alongN[ni].hi;
+    any = q != 0;
     Term<Double2> t{};
     if (!any) return t;
-    const Term<double> d = termOf(p, ms_[mi], ns_[ni], qd);
+    const Term<double> d = termOf(p, ms_[mi], ns_[ni], q);
     t.amplitude[2] = Double2{d.amplitude[2]};
     t.alongX = Double2{d.alongX};
     t.alongY = Double2{d.alongY};
