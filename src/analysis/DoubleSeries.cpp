@@ -2,10 +2,10 @@
 
 #include <Eigen/Core>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "analysis/DoubleProducts.h"
@@ -219,25 +219,6 @@ struct Plate {
   double a, b, nu, D;
 };
 
-Term<double> termOf(const Plate& p, double m, double n, double q) {
-  const double pi = std::numbers::pi, pi2 = pi * pi, pi4 = pi2 * pi2;
-  const double mm = m * m / (p.a * p.a), nn = n * n / (p.b * p.b);
-  const double X = mm + nn;
-  const double Y = q / (X * X);
-  Term<double> t;
-  t.amplitude[0] = (mm + p.nu * nn) * Y / pi2;
-  t.amplitude[1] = (p.nu * mm + nn) * Y / pi2;
-  t.amplitude[2] = (1 - p.nu) * m * n * Y / (p.a * p.b * pi2);
-  t.amplitude[3] = m / (X * p.a) * q / pi;
-  t.amplitude[4] = n / (X * p.b) * q / pi;
-  t.amplitude[5] = Y / (p.D * pi4);
-  // The Kirchhoff reaction Qx - dMxy/dy on x = const, Qy - dMxy/dx on y = const (the design
-  // values' derivation).
-  t.alongX = t.amplitude[3] * (1 + (1 - p.nu) * nn / X);
-  t.alongY = q * n / (p.b * X) * (1 + (1 - p.nu) * mm / X) / pi;
-  return t;
-}
-
 // The terms in double-double, with what the terms share made once: the constants, m^2 / a^2 and
 // n^2 / b^2, so that a term takes one division.
 class ExactTerms {
@@ -285,7 +266,9 @@ class ExactTerms {
 
 // A double's binary exponent, biased (0 for zero and the subnormals).
 int exponentOf(double v) {
-  return static_cast<int>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7ff);
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return static_cast<int>((bits >> 52) & 0x7ff);
 }
 
 }  // namespace
@@ -445,20 +428,27 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
 
   const Plate p{a_, b_, nu_, rigidity_};
   for (std::size_t g = 0; g < kProducts; ++g) amplitude_[g].assign(M * N, 0);
-  // A term's amplitudes take some thirty operations.
-  const double tableWork = 30.0 * static_cast<double>(M) * static_cast<double>(N);
+  // A term's amplitudes take some four hundred operations.
+  const double tableWork = 400.0 * static_cast<double>(M) * static_cast<double>(N);
+  // Every amplitude is made in double-double and rounded once: the plain products' terms then
+  // err by no more than their sums' roundings. So are the reactions' amplitudes, summed below.
+  const ExactTerms exact(p, ms_, ns_, M, N);
+  std::vector<double> alongX(M * N), alongY(M * N);
   inBlocks(M, 8, pool, tableWork, [&](std::size_t firstRow, std::size_t lastRow) {
     for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
       for (std::size_t ni = 0; ni < N; ++ni) {
-        double q = 0;
-        for (const CaseFactors& c : factors_) q += c.alongM[mi].hi * c.alongN[ni].hi;
-        if (q == 0) continue;
-        const Term<double> t = termOf(p, ms_[mi], ns_[ni], q);
-        for (std::size_t g = 0; g < kProducts; ++g) amplitude_[g][mi * N + ni] = t.amplitude[g];
+        Double2 q;
+        for (const CaseFactors& c : factors_) q = q + c.alongM[mi] * c.alongN[ni];
+        if (q.hi == 0) continue;
+        const Term<Double2> t = exact.at(mi, ni, q);
+        for (std::size_t g = 0; g < kProducts; ++g)
+          amplitude_[g][mi * N + ni] = rounded(t.amplitude[g]);
+        alongX[mi * N + ni] = rounded(t.alongX);
+        alongY[mi * N + ni] = rounded(t.alongY);
       }
     }
   });
-  sumEdgesAndCorners(pool, chooseLeadingTerms(pool));
+  sumEdgesAndCorners(pool, chooseLeadingTerms(pool), alongX, alongY);
 }
 
 // Each table's leading block: the first rows and columns that hold every term within
@@ -527,9 +517,10 @@ std::vector<std::array<doubleDouble::Double2, 3>> DoubleSeries::chooseLeadingTer
 // The edges' amplitudes, the corner forces and the contour's integrals, summed in double-double,
 // the leading block's terms made in double-double too.
 void DoubleSeries::sumEdgesAndCorners(WorkerPool* pool,
-                                      const std::vector<std::array<Double2, 3>>& leadingTerms) {
+                                      const std::vector<std::array<Double2, 3>>& leadingTerms,
+                                      const std::vector<double>& alongX,
+                                      const std::vector<double>& alongY) {
   const std::size_t M = ms_.size(), N = ns_.size();
-  const Plate p{a_, b_, nu_, rigidity_};
   const double a = a_, b = b_;
   // The twisting moment's amplitude and the reactions' of a term, in double-double.
   const auto termAt = [&](std::size_t mi, std::size_t ni, bool& any) {
@@ -541,15 +532,11 @@ void DoubleSeries::sumEdgesAndCorners(WorkerPool* pool,
       any = t.amplitude[2].hi != 0 || t.alongX.hi != 0 || t.alongY.hi != 0;
       return t;
     }
-    double q = 0;
-    for (const CaseFactors& c : factors_) q += c.alongM[mi].hi * c.alongN[ni].hi;
-    any = q != 0;
-    Term<Double2> t{};
-    if (!any) return t;
-    const Term<double> d = termOf(p, ms_[mi], ns_[ni], q);
-    t.amplitude[2] = Double2{d.amplitude[2]};
-    t.alongX = Double2{d.alongX};
-    t.alongY = Double2{d.alongY};
+    const std::size_t at = mi * N + ni;
+    const Term<Double2> t{.amplitude = {Double2{}, Double2{}, Double2{amplitude_[2][at]}},
+                          .alongX = Double2{alongX[at]},
+                          .alongY = Double2{alongY[at]}};
+    any = t.amplitude[2].hi != 0 || t.alongX.hi != 0 || t.alongY.hi != 0;
     return t;
   };
   // On y = const by row of m, with the corners; on x = const by column of n. The support pushes

@@ -320,9 +320,6 @@ struct UlpCase {
   int kase;  // 0: the Total
   int terms, divisions;
 };
-std::string ulpCaseNameOf(const UlpCase& c) {
-  return (c.kase == 0 ? "Total" : "Case" + std::to_string(c.kase)) + "Terms" + std::to_string(c.terms);
-}
 
 class DoubleSeriesWithinOneUlp : public testing::TestWithParam<UlpCase> {};
 
