@@ -17,21 +17,24 @@ struct Double2 {
   double hi = 0, lo = 0;
 };
 
+// These few operations are the inner loops' whole work: inlined wherever they are used.
+#define PLACAS_DD_INLINE inline __attribute__((always_inline))
+
 // a + b exactly, as the rounded sum and its error.
-inline Double2 twoSum(double a, double b) {
+PLACAS_DD_INLINE Double2 twoSum(double a, double b) {
   const double s = a + b;
   const double bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // The same when |a| >= |b| (or a is 0).
-inline Double2 quickTwoSum(double a, double b) {
+PLACAS_DD_INLINE Double2 quickTwoSum(double a, double b) {
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
 // Dekker's split of a into two halves of 26 bits, hi + lo = a exactly.
-inline Double2 split(double a) {
+PLACAS_DD_INLINE Double2 split(double a) {
   constexpr double kSplitter = 134217729.0;  // 2^27 + 1
   const double t = kSplitter * a;
   const double hi = t - (t - a);
@@ -39,7 +42,7 @@ inline Double2 split(double a) {
 }
 
 // a * b exactly, as the rounded product and its error.
-inline Double2 twoProduct(double a, double b) {
+PLACAS_DD_INLINE Double2 twoProduct(double a, double b) {
   const double p = a * b;
 #ifdef __FMA__
   return {p, std::fma(a, b, -p)};
@@ -49,41 +52,62 @@ inline Double2 twoProduct(double a, double b) {
 #endif
 }
 
-inline Double2 operator+(Double2 a, Double2 b) {
+PLACAS_DD_INLINE Double2 operator+(Double2 a, Double2 b) {
   const Double2 s = twoSum(a.hi, b.hi), t = twoSum(a.lo, b.lo);
   const Double2 u = quickTwoSum(s.hi, s.lo + t.hi);
   return quickTwoSum(u.hi, u.lo + t.lo);
 }
-inline Double2 operator-(Double2 a) {
+PLACAS_DD_INLINE Double2 operator-(Double2 a) {
   return {-a.hi, -a.lo};
 }
-inline Double2 operator-(Double2 a, Double2 b) {
+PLACAS_DD_INLINE Double2 operator-(Double2 a, Double2 b) {
   return a + -b;
 }
-inline Double2 operator*(Double2 a, Double2 b) {
+PLACAS_DD_INLINE Double2 operator*(Double2 a, Double2 b) {
   const Double2 p = twoProduct(a.hi, b.hi);
   return quickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
-inline Double2 operator*(Double2 a, double b) {
+PLACAS_DD_INLINE Double2 operator*(Double2 a, double b) {
   const Double2 p = twoProduct(a.hi, b);
   return quickTwoSum(p.hi, p.lo + a.lo * b);
 }
-inline Double2 operator/(Double2 a, Double2 b) {
+PLACAS_DD_INLINE Double2 operator/(Double2 a, Double2 b) {
   const double q1 = a.hi / b.hi;
   const Double2 r = a - b * q1;
   const double q2 = r.hi / b.hi;
   const Double2 s = r - b * q2;
   return Double2{q1} + Double2{q2} + Double2{s.hi / b.hi};
 }
-inline Double2 operator/(Double2 a, double b) {
+PLACAS_DD_INLINE Double2 operator/(Double2 a, double b) {
   return a / Double2{b};
 }
 // a / b of two doubles, to double-double.
-inline Double2 quotient(double a, double b) {
+PLACAS_DD_INLINE Double2 quotient(double a, double b) {
   return Double2{a} / Double2{b};
 }
-inline double rounded(Double2 a) {
+PLACAS_DD_INLINE double rounded(Double2 a) {
   return a.hi + a.lo;
+}
+
+// acc + v into acc, the rounding of the leading part kept in the other, which is left unrounded
+// (Ogita, Rump and Oishi's Sum2): for long sums, at a third of the cost of operator+.
+PLACAS_DD_INLINE void accumulate(Double2& acc, double v) {
+  const Double2 s = twoSum(acc.hi, v);
+  acc.hi = s.hi;
+  acc.lo += s.lo;
+}
+PLACAS_DD_INLINE void accumulate(Double2& acc, Double2 v) {
+  const Double2 s = twoSum(acc.hi, v.hi);
+  acc.hi = s.hi;
+  acc.lo += s.lo + v.lo;
+}
+// v times a sign (+-1), exactly.
+PLACAS_DD_INLINE Double2 withSign(Double2 v, double sign) {
+  return {v.hi * sign, v.lo * sign};
+}
+// The sum so gathered, as a double-double again.
+PLACAS_DD_INLINE Double2 gathered(Double2 acc) {
+  return twoSum(acc.hi, acc.lo);
 }
 
 // pi to double-double: the double nearest it and the rest.
@@ -123,8 +147,10 @@ inline SineCosine2 sineCosinePi(Double2 t) {
 }
 
 // The turn that rotates (sin k pi u, cos k pi u) to k + step.
-inline SineCosine2 rotated(const SineCosine2& a, const SineCosine2& by) {
+PLACAS_DD_INLINE SineCosine2 rotated(const SineCosine2& a, const SineCosine2& by) {
   return {a.sine * by.cosine + a.cosine * by.sine, a.cosine * by.cosine - a.sine * by.sine};
 }
 
 }  // namespace placas::doubleDouble
+
+#undef PLACAS_DD_INLINE

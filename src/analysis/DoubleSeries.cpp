@@ -16,11 +16,14 @@ namespace placas {
 
 namespace {
 
+using doubleDouble::accumulate;
 using doubleDouble::Double2;
+using doubleDouble::gathered;
 using doubleDouble::kPi;
 using doubleDouble::quotient;
 using doubleDouble::rounded;
 using doubleDouble::SineCosine2;
+using doubleDouble::withSign;
 
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 using ConstMatrixMap = Eigen::Map<const Matrix>;
@@ -160,9 +163,9 @@ void fillSide(SideTables& t, std::span<const double> places, double side, int st
                     }
                   }
                   for (std::size_t c = 0; c < t.cases; ++c)
-                    sums[c] = sums[c] + (*factors[c])[k] * v.sine;
+                    accumulate(sums[c], (*factors[c])[k] * v.sine);
                 });
-    for (std::size_t c = 0; c < t.cases; ++c) t.load[p * t.cases + c] = sums[c];
+    for (std::size_t c = 0; c < t.cases; ++c) t.load[p * t.cases + c] = gathered(sums[c]);
   }
 }
 
@@ -170,7 +173,7 @@ void fillSide(SideTables& t, std::span<const double> places, double side, int st
 double loadAt(const SideTables& x, std::size_t i, const SideTables& y, std::size_t j) {
   Double2 sum;
   for (std::size_t c = 0; c < x.cases; ++c)
-    sum = sum + x.load[i * x.cases + c] * y.load[j * y.cases + c];
+    accumulate(sum, x.load[i * x.cases + c] * y.load[j * y.cases + c]);
   return rounded(sum);
 }
 
@@ -554,15 +557,18 @@ void DoubleSeries::sumEdgesAndCorners(WorkerPool* pool,
         const Term<Double2> t = termAt(mi, ni, any);
         if (!any) continue;
         const double n = ns_[ni];
-        nearY[mi] = nearY[mi] + t.alongY;
-        farY[mi] = farY[mi] - t.alongY * farCosine(n);
-        const Double2 corner = t.amplitude[2] * 2;
+        accumulate(nearY[mi], t.alongY);
+        accumulate(farY[mi], withSign(t.alongY, -farCosine(n)));
+        const Double2 corner = withSign(t.amplitude[2], 2);
         std::array<Double2, 4>& c = rowCorners[mi];
-        c[0] = c[0] + corner;
-        c[1] = c[1] - corner * farCosine(m);
-        c[2] = c[2] - corner * farCosine(n);
-        c[3] = c[3] + corner * (farCosine(m) * farCosine(n));
+        accumulate(c[0], corner);
+        accumulate(c[1], withSign(corner, -farCosine(m)));
+        accumulate(c[2], withSign(corner, -farCosine(n)));
+        accumulate(c[3], withSign(corner, farCosine(m) * farCosine(n)));
       }
+      nearY[mi] = gathered(nearY[mi]);
+      farY[mi] = gathered(farY[mi]);
+      for (Double2& c : rowCorners[mi]) c = gathered(c);
     }
   });
   std::vector<Double2> nearX(N), farX(N);
@@ -572,9 +578,11 @@ void DoubleSeries::sumEdgesAndCorners(WorkerPool* pool,
         bool any = false;
         const Term<Double2> t = termAt(mi, ni, any);
         if (!any) continue;
-        nearX[ni] = nearX[ni] + t.alongX;
-        farX[ni] = farX[ni] - t.alongX * farCosine(ms_[mi]);
+        accumulate(nearX[ni], t.alongX);
+        accumulate(farX[ni], withSign(t.alongX, -farCosine(ms_[mi])));
       }
+      nearX[ni] = gathered(nearX[ni]);
+      farX[ni] = gathered(farX[ni]);
     }
   });
   edgeAmplitude_[kEdgeX0] = nearX;
@@ -786,8 +794,9 @@ std::vector<double> DoubleSeries::edgeReaction(EdgeIndex edge, std::span<const d
   inBlocks(s.size(), 64, pool, edgeWork, [&](std::size_t first, std::size_t last) {
     for (std::size_t p = first; p < last; ++p) {
       Double2 sum;
-      multiplesOf(quotient(s[p], side), step, amplitude.size(),
-                  [&](std::size_t k, const SineCosine2& v) { sum = sum + amplitude[k] * v.sine; });
+      multiplesOf(
+          quotient(s[p], side), step, amplitude.size(),
+          [&](std::size_t k, const SineCosine2& v) { accumulate(sum, amplitude[k] * v.sine); });
       out[p] = rounded(sum);
     }
   });

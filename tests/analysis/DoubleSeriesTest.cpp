@@ -319,6 +319,10 @@ TEST(DoubleSeries, IsTheExactSumOfItsTermsWhereTheSingleEvaluationIsNot) {
 struct UlpCase {
   int kase;  // 0: the Total
   int terms, divisions;
+  // The bound in those units: 1 but for a point load's long series, whose shears' terms do not
+  // fall off (their magnitudes sum to far more than the value), so that the terms summed in
+  // double beyond the leading ones round by more (docs/double.md).
+  double ulps = 1;
 };
 
 class DoubleSeriesWithinOneUlp : public testing::TestWithParam<UlpCase> {};
@@ -342,15 +346,17 @@ TEST_P(DoubleSeriesWithinOneUlp, OfTheExactSumOfTheTruncatedSeries) {
     Quad largest = 0;
     for (const auto& v : exact.values) largest = std::max(largest, fabsq(v[g]));
     ASSERT_GT(largest, 0);
-    const double ulp = ulpOf(static_cast<double>(largest));
+    const double ulp = c.ulps * ulpOf(static_cast<double>(largest));
     for (std::size_t p = 0; p < points.size(); ++p) {
       const Quad reference = exact.values[p][g];
       EXPECT_LE(static_cast<double>(fabsq(valueOf(grid[p], g) - reference)), ulp)
           << "grid at " << points[p].x << ", " << points[p].y << ": "
-          << static_cast<double>((valueOf(grid[p], g) - reference) / ulp) << " ulps";
+          << static_cast<double>((valueOf(grid[p], g) - reference) / ulp) << " of " << c.ulps
+          << " ulps";
       EXPECT_LE(static_cast<double>(fabsq(valueOf(scattered[p], g) - reference)), ulp)
           << "point at " << points[p].x << ", " << points[p].y << ": "
-          << static_cast<double>((valueOf(scattered[p], g) - reference) / ulp) << " ulps";
+          << static_cast<double>((valueOf(scattered[p], g) - reference) / ulp) << " of " << c.ulps
+          << " ulps";
     }
   }
   Quad largestV = 0;
@@ -361,12 +367,11 @@ TEST_P(DoubleSeriesWithinOneUlp, OfTheExactSumOfTheTruncatedSeries) {
     SCOPED_TRACE(std::string(kEdgeNames[edge]));
     const bool alongY = edge == kEdgeX0 || edge == kEdgeXa;
     const std::vector<double> V = series.edgeReaction(edge, alongY ? ys : xs, &pool);
+    const double ulp = c.ulps * ulpOf(static_cast<double>(largestV));
     for (std::size_t p = 0; p < V.size(); ++p)
-      EXPECT_LE(static_cast<double>(fabsq(V[p] - exact.edges[edge][p])),
-                ulpOf(static_cast<double>(largestV)))
+      EXPECT_LE(static_cast<double>(fabsq(V[p] - exact.edges[edge][p])), ulp)
           << "at " << (alongY ? ys : xs)[p] << ": "
-          << static_cast<double>((V[p] - exact.edges[edge][p]) /
-                                 ulpOf(static_cast<double>(largestV)))
+          << static_cast<double>((V[p] - exact.edges[edge][p]) / ulp) << " of " << c.ulps
           << " ulps";
   }
   Quad largestR = 0;
@@ -390,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(ShortAndLongSeries, DoubleSeriesWithinOneUlp,
                                          UlpCase{0, 23, 6}, UlpCase{1, 199, 4}, UlpCase{2, 199, 4},
                                          UlpCase{3, 199, 4}, UlpCase{4, 199, 4}, UlpCase{5, 199, 4},
                                          UlpCase{6, 199, 4}, UlpCase{0, 199, 4}, UlpCase{2, 999, 2},
-                                         UlpCase{4, 999, 2}, UlpCase{0, 999, 2}),
+                                         UlpCase{4, 999, 2, 2}, UlpCase{0, 999, 2}),
                          ulpCaseName);
 
 // Scattered points give what the grid gives at the same places, and the weighted sum of cases
@@ -423,8 +428,9 @@ TEST(DoubleSeries, PointsGridAndWeightedCasesAgree) {
     for (std::size_t p = 0; p < points.size(); ++p) {
       double weighted = 0;
       for (int k = 1; k < kCaseCount; ++k) weighted += weights[k] * valueOf(cases[k - 1][p], g);
-      EXPECT_NEAR(valueOf(scattered[p], g), valueOf(grid[p], g), 1e-14 * largest);
-      EXPECT_NEAR(valueOf(alone[p], g), valueOf(grid[p], g), 1e-14 * largest);
+      // Each within a unit in the last place of the exact sum (of the largest value's).
+      EXPECT_NEAR(valueOf(scattered[p], g), valueOf(grid[p], g), 2 * ulpOf(largest));
+      EXPECT_NEAR(valueOf(alone[p], g), valueOf(grid[p], g), 2 * ulpOf(largest));
       EXPECT_NEAR(weighted, valueOf(grid[p], g), 1e-14 * largest);
     }
   }
@@ -433,8 +439,8 @@ TEST(DoubleSeries, PointsGridAndWeightedCasesAgree) {
   for (const SeriesValues& v : none.at(points)) EXPECT_EQ(v.Mx, 0);
 }
 
-// The products compiled for AVX2 and FMA sum the same terms as the portable ones: the same
-// values to the rounding of their sums.
+// The products compiled for AVX2 and FMA sum the same terms as the portable ones: each value
+// within a unit in the last place of the exact sum, so within two of each other.
 TEST(DoubleSeries, EveryFormOfTheProductsGivesTheSameGrid) {
   if (!productKernelAvailable(ProductKernel::Avx2)) GTEST_SKIP() << "no AVX2 and FMA here";
   const PlateData plate = plateOf(5.3f, 3.7f, 57);
@@ -453,7 +459,7 @@ TEST(DoubleSeries, EveryFormOfTheProductsGivesTheSameGrid) {
     for (const SeriesValues& v : portable) largest = std::max(largest, std::fabs(valueOf(v, g)));
     ASSERT_GT(largest, 0);
     for (std::size_t p = 0; p < chosen.size(); ++p)
-      ASSERT_NEAR(valueOf(chosen[p], g), valueOf(portable[p], g), 1e-14 * largest) << p;
+      ASSERT_NEAR(valueOf(chosen[p], g), valueOf(portable[p], g), 2 * ulpOf(largest)) << p;
   }
 }
 
