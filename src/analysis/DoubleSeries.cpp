@@ -434,32 +434,99 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
   // A term's amplitudes take some four hundred operations.
   const double tableWork = 400.0 * static_cast<double>(M) * static_cast<double>(N);
   // Every amplitude is made in double-double and rounded once: the plain products' terms then
-  // err by no more than their sums' roundings. So are the reactions' amplitudes, summed below.
+  // err by no more than their sums' roundings. The edges' and corners' sums take every term in
+  // double-double: on y = const by row of m, with the corners; on x = const by column of n, each
+  // chunk of rows its own sums, added in the order of the chunks (the same sums whatever the
+  // workers). The support pushes against the load on x = 0 and y = 0 and the other way on the
+  // far edges, where the cosine is (-1)^k. The corner force is the jump of the twisting moment,
+  // 2 Mxy, held down at every corner of a uniformly loaded plate: its sign goes with the product
+  // of the corner's cosines.
   const ExactTerms exact(p, ms_, ns_, M, N);
-  std::vector<double> alongX(M * N), alongY(M * N);
-  inBlocks(M, 8, pool, tableWork, [&](std::size_t firstRow, std::size_t lastRow) {
-    for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
+  std::vector<Double2> nearY(M), farY(M);
+  std::vector<std::array<Double2, 4>> rowCorners(M);
+  const std::size_t chunkRows = std::max<std::size_t>(8, M / 64);
+  const std::size_t chunks = (M + chunkRows - 1) / chunkRows;
+  std::vector<std::vector<Double2>> chunkNearX(chunks), chunkFarX(chunks);
+  const auto chunk = [&](std::size_t k) {
+    std::vector<Double2>& nearX = chunkNearX[k];
+    std::vector<Double2>& farX = chunkFarX[k];
+    nearX.assign(N, Double2{});
+    farX.assign(N, Double2{});
+    for (std::size_t mi = k * chunkRows; mi < std::min(M, (k + 1) * chunkRows); ++mi) {
+      const double m = ms_[mi];
+      std::array<Double2, 4>& c = rowCorners[mi];
       for (std::size_t ni = 0; ni < N; ++ni) {
         Double2 q;
-        for (const CaseFactors& c : factors_) q = q + c.alongM[mi] * c.alongN[ni];
+        for (const CaseFactors& f : factors_) q = q + f.alongM[mi] * f.alongN[ni];
         if (q.hi == 0) continue;
         const Term<Double2> t = exact.at(mi, ni, q);
         for (std::size_t g = 0; g < kProducts; ++g)
           amplitude_[g][mi * N + ni] = rounded(t.amplitude[g]);
-        alongX[mi * N + ni] = rounded(t.alongX);
-        alongY[mi * N + ni] = rounded(t.alongY);
+        const double n = ns_[ni];
+        accumulate(nearY[mi], t.alongY);
+        accumulate(farY[mi], withSign(t.alongY, -farCosine(n)));
+        accumulate(nearX[ni], t.alongX);
+        accumulate(farX[ni], withSign(t.alongX, -farCosine(m)));
+        const Double2 corner = withSign(t.amplitude[2], 2);
+        accumulate(c[0], corner);
+        accumulate(c[1], withSign(corner, -farCosine(m)));
+        accumulate(c[2], withSign(corner, -farCosine(n)));
+        accumulate(c[3], withSign(corner, farCosine(m) * farCosine(n)));
       }
+      nearY[mi] = gathered(nearY[mi]);
+      farY[mi] = gathered(farY[mi]);
+      for (Double2& corner : c) corner = gathered(corner);
     }
-  });
-  sumEdgesAndCorners(pool, chooseLeadingTerms(pool), alongX, alongY);
+    for (std::size_t ni = 0; ni < N; ++ni) {
+      nearX[ni] = gathered(nearX[ni]);
+      farX[ni] = gathered(farX[ni]);
+    }
+  };
+  const unsigned helpers = helpersFor(pool, tableWork);
+  if (helpers == 0) {
+    for (std::size_t k = 0; k < chunks; ++k) chunk(k);
+  } else {
+    pool->forEach(chunks, helpers, chunk);
+  }
+  std::vector<Double2> nearX(N), farX(N);
+  for (std::size_t k = 0; k < chunks; ++k) {
+    for (std::size_t ni = 0; ni < N; ++ni) {
+      nearX[ni] = nearX[ni] + chunkNearX[k][ni];
+      farX[ni] = farX[ni] + chunkFarX[k][ni];
+    }
+  }
+  edgeAmplitude_[kEdgeX0] = nearX;
+  edgeAmplitude_[kEdgeXa] = farX;
+  edgeAmplitude_[kEdgeY0] = nearY;
+  edgeAmplitude_[kEdgeYb] = farY;
+  std::array<Double2, 4> corners{};
+  for (std::size_t mi = 0; mi < M; ++mi)
+    for (std::size_t c = 0; c < 4; ++c) corners[c] = corners[c] + rowCorners[mi][c];
+  for (std::size_t c = 0; c < 4; ++c) corners_[c] = rounded(corners[c]);
+  // The load the series carries, the integral of qf: each case's factors integrated apart.
+  const double a = a_, b = b_;
+  Double2 load, edges;
+  for (const CaseFactors& c : factors_) {
+    Double2 alongM, alongN;
+    for (std::size_t mi = 0; mi < M; ++mi)
+      alongM = alongM + c.alongM[mi] * sineIntegral(ms_[mi], a);
+    for (std::size_t ni = 0; ni < N; ++ni)
+      alongN = alongN + c.alongN[ni] * sineIntegral(ns_[ni], b);
+    load = load + alongM * alongN;
+  }
+  for (std::size_t ni = 0; ni < N; ++ni)
+    edges = edges + (nearX[ni] + farX[ni]) * sineIntegral(ns_[ni], b);
+  for (std::size_t mi = 0; mi < M; ++mi)
+    edges = edges + (nearY[mi] + farY[mi]) * sineIntegral(ms_[mi], a);
+  seriesLoad_ = rounded(load);
+  edgeLoad_ = rounded(edges);
+  chooseLeadingTerms(pool);
 }
 
 // Each table's leading block: the first rows and columns that hold every term within
 // kLeadingShare of the table's largest. Their amplitudes are made again in double-double and
-// taken out of the plain table; what the edges and corners take from them is handed back, by
-// row of the block of all of them.
-std::vector<std::array<doubleDouble::Double2, 3>> DoubleSeries::chooseLeadingTerms(
-    WorkerPool* pool) {
+// taken out of the plain table.
+void DoubleSeries::chooseLeadingTerms(WorkerPool* pool) {
   const std::size_t M = ms_.size(), N = ns_.size();
   const auto choose = [&](std::size_t g) {
     const std::vector<double>& table = amplitude_[g];
@@ -494,8 +561,7 @@ std::vector<std::array<doubleDouble::Double2, 3>> DoubleSeries::chooseLeadingTer
     l.lo.assign(l.rows * l.columns, 0);
   }
   const ExactTerms exact({a_, b_, nu_, rigidity_}, ms_, ns_, leadingRows_, leadingColumns_);
-  std::vector<std::array<Double2, 3>> edgeTerms(leadingRows_ * leadingColumns_);
-  const double work = 300.0 * static_cast<double>(edgeTerms.size());
+  const double work = 400.0 * static_cast<double>(leadingRows_ * leadingColumns_);
   inBlocks(leadingRows_, 4, pool, work, [&](std::size_t firstRow, std::size_t lastRow) {
     for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
       for (std::size_t ni = 0; ni < leadingColumns_; ++ni) {
@@ -503,7 +569,6 @@ std::vector<std::array<doubleDouble::Double2, 3>> DoubleSeries::chooseLeadingTer
         for (const CaseFactors& c : factors_) q = q + c.alongM[mi] * c.alongN[ni];
         if (q.hi == 0) continue;
         const Term<Double2> t = exact.at(mi, ni, q);
-        edgeTerms[mi * leadingColumns_ + ni] = {t.amplitude[2], t.alongX, t.alongY};
         for (std::size_t g = 0; g < kProducts; ++g) {
           Leading& l = leading_[g];
           if (mi >= l.rows || ni >= l.columns) continue;
@@ -514,101 +579,6 @@ std::vector<std::array<doubleDouble::Double2, 3>> DoubleSeries::chooseLeadingTer
       }
     }
   });
-  return edgeTerms;
-}
-
-// The edges' amplitudes, the corner forces and the contour's integrals, summed in double-double,
-// the leading block's terms made in double-double too.
-void DoubleSeries::sumEdgesAndCorners(WorkerPool* pool,
-                                      const std::vector<std::array<Double2, 3>>& leadingTerms,
-                                      const std::vector<double>& alongX,
-                                      const std::vector<double>& alongY) {
-  const std::size_t M = ms_.size(), N = ns_.size();
-  const double a = a_, b = b_;
-  // The twisting moment's amplitude and the reactions' of a term, in double-double.
-  const auto termAt = [&](std::size_t mi, std::size_t ni, bool& any) {
-    if (mi < leadingRows_ && ni < leadingColumns_) {
-      const Term<Double2> t{
-          .amplitude = {Double2{}, Double2{}, leadingTerms[mi * leadingColumns_ + ni][0]},
-          .alongX = leadingTerms[mi * leadingColumns_ + ni][1],
-          .alongY = leadingTerms[mi * leadingColumns_ + ni][2]};
-      any = t.amplitude[2].hi != 0 || t.alongX.hi != 0 || t.alongY.hi != 0;
-      return t;
-    }
-    const std::size_t at = mi * N + ni;
-    const Term<Double2> t{.amplitude = {Double2{}, Double2{}, Double2{amplitude_[2][at]}},
-                          .alongX = Double2{alongX[at]},
-                          .alongY = Double2{alongY[at]}};
-    any = t.amplitude[2].hi != 0 || t.alongX.hi != 0 || t.alongY.hi != 0;
-    return t;
-  };
-  // On y = const by row of m, with the corners; on x = const by column of n. The support pushes
-  // against the load on x = 0 and y = 0 and the other way on the far edges, where the cosine is
-  // (-1)^k. The corner force is the jump of the twisting moment, 2 Mxy, held down at every
-  // corner of a uniformly loaded plate: its sign goes with the product of the corner's cosines.
-  std::vector<Double2> nearY(M), farY(M);
-  std::vector<std::array<Double2, 4>> rowCorners(M);
-  const double work = 30.0 * static_cast<double>(M) * static_cast<double>(N);
-  inBlocks(M, 8, pool, work, [&](std::size_t firstRow, std::size_t lastRow) {
-    for (std::size_t mi = firstRow; mi < lastRow; ++mi) {
-      const double m = ms_[mi];
-      for (std::size_t ni = 0; ni < N; ++ni) {
-        bool any = false;
-        const Term<Double2> t = termAt(mi, ni, any);
-        if (!any) continue;
-        const double n = ns_[ni];
-        accumulate(nearY[mi], t.alongY);
-        accumulate(farY[mi], withSign(t.alongY, -farCosine(n)));
-        const Double2 corner = withSign(t.amplitude[2], 2);
-        std::array<Double2, 4>& c = rowCorners[mi];
-        accumulate(c[0], corner);
-        accumulate(c[1], withSign(corner, -farCosine(m)));
-        accumulate(c[2], withSign(corner, -farCosine(n)));
-        accumulate(c[3], withSign(corner, farCosine(m) * farCosine(n)));
-      }
-      nearY[mi] = gathered(nearY[mi]);
-      farY[mi] = gathered(farY[mi]);
-      for (Double2& c : rowCorners[mi]) c = gathered(c);
-    }
-  });
-  std::vector<Double2> nearX(N), farX(N);
-  inBlocks(N, 8, pool, work, [&](std::size_t firstColumn, std::size_t lastColumn) {
-    for (std::size_t ni = firstColumn; ni < lastColumn; ++ni) {
-      for (std::size_t mi = 0; mi < M; ++mi) {
-        bool any = false;
-        const Term<Double2> t = termAt(mi, ni, any);
-        if (!any) continue;
-        accumulate(nearX[ni], t.alongX);
-        accumulate(farX[ni], withSign(t.alongX, -farCosine(ms_[mi])));
-      }
-      nearX[ni] = gathered(nearX[ni]);
-      farX[ni] = gathered(farX[ni]);
-    }
-  });
-  edgeAmplitude_[kEdgeX0] = nearX;
-  edgeAmplitude_[kEdgeXa] = farX;
-  edgeAmplitude_[kEdgeY0] = nearY;
-  edgeAmplitude_[kEdgeYb] = farY;
-  std::array<Double2, 4> corners{};
-  for (std::size_t mi = 0; mi < M; ++mi)
-    for (std::size_t c = 0; c < 4; ++c) corners[c] = corners[c] + rowCorners[mi][c];
-  for (std::size_t c = 0; c < 4; ++c) corners_[c] = rounded(corners[c]);
-  // The load the series carries, the integral of qf: each case's factors integrated apart.
-  Double2 load, edges;
-  for (const CaseFactors& c : factors_) {
-    Double2 alongM, alongN;
-    for (std::size_t mi = 0; mi < M; ++mi)
-      alongM = alongM + c.alongM[mi] * sineIntegral(ms_[mi], a);
-    for (std::size_t ni = 0; ni < N; ++ni)
-      alongN = alongN + c.alongN[ni] * sineIntegral(ns_[ni], b);
-    load = load + alongM * alongN;
-  }
-  for (std::size_t ni = 0; ni < N; ++ni)
-    edges = edges + (nearX[ni] + farX[ni]) * sineIntegral(ns_[ni], b);
-  for (std::size_t mi = 0; mi < M; ++mi)
-    edges = edges + (nearY[mi] + farY[mi]) * sineIntegral(ms_[mi], a);
-  seriesLoad_ = rounded(load);
-  edgeLoad_ = rounded(edges);
 }
 
 std::vector<SeriesValues> DoubleSeries::onGrid(std::span<const double> xs,

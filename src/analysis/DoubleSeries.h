@@ -92,9 +92,7 @@ class DoubleSeries {
   struct CaseFactors {
     std::vector<Double2> alongM, alongN;
   };
-  std::vector<std::array<Double2, 3>> chooseLeadingTerms(WorkerPool* pool);
-  void sumEdgesAndCorners(WorkerPool* pool, const std::vector<std::array<Double2, 3>>& leading,
-                          const std::vector<double>& alongX, const std::vector<double>& alongY);
+  void chooseLeadingTerms(WorkerPool* pool);
 
   double a_ = 0, b_ = 0, nu_ = 0, rigidity_ = 0;
   int terms_ = 0, stepM_ = 1, stepN_ = 1;
