@@ -74,8 +74,10 @@ constexpr std::size_t kBlockRows = 32;
 // two): the rest, summed in double, then err by a fraction of a unit in the last place of the
 // largest value (measured over every load kind: tests/analysis/DoubleSeriesTest.cpp).
 constexpr double kLeadingShare = 1.0 / 256;
-// At most this many rows and columns of them: where the magnitudes do not fall off (a point
-// load's shears), more would cost much and gain little.
+// At most this many rows and columns of them. Only where the magnitudes do not fall off (a point
+// load's shears) is the block this large: up to 200 terms it holds them all, beyond it the rest
+// in double round by a little more than a unit (docs/double.md), and a larger block would cost
+// its share of time at every grid point.
 constexpr std::size_t kMostLeading = 200;
 
 double& quantity(SeriesValues& v, std::size_t g) {
