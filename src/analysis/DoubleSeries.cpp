@@ -79,6 +79,10 @@ constexpr double kLeadingShare = 1.0 / 256;
 // in double round by a little more than a unit (docs/double.md), and a larger block would cost
 // its share of time at every grid point.
 constexpr std::size_t kMostLeading = 200;
+// The terms made in double-double throughout: those within this share of their quantity's
+// largest. The others' roundings, a few units of their own last place, are some 2^-20 of a unit of
+// the value's each.
+constexpr double kExactShare = 1.0 / (1 << 16);
 
 double& quantity(SeriesValues& v, std::size_t g) {
   switch (g) {
@@ -223,6 +227,37 @@ struct Term {
 struct Plate {
   double a, b, nu, D;
 };
+
+// A term in double, by the formulas' dozen roundings: good enough for the terms far below the
+// largest, whose errors then add up to little beside a unit of the value.
+Term<double> termOf(const Plate& p, double m, double n, double q) {
+  const double pi = std::numbers::pi, pi2 = pi * pi, pi4 = pi2 * pi2;
+  const double mm = m * m / (p.a * p.a), nn = n * n / (p.b * p.b);
+  const double X = mm + nn;
+  const double Y = q / (X * X);
+  Term<double> t;
+  t.amplitude[0] = (mm + p.nu * nn) * Y / pi2;
+  t.amplitude[1] = (p.nu * mm + nn) * Y / pi2;
+  t.amplitude[2] = (1 - p.nu) * m * n * Y / (p.a * p.b * pi2);
+  t.amplitude[3] = m / (X * p.a) * q / pi;
+  t.amplitude[4] = n / (X * p.b) * q / pi;
+  t.amplitude[5] = Y / (p.D * pi4);
+  // The Kirchhoff reaction Qx - dMxy/dy on x = const, Qy - dMxy/dx on y = const (the design
+  // values' derivation).
+  t.alongX = t.amplitude[3] * (1 + (1 - p.nu) * nn / X);
+  t.alongY = t.amplitude[4] * (1 + (1 - p.nu) * mm / X);
+  return t;
+}
+
+// The magnitudes of a term that its quantities and reactions are measured by.
+constexpr std::size_t kMeasured = kProducts + 2;
+std::array<double, kMeasured> magnitudesOf(const Term<double>& t) {
+  std::array<double, kMeasured> m{};
+  for (std::size_t g = 0; g < kProducts; ++g) m[g] = std::fabs(t.amplitude[g]);
+  m[kProducts] = std::fabs(t.alongX);
+  m[kProducts + 1] = std::fabs(t.alongY);
+  return m;
+}
 
 // The terms in double-double, with what the terms share made once: the constants, m^2 / a^2 and
 // n^2 / b^2, so that a term takes one division.
@@ -433,23 +468,56 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
 
   const Plate p{a_, b_, nu_, rigidity_};
   for (std::size_t g = 0; g < kProducts; ++g) amplitude_[g].assign(M * N, 0);
-  // A term's amplitudes take some four hundred operations.
-  const double tableWork = 400.0 * static_cast<double>(M) * static_cast<double>(N);
-  // Every amplitude is made in double-double and rounded once: the plain products' terms then
-  // err by no more than their sums' roundings. The edges' and corners' sums take every term in
-  // double-double: on y = const by row of m, with the corners; on x = const by column of n, each
-  // chunk of rows its own sums, added in the order of the chunks (the same sums whatever the
-  // workers). The support pushes against the load on x = 0 and y = 0 and the other way on the
-  // far edges, where the cosine is (-1)^k. The corner force is the jump of the twisting moment,
-  // 2 Mxy, held down at every corner of a uniformly loaded plate: its sign goes with the product
-  // of the corner's cosines.
+  // A term in double takes some forty operations, twice; in double-double ten times more.
+  const double tableWork = 80.0 * static_cast<double>(M) * static_cast<double>(N);
+  // The terms within kExactShare of their quantity's (or reaction's) largest are made in
+  // double-double and their amplitudes rounded once, so that the plain products' terms err by no
+  // more than half a unit each: a point load's terms, which do not fall off, would otherwise add
+  // the formulas' roundings up to several units of the value. The others are made in double.
+  // The edges' and corners' sums take the terms so made, in double-double: on y = const by row of
+  // m, with the corners; on x = const by column of n, each chunk of rows its own sums, added in
+  // the order of the chunks (the same sums whatever the workers). The support pushes against the
+  // load on x = 0 and y = 0 and the other way on the far edges, where the cosine is (-1)^k. The
+  // corner force is the jump of the twisting moment, 2 Mxy, held down at every corner of a
+  // uniformly loaded plate: its sign goes with the product of the corner's cosines.
+  const std::size_t chunkRows = std::max<std::size_t>(8, M / 64);
+  const std::size_t chunks = (M + chunkRows - 1) / chunkRows;
+  const auto inChunks = [&](double work, const auto& task) {
+    const unsigned helpers = helpersFor(pool, work);
+    if (helpers == 0) {
+      for (std::size_t k = 0; k < chunks; ++k) task(k);
+    } else {
+      pool->forEach(chunks, helpers, task);
+    }
+  };
+  const auto qOf = [&](std::size_t mi, std::size_t ni) {
+    double q = 0;
+    for (const CaseFactors& f : factors_) q += f.alongM[mi].hi * f.alongN[ni].hi;
+    return q;
+  };
+  std::vector<std::array<double, kMeasured>> chunkLargest(chunks);
+  inChunks(tableWork, [&](std::size_t k) {
+    std::array<double, kMeasured>& largest = chunkLargest[k];
+    largest.fill(0);
+    for (std::size_t mi = k * chunkRows; mi < std::min(M, (k + 1) * chunkRows); ++mi) {
+      for (std::size_t ni = 0; ni < N; ++ni) {
+        const double q = qOf(mi, ni);
+        if (q == 0) continue;
+        const std::array<double, kMeasured> m = magnitudesOf(termOf(p, ms_[mi], ns_[ni], q));
+        for (std::size_t g = 0; g < kMeasured; ++g) largest[g] = std::max(largest[g], m[g]);
+      }
+    }
+  });
+  std::array<double, kMeasured> exactFrom{};
+  for (const auto& largest : chunkLargest)
+    for (std::size_t g = 0; g < kMeasured; ++g)
+      exactFrom[g] = std::max(exactFrom[g], largest[g] * kExactShare);
+
   const ExactTerms exact(p, ms_, ns_, M, N);
   std::vector<Double2> nearY(M), farY(M);
   std::vector<std::array<Double2, 4>> rowCorners(M);
-  const std::size_t chunkRows = std::max<std::size_t>(8, M / 64);
-  const std::size_t chunks = (M + chunkRows - 1) / chunkRows;
   std::vector<std::vector<Double2>> chunkNearX(chunks), chunkFarX(chunks);
-  const auto chunk = [&](std::size_t k) {
+  inChunks(tableWork, [&](std::size_t k) {
     std::vector<Double2>& nearX = chunkNearX[k];
     std::vector<Double2>& farX = chunkFarX[k];
     nearX.assign(N, Double2{});
@@ -458,10 +526,22 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
       const double m = ms_[mi];
       std::array<Double2, 4>& c = rowCorners[mi];
       for (std::size_t ni = 0; ni < N; ++ni) {
-        Double2 q;
-        for (const CaseFactors& f : factors_) q = q + f.alongM[mi] * f.alongN[ni];
-        if (q.hi == 0) continue;
-        const Term<Double2> t = exact.at(mi, ni, q);
+        const double q = qOf(mi, ni);
+        if (q == 0) continue;
+        const Term<double> plain = termOf(p, m, ns_[ni], q);
+        const std::array<double, kMeasured> magnitude = magnitudesOf(plain);
+        bool large = false;
+        for (std::size_t g = 0; g < kMeasured; ++g) large = large || magnitude[g] >= exactFrom[g];
+        Term<Double2> t;
+        if (large) {
+          Double2 qq;
+          for (const CaseFactors& f : factors_) qq = qq + f.alongM[mi] * f.alongN[ni];
+          t = exact.at(mi, ni, qq);
+        } else {
+          for (std::size_t g = 0; g < kProducts; ++g) t.amplitude[g] = Double2{plain.amplitude[g]};
+          t.alongX = Double2{plain.alongX};
+          t.alongY = Double2{plain.alongY};
+        }
         for (std::size_t g = 0; g < kProducts; ++g)
           amplitude_[g][mi * N + ni] = rounded(t.amplitude[g]);
         const double n = ns_[ni];
@@ -483,13 +563,7 @@ DoubleSeries::DoubleSeries(const PlateData& plate, const LoadTable& loads,
       nearX[ni] = gathered(nearX[ni]);
       farX[ni] = gathered(farX[ni]);
     }
-  };
-  const unsigned helpers = helpersFor(pool, tableWork);
-  if (helpers == 0) {
-    for (std::size_t k = 0; k < chunks; ++k) chunk(k);
-  } else {
-    pool->forEach(chunks, helpers, chunk);
-  }
+  });
   std::vector<Double2> nearX(N), farX(N);
   for (std::size_t k = 0; k < chunks; ++k) {
     for (std::size_t ni = 0; ni < N; ++ni) {
