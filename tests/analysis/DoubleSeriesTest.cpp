@@ -312,7 +312,8 @@ TEST(DoubleSeries, IsTheExactSumOfItsTermsWhereTheSingleEvaluationIsNot) {
 }
 
 // Every load kind alone and the Total, short and long series, on small grids: each of the seven
-// quantities at every node, V along every edge and the corner forces R are within one unit in the
+// quantities at every node (on the grid by either form of the products, and as scattered points),
+// V along every edge and the corner forces R are within one unit in the
 // last place of the exact sum of the truncated series, the unit that of the quantity's largest
 // magnitude over the grid (the edges', the corners'): near a zero no sum of terms far larger can
 // be within a unit of the value itself.
@@ -335,12 +336,16 @@ TEST_P(DoubleSeriesWithinOneUlp, OfTheExactSumOfTheTruncatedSeries) {
   const std::vector<double> ys = gridPlaces(plate.sideB, c.divisions);
   const QuadSums exact = quadSums(plate, loads, singleCase(c.kase), c.terms, xs, ys);
   WorkerPool pool(3);
-  const DoubleSeries series(plate, loads, singleCase(c.kase), c.terms, &pool);
+  DoubleSeries series(plate, loads, singleCase(c.kase), c.terms, &pool);
   const std::vector<SeriesValues> grid = series.onGrid(xs, ys, &pool);
   std::vector<PlatePoint> points;
   for (const double x : xs)
     for (const double y : ys) points.push_back({x, y});
   const std::vector<SeriesValues> scattered = series.at(points, &pool);
+  // The products' portable form (the browser's) as well as the one chosen here.
+  series.usePortableProducts(true);
+  const std::vector<SeriesValues> portable = series.onGrid(xs, ys, &pool);
+  series.usePortableProducts(false);
   for (std::size_t g = 0; g < kGridCount; ++g) {
     SCOPED_TRACE(kNames[g]);
     Quad largest = 0;
@@ -356,6 +361,10 @@ TEST_P(DoubleSeriesWithinOneUlp, OfTheExactSumOfTheTruncatedSeries) {
       EXPECT_LE(static_cast<double>(fabsq(valueOf(scattered[p], g) - reference)), ulp)
           << "point at " << points[p].x << ", " << points[p].y << ": "
           << static_cast<double>((valueOf(scattered[p], g) - reference) / ulp) << " of " << c.ulps
+          << " ulps";
+      EXPECT_LE(static_cast<double>(fabsq(valueOf(portable[p], g) - reference)), ulp)
+          << "portable at " << points[p].x << ", " << points[p].y << ": "
+          << static_cast<double>((valueOf(portable[p], g) - reference) / ulp) << " of " << c.ulps
           << " ulps";
     }
   }
