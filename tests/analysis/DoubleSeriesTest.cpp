@@ -313,10 +313,10 @@ TEST(DoubleSeries, IsTheExactSumOfItsTermsWhereTheSingleEvaluationIsNot) {
 
 // Every load kind alone and the Total, short and long series, on small grids: each of the seven
 // quantities at every node (on the grid by either form of the products, and as scattered points),
-// V along every edge and the corner forces R are within one unit in the
-// last place of the exact sum of the truncated series, the unit that of the quantity's largest
-// magnitude over the grid (the edges', the corners'): near a zero no sum of terms far larger can
-// be within a unit of the value itself.
+// V along every edge and the corner forces R are within one unit in the last place of the exact
+// sum of the truncated series, the unit that of the quantity's largest magnitude over the grid
+// (the edges', the corners'): near a zero no sum of terms far larger can be within a unit of the
+// value itself.
 struct UlpCase {
   int kase;  // 0: the Total
   int terms, divisions;
