@@ -1,7 +1,7 @@
 #pragma once
 // The plate the speed measurements evaluate: the start-up plate with the given grid and series,
 // and load case `loadCase` as load case entry leaves it with the presets (intensity 3, rectangle
-// 1 by 1 at (3, 3)).
+// 1 by 1 at (3, 3), a point load at (3, 3)).
 
 #include "analysis/LoadCoefficients.h"
 #include "model/SharedRecords.h"
@@ -19,6 +19,8 @@ inline SharedRecords plateWithLoad(int divisions, int terms, int loadCase) {
   records.loads.rectV = 3;
   records.loads.rectC = 1;
   records.loads.rectD = 1;
+  records.loads.pointU = 3;
+  records.loads.pointV = 3;
   records.loads.stepM = seriesSteps(loadCase).stepM;
   records.loads.stepN = seriesSteps(loadCase).stepN;
   records.activeCase = static_cast<float>(loadCase);

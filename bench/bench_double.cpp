@@ -3,17 +3,19 @@
 // with the progress bar), on every core, and the double series alone on one thread; the goals
 // are 0.6 s for 999 divisions and 999 terms and 10 ms for 200 and 200 on every core. The
 // "accuracy" runs measure, at points spread over the plate, how far each double value is from
-// the series summed again in long double: "ulps" in units of the last place of the value itself
-// (the largest over the points), "ulpsOfLargest" in units of the last place of the quantity's
-// largest value on the plate, and "singleUlpsOfLargest" the same for the single evaluation;
-// "storedNotRounded" counts the values whose single rounding is not the exact sum's, and
-// "storedUlps" is how far the farthest of them is, in units of the single's last place.
+// the series summed again in quadruple precision (GCC's __float128), the true pi: "ulps" in units
+// of the last place of the value itself (the largest over the points), "ulpsOfLargest" in units of
+// the last place of the quantity's largest value on the plate, and "singleUlpsOfLargest" the same
+// for the single evaluation; "storedNotRounded" counts the values whose single rounding is not the
+// exact sum's, and "storedUlps" is how far the farthest of them is, in units of the single's last
+// place.
 //
 //   build/bench_double [--benchmark_filter=...]
 //
 // Names read <evaluation>/<case>/<divisions>/<terms>.
 
 #include <benchmark/benchmark.h>
+#include <quadmath.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,27 +59,27 @@ void programRun(benchmark::State& state, Precision precision, unsigned threads, 
   state.counters["threads"] = std::max(pool.capacity(), 1u);
 }
 
-// The series in long double at one point, term by term: the rectangle of LoadedPlate.h.
-std::array<long double, kGridCount> longDoubleSum(const SharedRecords& r, long double x,
-                                                  long double y) {
-  const long double pi = std::numbers::pi_v<long double>;
-  const long double a = r.plate.sideA, b = r.plate.sideB, nu = r.plate.poisson;
-  const long double D = r.plate.rigidity, q0 = r.loads.intensity[2];
+// The series in quadruple precision at one point, term by term: the rectangle of LoadedPlate.h.
+using Quad = __float128;
+std::array<Quad, kGridCount> quadSum(const SharedRecords& r, Quad x, Quad y) {
+  const Quad pi = acosq(Quad(-1));
+  const Quad a = r.plate.sideA, b = r.plate.sideB, nu = r.plate.poisson;
+  const Quad D = r.plate.rigidity, q0 = r.loads.intensity[2];
   const int terms = static_cast<int>(r.plate.terms);
-  std::array<long double, kGridCount> s{};
-  std::vector<long double> sn(terms + 1), sy(terms + 1), cy(terms + 1);
+  std::array<Quad, kGridCount> s{};
+  std::vector<Quad> sn(terms + 1), sy(terms + 1), cy(terms + 1);
   for (int n = 1; n <= terms; ++n) {
-    sn[n] = sinl(n * pi * r.loads.rectV / b) * sinl(n * pi * r.loads.rectD / (2 * b));
-    sy[n] = sinl(n * pi * y / b);
-    cy[n] = cosl(n * pi * y / b);
+    sn[n] = sinq(n * pi * r.loads.rectV / b) * sinq(n * pi * r.loads.rectD / (2 * b));
+    sy[n] = sinq(n * pi * y / b);
+    cy[n] = cosq(n * pi * y / b);
   }
   for (int m = 1; m <= terms; ++m) {
-    const long double sm =
-        sinl(m * pi * r.loads.rectU / a) * sinl(m * pi * r.loads.rectC / (2 * a));
-    const long double sx = sinl(m * pi * x / a), cx = cosl(m * pi * x / a);
+    const Quad sm = sinq(m * pi * r.loads.rectU / a) * sinq(m * pi * r.loads.rectC / (2 * a));
+    const Quad sx = sinq(m * pi * x / a), cx = cosq(m * pi * x / a);
     for (int n = 1; n <= terms; ++n) {
-      const long double q = 16 * q0 * sm * sn[n] / (m * n * pi * pi);
-      const long double mm = m * m / (a * a), nn = n * n / (b * b), X = mm + nn, Y = q / (X * X);
+      const Quad q = 16 * q0 * sm * sn[n] / (m * n * pi * pi);
+      const Quad mm = Quad(m) * m / (a * a), nn = Quad(n) * n / (b * b), X = mm + nn;
+      const Quad Y = q / (X * X);
       s[0] -= (mm + nu * nn) * Y * sx * sy[n] / (pi * pi);
       s[1] -= (nu * mm + nn) * Y * sx * sy[n] / (pi * pi);
       s[2] += (1 - nu) * m * n * Y * cx * cy[n] / (a * b * pi * pi);
@@ -113,21 +115,21 @@ void accuracy(benchmark::State& state, int divisions, int terms, int stride) {
     got = series.onGrid(xs, ys, &pool);
     benchmark::DoNotOptimize(got.data());
   }
-  std::array<long double, kGridCount> largest{}, doubleError{}, singleError{};
+  std::array<Quad, kGridCount> largest{}, doubleError{}, singleError{};
   double ownUlps = 0, floatUlps = 0;
   const std::array<ResultGrid*, kGridCount> grids = records.grids.inOrder();
   // The exact sums first, for each quantity's largest value: a value far below it (the edges,
-  // where the long-double sines of whole turns are not quite 0) says nothing of its own ulps.
+  // where the sums are 0 or nearly) says nothing of its own ulps.
   struct Sampled {
     int i, j;
-    std::array<long double, kGridCount> exact;
+    std::array<Quad, kGridCount> exact;
   };
   std::vector<Sampled> samples;
   for (int i = 0; i <= divisions; i += stride) {
     for (int j = 0; j <= divisions; j += stride) {
-      samples.push_back({i, j, longDoubleSum(records, xs[i], ys[j])});
+      samples.push_back({i, j, quadSum(records, xs[i], ys[j])});
       for (std::size_t g = 0; g < kGridCount; ++g)
-        largest[g] = std::max(largest[g], fabsl(samples.back().exact[g]));
+        largest[g] = std::max(largest[g], fabsq(samples.back().exact[g]));
     }
   }
   double notRounded = 0;
@@ -135,11 +137,11 @@ void accuracy(benchmark::State& state, int divisions, int terms, int stride) {
     const SeriesValues& v = got[static_cast<std::size_t>(sample.i * (divisions + 1) + sample.j)];
     const std::array<double, kGridCount> all = {v.Mx, v.My, v.Mxy, v.Qx, v.Qy, v.w, v.qf};
     for (std::size_t g = 0; g < kGridCount; ++g) {
-      const long double exact = sample.exact[g];
-      const long double error = fabsl(all[g] - exact);
+      const Quad exact = sample.exact[g];
+      const Quad error = fabsq(all[g] - exact);
       doubleError[g] = std::max(doubleError[g], error);
-      singleError[g] = std::max(singleError[g], fabsl(grids[g]->at(sample.i, sample.j, 2) - exact));
-      if (fabsl(exact) < 1e-9L * largest[g]) continue;
+      singleError[g] = std::max(singleError[g], fabsq(grids[g]->at(sample.i, sample.j, 2) - exact));
+      if (fabsq(exact) < Quad(1e-9) * largest[g]) continue;
       ownUlps = std::max(ownUlps, static_cast<double>(error) / ulpOf(static_cast<double>(exact)));
       // The stored value against the exact sum rounded to single, in units of its last place.
       const float stored = toSingle(all[g]), rounded = toSingle(static_cast<double>(exact));
@@ -180,9 +182,13 @@ void registerAll() {
               {"double1", Precision::Double, 1}};
   for (const Size& size : sizes) {
     for (const auto& run : runs) {
-      for (const auto& c : {std::pair{"Rectangular", 2}, std::pair{"Repartida", 1}}) {
+      for (const auto& c :
+           {std::pair{"Rectangular", 2}, std::pair{"Repartida", 1}, std::pair{"Puntual", 4}}) {
         const bool huge = size.divisions >= 999;
-        if (huge && (run.threads == 1 || c.second != 2)) continue;
+        if (huge && (run.threads == 1 || c.second == 1)) continue;
+        // A point load's terms do not fall off: the double series sums more of them in
+        // double-double.
+        if (c.second == 4 && run.precision == Precision::Single) continue;
         const std::string name = std::string(run.name) + "/" + c.first + "/" +
                                  std::to_string(size.divisions) + "/" + std::to_string(size.terms);
         auto* bench = benchmark::RegisterBenchmark(
@@ -201,7 +207,7 @@ void registerAll() {
       ->UseRealTime()
       ->Iterations(1);
   benchmark::RegisterBenchmark("accuracy/Rectangular/40/999",
-                               [](benchmark::State& state) { accuracy(state, 40, 999, 8); })
+                               [](benchmark::State& state) { accuracy(state, 40, 999, 10); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime()
       ->Iterations(1);

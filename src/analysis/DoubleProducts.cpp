@@ -7,6 +7,7 @@ namespace placas {
 #ifdef PLACAS_DOUBLE_AVX2
 // In DoubleProductsAvx2.cpp, compiled for AVX2 and FMA.
 void separableProductAvx2(const ProductOperands& operands);
+void leadingTermsProductAvx2(const LeadingOperands& operands);
 #endif
 
 bool productKernelAvailable(ProductKernel kernel) {
@@ -32,6 +33,17 @@ void separableProduct(const ProductOperands& operands, ProductKernel kernel) {
 #endif
   (void)kernel;
   productKernel::multiply(operands);
+}
+
+void leadingTermsProduct(const LeadingOperands& operands, ProductKernel kernel) {
+#ifdef PLACAS_DOUBLE_AVX2
+  if (kernel == ProductKernel::Avx2 && productKernelAvailable(kernel)) {
+    leadingTermsProductAvx2(operands);
+    return;
+  }
+#endif
+  (void)kernel;
+  productKernel::leadingTerms(operands);
 }
 
 }  // namespace placas

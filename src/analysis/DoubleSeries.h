@@ -3,8 +3,10 @@
 // precision as matrix products: each quantity on a tensor grid is Sx * A * Sy^T, the sines or
 // cosines of the points along x and y against a table A of the terms' amplitudes, so a grid
 // costs O(points x terms) per side instead of O(points x terms^2). It reads the plate and the
-// loads as stored (single values taken as doubles), computes the coefficients in double with pi
-// as std::numbers::pi, and never rounds to single: a caller that stores a value rounds it there.
+// loads as stored (single values taken as doubles) and never rounds to single: a caller that
+// stores a value rounds it there. Each value is within one unit in the last place (of the
+// quantity's largest magnitude) of the exact sum of the truncated series: the leading terms, whose
+// rounding would be carried into the value whole, are summed in double-double, the rest in double.
 // docs/double.md says what it shares with the single-precision evaluation and what it does not.
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "analysis/DesignValues.h"
+#include "analysis/DoubleDouble.h"
 #include "analysis/DoubleProducts.h"
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
@@ -38,7 +41,7 @@ CaseWeights totalOfCases();            // 1 for every case 1..6
 class DoubleSeries {
  public:
   // The series of the weighted cases with m and n up to `terms` (each case its own steps),
-  // coefficients from the stored single values as doubles and pi as std::numbers::pi. A case of
+  // coefficients from the stored single values as doubles and the true pi. A case of
   // zero intensity or weight contributes nothing. `pool` (may be null) shares out the tables.
   DoubleSeries(const PlateData& plate, const LoadTable& loads, const CaseWeights& weights,
                int terms, WorkerPool* pool = nullptr);
@@ -79,16 +82,32 @@ class DoubleSeries {
   }
 
  private:
-  double a_ = 0, b_ = 0, nu_ = 0;
-  int terms_ = 0;
+  using Double2 = doubleDouble::Double2;
+  // A quantity's leading terms: the first rows x columns of its amplitudes in double-double.
+  struct Leading {
+    std::size_t rows = 0, columns = 0;
+    std::vector<double> hi, lo;  // row-major
+  };
+  // A case's coefficient q_mn as a factor in m times one in n, its weight in the first.
+  struct CaseFactors {
+    std::vector<Double2> alongM, alongN;
+  };
+  void chooseLeadingTerms(WorkerPool* pool);
+
+  double a_ = 0, b_ = 0, nu_ = 0, rigidity_ = 0;
+  int terms_ = 0, stepM_ = 1, stepN_ = 1;
   std::vector<double> ms_, ns_;  // the indices every included case reaches, ascending
-  // Row-major tables, ms_.size() x ns_.size(): the seven quantities' amplitudes, every constant
-  // factor but the sign taken in, so that a value is the sum of amplitude times the quantity's
-  // two sines or cosines, negated for Mx, My, Qx, Qy and w.
+  std::vector<CaseFactors> factors_;
+  // Row-major tables, ms_.size() x ns_.size(): the six quantities' amplitudes but the load's
+  // (whose table is the cases' factors), every constant factor but the sign taken in, so that a
+  // value is the sum of amplitude times the quantity's two sines or cosines, negated for Mx, My,
+  // Qx, Qy and w. The leading terms are left out (0) here, kept in leading_.
   std::array<std::vector<double>, kGridCount> amplitude_;
+  std::array<Leading, kGridCount> leading_;
+  std::size_t leadingRows_ = 0, leadingColumns_ = 0;  // the largest of leading_
   // The edges' reactions summed over the index across the edge, the edge's cosines taken in
   // (x = 0 and x = a by n, y = 0 and y = b by m); V is then one sine sum along the edge.
-  std::array<std::vector<double>, 4> edgeAmplitude_;
+  std::array<std::vector<Double2>, 4> edgeAmplitude_;
   std::array<double, 4> corners_{};
   double edgeLoad_ = 0, seriesLoad_ = 0;
   ProductKernel kernel_ = chosenProductKernel();

@@ -6,9 +6,11 @@
 #include "analysis/DoubleSeries.h"
 
 #include <gtest/gtest.h>
+#include <quadmath.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ namespace placas {
 namespace {
 
 constexpr std::array<const char*, kGridCount> kNames = {"Mx", "My", "Mxy", "Qx", "Qy", "w", "qf"};
+// Which factor each quantity takes along x and along y: sines (true) or cosines.
+constexpr std::array<bool, kGridCount> kSineAlongX = {true, true, false, false, true, true, true};
+constexpr std::array<bool, kGridCount> kSineAlongY = {true, true, false, true, false, true, true};
 
 double valueOf(const SeriesValues& v, std::size_t g) {
   const std::array<double, kGridCount> all = {v.Mx, v.My, v.Mxy, v.Qx, v.Qy, v.w, v.qf};
@@ -115,68 +120,140 @@ TEST(DoubleSeries, ConvergesToTheClassicalSolutionOfTheUniformLoad) {
   }
 }
 
-// The same truncated series summed term by term in long double, with coefficients of its own:
-// the reference that tells how far each evaluation is from the exact sum of its terms.
-struct LongDoubleSums {
-  std::vector<std::array<long double, kGridCount>> values;  // [i * points + j]
-};
+// The same truncated series summed term by term in quadruple precision (GCC's __float128, some
+// 113 bits), with coefficients of its own: the exact sum of the series to far below a unit in the
+// last place of double, against which each evaluation is measured. The series is the one the
+// double evaluator means: the stored single inputs as doubles, the places as given, the true pi.
+using Quad = __float128;
 
-long double coefficientLong(const PlateData& plate, const LoadTable& loads, int kase, int m,
-                            int n) {
-  const long double pi = std::numbers::pi_v<long double>;
-  const long double a = plate.sideA, b = plate.sideB, q = loads.intensity[kase];
-  const auto s = [pi](int k, long double p, long double side) { return sinl(k * pi * p / side); };
-  switch (kase) {
-    case 1:
-      return 16 * q / (m * n * pi * pi);
-    case 2:
-      return 16 * q * s(m, loads.rectU, a) * s(n, loads.rectV, b) * s(m, loads.rectC / 2.0L, a) *
-             s(n, loads.rectD / 2.0L, b) / (m * n * pi * pi);
-    case 3:
-      return 8 * q * s(m, loads.lineU, a) * s(n, loads.lineV, b) * s(m, loads.lineC / 2.0L, a) /
-             (m * b * pi);
-    case 4:
-      return 4 * q * s(m, loads.pointU, a) * s(n, loads.pointV, b) / (a * b);
-    case 5:
-      return 8 * q * (m % 2 == 1 ? 1 : -1) / (m * n * pi * pi);
-    case 6:
-      return 8 * q * (n % 2 == 1 ? 1 : -1) / (m * n * pi * pi);
-    default:
-      return 0;
-  }
+Quad quadPi() {
+  return acosq(Quad(-1));
 }
 
-LongDoubleSums longDoubleSums(const PlateData& plate, const LoadTable& loads, int kase,
-                              int divisions) {
-  const long double pi = std::numbers::pi_v<long double>;
-  const long double a = plate.sideA, b = plate.sideB, nu = plate.poisson, D = plate.rigidity;
+struct QuadSums {
+  std::vector<std::array<Quad, kGridCount>> values;  // [i * ys.size() + j]
+  std::array<std::vector<Quad>, 4> edges;            // V at xs (y = 0, b) or ys (x = 0, a)
+  std::array<Quad, 4> corners{};
+};
+
+// A case's coefficient as a factor in m and one in n, 0 where its steps skip the index.
+struct QuadFactors {
+  std::vector<Quad> alongM, alongN;  // [k], k = 1 .. terms
+};
+QuadFactors quadFactors(const PlateData& plate, const LoadTable& loads, int kase, int terms) {
+  const Quad pi = quadPi(), a = plate.sideA, b = plate.sideB, q = loads.intensity[kase];
+  const auto s = [pi](int k, Quad p, Quad side) { return sinq(k * pi * p / side); };
   const SeriesSteps steps = seriesSteps(kase);
-  const int terms = static_cast<int>(plate.terms);
-  LongDoubleSums out;
-  for (int i = 0; i <= divisions; ++i) {
-    for (int j = 0; j <= divisions; ++j) {
-      const long double x = i * a / divisions, y = j * b / divisions;
-      std::array<long double, kGridCount> sum{};
-      for (int m = 1; m <= terms; m += static_cast<int>(steps.stepM)) {
-        for (int n = 1; n <= terms; n += static_cast<int>(steps.stepN)) {
-          const long double q = coefficientLong(plate, loads, kase, m, n);
-          const long double sx = sinl(m * pi * x / a), cx = cosl(m * pi * x / a);
-          const long double sy = sinl(n * pi * y / b), cy = cosl(n * pi * y / b);
-          const long double mm = m * m / (a * a), nn = n * n / (b * b), X = mm + nn;
-          const long double Y = q / (X * X);
-          sum[0] -= (mm + nu * nn) * Y * sx * sy / (pi * pi);
-          sum[1] -= (nu * mm + nn) * Y * sx * sy / (pi * pi);
-          sum[2] += (1 - nu) * m * n * Y * cx * cy / (a * b * pi * pi);
-          sum[3] -= m / (X * a) * q * cx * sy / pi;
-          sum[4] -= n / (X * b) * q * sx * cy / pi;
-          sum[5] -= Y * sx * sy / (D * pi * pi * pi * pi);
-          sum[6] += q * sx * sy;
-        }
+  QuadFactors f{std::vector<Quad>(terms + 1), std::vector<Quad>(terms + 1)};
+  for (int m = 1; m <= terms; m += static_cast<int>(steps.stepM)) {
+    const std::array<Quad, kCaseCount> alongM = {
+        0,
+        16 * q / (m * pi * pi),
+        16 * q * s(m, loads.rectU, a) * s(m, loads.rectC / Quad(2), a) / (m * pi * pi),
+        8 * q * s(m, loads.lineU, a) * s(m, loads.lineC / Quad(2), a) / (m * b * pi),
+        4 * q * s(m, loads.pointU, a) / (a * b),
+        8 * q * (m % 2 == 1 ? 1 : -1) / (m * pi * pi),
+        8 * q / (m * pi * pi)};
+    f.alongM[m] = alongM[kase];
+  }
+  for (int n = 1; n <= terms; n += static_cast<int>(steps.stepN)) {
+    const std::array<Quad, kCaseCount> alongN = {
+        0,
+        Quad(1) / n,
+        s(n, loads.rectV, b) * s(n, loads.rectD / Quad(2), b) / n,
+        s(n, loads.lineV, b),
+        s(n, loads.pointV, b),
+        Quad(1) / n,
+        Quad(n % 2 == 1 ? 1 : -1) / n};
+    f.alongN[n] = alongN[kase];
+  }
+  return f;
+}
+
+QuadSums quadSums(const PlateData& plate, const LoadTable& loads, const CaseWeights& weights,
+                  int terms, const std::vector<double>& xs, const std::vector<double>& ys) {
+  const Quad pi = quadPi(), a = plate.sideA, b = plate.sideB, nu = plate.poisson;
+  const Quad D = plate.rigidity;
+  const std::size_t P = xs.size(), Q = ys.size(), K = static_cast<std::size_t>(terms) + 1;
+  std::vector<QuadFactors> factors;
+  for (int kase = 1; kase < kCaseCount; ++kase) {
+    if (weights[kase] == 0 || loads.intensity[kase] == 0) continue;
+    factors.push_back(quadFactors(plate, loads, kase, terms));
+    for (Quad& f : factors.back().alongM) f *= weights[kase];
+  }
+  // sin and cos of k pi s / side at every place, [place * K + k].
+  const auto trig = [&](const std::vector<double>& places, Quad side, bool sine) {
+    std::vector<Quad> t(places.size() * K);
+    for (std::size_t p = 0; p < places.size(); ++p)
+      for (std::size_t k = 1; k < K; ++k) {
+        const Quad angle = k * pi * Quad(places[p]) / side;
+        t[p * K + k] = sine ? sinq(angle) : cosq(angle);
       }
+    return t;
+  };
+  const std::vector<Quad> sx = trig(xs, a, true), cx = trig(xs, a, false);
+  const std::vector<Quad> sy = trig(ys, b, true), cy = trig(ys, b, false);
+  // The sums over m first, for each place along x and each n.
+  std::vector<std::array<Quad, kGridCount>> overM(P * K);
+  std::vector<Quad> nearX(K), farX(K), nearY(K), farY(K);
+  QuadSums out;
+  for (int m = 1; m <= terms; ++m) {
+    for (int n = 1; n <= terms; ++n) {
+      Quad q = 0;
+      for (const QuadFactors& f : factors) q += f.alongM[m] * f.alongN[n];
+      if (q == 0) continue;
+      const Quad mm = Quad(m) * m / (a * a), nn = Quad(n) * n / (b * b), X = mm + nn;
+      const Quad Y = q / (X * X);
+      const std::array<Quad, kGridCount> amplitude = {-(mm + nu * nn) * Y / (pi * pi),
+                                                      -(nu * mm + nn) * Y / (pi * pi),
+                                                      (1 - nu) * m * n * Y / (a * b * pi * pi),
+                                                      -m / (X * a) * q / pi,
+                                                      -n / (X * b) * q / pi,
+                                                      -Y / (D * pi * pi * pi * pi),
+                                                      q};
+      for (std::size_t i = 0; i < P; ++i) {
+        const Quad s = sx[i * K + m], c = cx[i * K + m];
+        std::array<Quad, kGridCount>& t = overM[i * K + n];
+        for (std::size_t g = 0; g < kGridCount; ++g)
+          t[g] += amplitude[g] * (kSineAlongX[g] ? s : c);
+      }
+      const Quad alongX = m / (X * a) * q / pi * (1 + (1 - nu) * nn / X);
+      const Quad alongY = q * n / (b * X) * (1 + (1 - nu) * mm / X) / pi;
+      const Quad farM = m % 2 == 0 ? 1 : -1, farN = n % 2 == 0 ? 1 : -1;
+      nearX[n] += alongX, farX[n] -= alongX * farM;
+      nearY[m] += alongY, farY[m] -= alongY * farN;
+      const Quad corner = 2 * amplitude[2];
+      out.corners[0] += corner, out.corners[1] -= corner * farM;
+      out.corners[2] -= corner * farN, out.corners[3] += corner * farM * farN;
+    }
+  }
+  for (std::size_t i = 0; i < P; ++i) {
+    for (std::size_t j = 0; j < Q; ++j) {
+      std::array<Quad, kGridCount> sum{};
+      for (std::size_t n = 1; n < K; ++n)
+        for (std::size_t g = 0; g < kGridCount; ++g)
+          sum[g] += overM[i * K + n][g] * (kSineAlongY[g] ? sy[j * K + n] : cy[j * K + n]);
       out.values.push_back(sum);
     }
   }
+  const auto along = [&](const std::vector<Quad>& amplitude, const std::vector<Quad>& sines,
+                         std::size_t places) {
+    std::vector<Quad> V(places);
+    for (std::size_t p = 0; p < places; ++p)
+      for (std::size_t k = 1; k < K; ++k) V[p] += amplitude[k] * sines[p * K + k];
+    return V;
+  };
+  out.edges[kEdgeX0] = along(nearX, sy, Q);
+  out.edges[kEdgeXa] = along(farX, sy, Q);
+  out.edges[kEdgeY0] = along(nearY, sx, P);
+  out.edges[kEdgeYb] = along(farY, sx, P);
   return out;
+}
+
+// The unit in the last place of double at `value`'s magnitude.
+double ulpOf(double value) {
+  const double v = std::fabs(value);
+  return std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
 }
 
 std::vector<double> gridPlaces(double side, int divisions) {
@@ -185,9 +262,9 @@ std::vector<double> gridPlaces(double side, int divisions) {
   return places;
 }
 
-// Each kind alone on an odd plate: the double series is the long-double sum to a few units of
-// double rounding of each quantity's largest value, while the single-precision evaluation of
-// the grid is off by many orders more; their difference is the single evaluation's own error.
+// Each kind alone on an odd plate: the double series is the exact sum to one unit in the last
+// place of each quantity's largest value, while the single-precision evaluation of the grid is
+// off by many orders more; their difference is the single evaluation's own error.
 TEST(DoubleSeries, IsTheExactSumOfItsTermsWhereTheSingleEvaluationIsNot) {
   constexpr int kDivisions = 6;
   WorkerPool pool(3);
@@ -203,29 +280,29 @@ TEST(DoubleSeries, IsTheExactSumOfItsTermsWhereTheSingleEvaluationIsNot) {
     EvaluationProgress quiet;
     solveActiveCaseLiteral(records, quiet);
 
-    const LongDoubleSums exact = longDoubleSums(records.plate, records.loads, kase, kDivisions);
-    const DoubleSeries series(records.plate, records.loads, singleCase(kase), 23);
     const std::vector<double> xs = gridPlaces(records.plate.sideA, kDivisions);
     const std::vector<double> ys = gridPlaces(records.plate.sideB, kDivisions);
+    const QuadSums exact = quadSums(records.plate, records.loads, singleCase(kase), 23, xs, ys);
+    const DoubleSeries series(records.plate, records.loads, singleCase(kase), 23);
     const std::vector<SeriesValues> got = series.onGrid(xs, ys, &pool);
     const std::array<ResultGrid*, kGridCount> grids = records.grids.inOrder();
     for (std::size_t g = 0; g < kGridCount; ++g) {
       SCOPED_TRACE(kNames[g]);
-      long double largest = 0, doubleError = 0, singleError = 0, apart = 0;
-      for (const auto& v : exact.values) largest = std::max(largest, fabsl(v[g]));
+      Quad largest = 0, doubleError = 0, singleError = 0, apart = 0;
+      for (const auto& v : exact.values) largest = std::max(largest, fabsq(v[g]));
       for (int i = 0; i <= kDivisions; ++i) {
         for (int j = 0; j <= kDivisions; ++j) {
           const std::size_t at = static_cast<std::size_t>(i * (kDivisions + 1) + j);
-          const long double reference = exact.values[at][g];
+          const Quad reference = exact.values[at][g];
           const double single = grids[g]->at(i, j, kase);
-          doubleError = std::max(doubleError, fabsl(valueOf(got[at], g) - reference));
-          singleError = std::max(singleError, fabsl(single - reference));
-          apart = std::max(apart, fabsl(single - valueOf(got[at], g)));
+          doubleError = std::max(doubleError, fabsq(valueOf(got[at], g) - reference));
+          singleError = std::max(singleError, fabsq(single - reference));
+          apart = std::max(apart, fabsq(single - valueOf(got[at], g)));
         }
       }
       ASSERT_GT(largest, 0);
-      EXPECT_LT(doubleError, 1e-14L * largest);
-      EXPECT_GT(singleError, 1e3L * doubleError);
+      EXPECT_LE(static_cast<double>(doubleError), ulpOf(static_cast<double>(largest)));
+      EXPECT_GT(singleError, 1e3 * ulpOf(static_cast<double>(largest)));
       // Apart by no more than the single evaluation's own error, and by that much within the
       // double's.
       EXPECT_LE(apart, singleError + doubleError);
@@ -233,6 +310,102 @@ TEST(DoubleSeries, IsTheExactSumOfItsTermsWhereTheSingleEvaluationIsNot) {
     }
   }
 }
+
+// Every load kind alone and the Total, short and long series, on small grids: each of the seven
+// quantities at every node (on the grid by either form of the products, and as scattered points),
+// V along every edge and the corner forces R are within one unit in the last place of the exact
+// sum of the truncated series, the unit that of the quantity's largest magnitude over the grid
+// (the edges', the corners'): near a zero no sum of terms far larger can be within a unit of the
+// value itself.
+struct UlpCase {
+  int kase;  // 0: the Total
+  int terms, divisions;
+  // The bound in those units: 1 but for a point load's long series, whose shears' terms do not
+  // fall off (their magnitudes sum to far more than the value), so that the terms summed in
+  // double beyond the leading ones round by more (docs/double.md).
+  double ulps = 1;
+};
+
+class DoubleSeriesWithinOneUlp : public testing::TestWithParam<UlpCase> {};
+
+TEST_P(DoubleSeriesWithinOneUlp, OfTheExactSumOfTheTruncatedSeries) {
+  const UlpCase c = GetParam();
+  const PlateData plate = plateOf(5.3f, 3.7f, static_cast<float>(c.terms), c.divisions);
+  const LoadTable loads = everyKindLoaded();
+  const std::vector<double> xs = gridPlaces(plate.sideA, c.divisions);
+  const std::vector<double> ys = gridPlaces(plate.sideB, c.divisions);
+  const QuadSums exact = quadSums(plate, loads, singleCase(c.kase), c.terms, xs, ys);
+  WorkerPool pool(3);
+  DoubleSeries series(plate, loads, singleCase(c.kase), c.terms, &pool);
+  const std::vector<SeriesValues> grid = series.onGrid(xs, ys, &pool);
+  std::vector<PlatePoint> points;
+  for (const double x : xs)
+    for (const double y : ys) points.push_back({x, y});
+  const std::vector<SeriesValues> scattered = series.at(points, &pool);
+  // The products' portable form (the browser's) as well as the one chosen here.
+  series.usePortableProducts(true);
+  const std::vector<SeriesValues> portable = series.onGrid(xs, ys, &pool);
+  series.usePortableProducts(false);
+  for (std::size_t g = 0; g < kGridCount; ++g) {
+    SCOPED_TRACE(kNames[g]);
+    Quad largest = 0;
+    for (const auto& v : exact.values) largest = std::max(largest, fabsq(v[g]));
+    ASSERT_GT(largest, 0);
+    const double ulp = c.ulps * ulpOf(static_cast<double>(largest));
+    for (std::size_t p = 0; p < points.size(); ++p) {
+      const Quad reference = exact.values[p][g];
+      EXPECT_LE(static_cast<double>(fabsq(valueOf(grid[p], g) - reference)), ulp)
+          << "grid at " << points[p].x << ", " << points[p].y << ": "
+          << static_cast<double>((valueOf(grid[p], g) - reference) / ulp) << " of " << c.ulps
+          << " ulps";
+      EXPECT_LE(static_cast<double>(fabsq(valueOf(scattered[p], g) - reference)), ulp)
+          << "point at " << points[p].x << ", " << points[p].y << ": "
+          << static_cast<double>((valueOf(scattered[p], g) - reference) / ulp) << " of " << c.ulps
+          << " ulps";
+      EXPECT_LE(static_cast<double>(fabsq(valueOf(portable[p], g) - reference)), ulp)
+          << "portable at " << points[p].x << ", " << points[p].y << ": "
+          << static_cast<double>((valueOf(portable[p], g) - reference) / ulp) << " of " << c.ulps
+          << " ulps";
+    }
+  }
+  Quad largestV = 0;
+  for (const auto& edge : exact.edges)
+    for (const Quad V : edge) largestV = std::max(largestV, fabsq(V));
+  ASSERT_GT(largestV, 0);
+  for (const EdgeIndex edge : {kEdgeX0, kEdgeXa, kEdgeY0, kEdgeYb}) {
+    SCOPED_TRACE(std::string(kEdgeNames[edge]));
+    const bool alongY = edge == kEdgeX0 || edge == kEdgeXa;
+    const std::vector<double> V = series.edgeReaction(edge, alongY ? ys : xs, &pool);
+    const double ulp = c.ulps * ulpOf(static_cast<double>(largestV));
+    for (std::size_t p = 0; p < V.size(); ++p)
+      EXPECT_LE(static_cast<double>(fabsq(V[p] - exact.edges[edge][p])), ulp)
+          << "at " << (alongY ? ys : xs)[p] << ": "
+          << static_cast<double>((V[p] - exact.edges[edge][p]) / ulp) << " of " << c.ulps
+          << " ulps";
+  }
+  Quad largestR = 0;
+  for (const Quad R : exact.corners) largestR = std::max(largestR, fabsq(R));
+  const std::array<double, 4> R = series.cornerForces();
+  for (std::size_t k = 0; k < 4; ++k)
+    EXPECT_LE(static_cast<double>(fabsq(R[k] - exact.corners[k])),
+              ulpOf(static_cast<double>(largestR)))
+        << "corner " << k;
+}
+
+std::string ulpCaseName(const testing::TestParamInfo<UlpCase>& info) {
+  const std::string kase =
+      info.param.kase == 0 ? "Total" : "Case" + std::to_string(info.param.kase);
+  return kase + "Terms" + std::to_string(info.param.terms);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortAndLongSeries, DoubleSeriesWithinOneUlp,
+                         testing::Values(UlpCase{1, 23, 6}, UlpCase{2, 23, 6}, UlpCase{3, 23, 6},
+                                         UlpCase{4, 23, 6}, UlpCase{5, 23, 6}, UlpCase{6, 23, 6},
+                                         UlpCase{0, 23, 6}, UlpCase{1, 199, 4}, UlpCase{2, 199, 4},
+                                         UlpCase{3, 199, 4}, UlpCase{4, 199, 4}, UlpCase{5, 199, 4},
+                                         UlpCase{6, 199, 4}, UlpCase{0, 199, 4}, UlpCase{2, 999, 2},
+                                         UlpCase{4, 999, 2, 2}, UlpCase{0, 999, 2}),
+                         ulpCaseName);
 
 // Scattered points give what the grid gives at the same places, and the weighted sum of cases
 // is the sum of the cases' series; the pool's blocks change nothing but the time.
@@ -264,8 +437,9 @@ TEST(DoubleSeries, PointsGridAndWeightedCasesAgree) {
     for (std::size_t p = 0; p < points.size(); ++p) {
       double weighted = 0;
       for (int k = 1; k < kCaseCount; ++k) weighted += weights[k] * valueOf(cases[k - 1][p], g);
-      EXPECT_NEAR(valueOf(scattered[p], g), valueOf(grid[p], g), 1e-14 * largest);
-      EXPECT_NEAR(valueOf(alone[p], g), valueOf(grid[p], g), 1e-14 * largest);
+      // Each within a unit in the last place of the exact sum (of the largest value's).
+      EXPECT_NEAR(valueOf(scattered[p], g), valueOf(grid[p], g), 2 * ulpOf(largest));
+      EXPECT_NEAR(valueOf(alone[p], g), valueOf(grid[p], g), 2 * ulpOf(largest));
       EXPECT_NEAR(weighted, valueOf(grid[p], g), 1e-14 * largest);
     }
   }
@@ -274,8 +448,8 @@ TEST(DoubleSeries, PointsGridAndWeightedCasesAgree) {
   for (const SeriesValues& v : none.at(points)) EXPECT_EQ(v.Mx, 0);
 }
 
-// The products compiled for AVX2 and FMA sum the same terms as the portable ones: the same
-// values to the rounding of their sums.
+// The products compiled for AVX2 and FMA sum the same terms as the portable ones: each value
+// within a unit in the last place of the exact sum, so within two of each other.
 TEST(DoubleSeries, EveryFormOfTheProductsGivesTheSameGrid) {
   if (!productKernelAvailable(ProductKernel::Avx2)) GTEST_SKIP() << "no AVX2 and FMA here";
   const PlateData plate = plateOf(5.3f, 3.7f, 57);
@@ -294,7 +468,7 @@ TEST(DoubleSeries, EveryFormOfTheProductsGivesTheSameGrid) {
     for (const SeriesValues& v : portable) largest = std::max(largest, std::fabs(valueOf(v, g)));
     ASSERT_GT(largest, 0);
     for (std::size_t p = 0; p < chosen.size(); ++p)
-      ASSERT_NEAR(valueOf(chosen[p], g), valueOf(portable[p], g), 1e-14 * largest) << p;
+      ASSERT_NEAR(valueOf(chosen[p], g), valueOf(portable[p], g), 2 * ulpOf(largest)) << p;
   }
 }
 
