@@ -124,6 +124,15 @@ SeriesTerms sizedSeriesTerms(const SharedRecords& records, std::vector<float> m,
   terms.paddedRows = padded(rows);
   terms.rowSines.resize(terms.n.size() * terms.paddedRows * 2);
   terms.factors.resize(terms.m.size() * terms.n.size());
+  terms.kind = loadKindOf(records.activeCase);
+  if (terms.kind) {
+    for (const float m : terms.m) {
+      terms.sinesOfM.push_back(sinesOfM(records.plate, records.loads, *terms.kind, m));
+    }
+    for (const float n : terms.n) {
+      terms.sinesOfN.push_back(sinesOfN(records.plate, records.loads, *terms.kind, n));
+    }
+  }
   return terms;
 }
 
@@ -151,8 +160,13 @@ bool tableRowSines(SeriesTerms& terms, std::span<const float> gridY, float sideB
 void tableFactors(SeriesTerms& terms, const SharedRecords& records, bool coefficientsApply,
                   std::size_t mi) {
   const std::size_t nCount = terms.n.size();
+  // loadCoefficient's value (0 for no case), from the sines tabled once for each index.
+  const bool apply = coefficientsApply && terms.kind.has_value();
   for (std::size_t ni = 0; ni < nCount; ++ni) {
-    const float q = coefficientsApply ? loadCoefficient(records, terms.m[mi], terms.n[ni]) : 0;
+    const float q =
+        apply ? coefficientFromSines(records.plate, records.loads, *terms.kind, terms.m[mi],
+                                     terms.n[ni], terms.sinesOfM[mi], terms.sinesOfN[ni])
+              : 0;
     terms.factors[mi * nCount + ni] = pairFactors(records.plate, terms.m[mi], terms.n[ni], q);
   }
 }

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "analysis/LoadCoefficients.h"
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
 #include "platform/FreshMemory.h"
@@ -57,6 +59,9 @@ struct SeriesTerms {
   // take every n at one block, so they read this straight through.
   std::vector<double, UnwrittenAllocator<double>> rowSines;
   std::vector<TermFactors, UnwrittenAllocator<TermFactors>> factors;  // [m index][n index]
+  // The coefficients' sines of each index, for the active case's kind (none when it is no case).
+  std::optional<LoadKind> kind;
+  std::vector<IndexSines> sinesOfM, sinesOfN;
   bool rowSinesSplit = false;  // splitRoundingHolds for every row sine and cosine
 };
 

@@ -41,6 +41,42 @@ float loadCoefficient(const PlateData& plate, const LoadTable& loads, float load
 
 float loadCoefficient(const PlateData& plate, const LoadTable& loads, LoadKind kind, float m,
                       float n) {
+  return coefficientFromSines(plate, loads, kind, m, n, sinesOfM(plate, loads, kind, m),
+                              sinesOfN(plate, loads, kind, n));
+}
+
+IndexSines sinesOfM(const PlateData& plate, const LoadTable& loads, LoadKind kind, float m) {
+  const double a = plate.sideA;
+  const double dm = m;
+  switch (kind) {
+    case LoadKind::Rectangular:
+      return {positionSine(dm, loads.rectU, a), halfLengthSine(dm, loads.rectC, a)};
+    case LoadKind::Lineal:
+      return {positionSine(dm, loads.lineU, a), halfLengthSine(dm, loads.lineC, a)};
+    case LoadKind::Puntual:
+      return {positionSine(dm, loads.pointU, a), 0};
+    default:
+      return {};
+  }
+}
+
+IndexSines sinesOfN(const PlateData& plate, const LoadTable& loads, LoadKind kind, float n) {
+  const double b = plate.sideB;
+  const double dn = n;
+  switch (kind) {
+    case LoadKind::Rectangular:
+      return {positionSine(dn, loads.rectV, b), halfLengthSine(dn, loads.rectD, b)};
+    case LoadKind::Lineal:
+      return {positionSine(dn, loads.lineV, b), 0};
+    case LoadKind::Puntual:
+      return {positionSine(dn, loads.pointV, b), 0};
+    default:
+      return {};
+  }
+}
+
+float coefficientFromSines(const PlateData& plate, const LoadTable& loads, LoadKind kind, float m,
+                           float n, const IndexSines& ofM, const IndexSines& ofN) {
   const double a = plate.sideA;
   const double b = plate.sideB;
   const double dm = m;
@@ -53,17 +89,14 @@ float loadCoefficient(const PlateData& plate, const LoadTable& loads, LoadKind k
       q = 16 * load / (dn * dm * kPi2);
       break;
     case LoadKind::Rectangular:
-      q = 16 * load * positionSine(dm, loads.rectU, a) * positionSine(dn, loads.rectV, b) *
-          halfLengthSine(dm, loads.rectC, a) * halfLengthSine(dn, loads.rectD, b) /
+      q = 16 * load * ofM.position * ofN.position * ofM.halfLength * ofN.halfLength /
           (dn * dm * kPi2);
       break;
     case LoadKind::Lineal:
-      q = 8 * load * positionSine(dm, loads.lineU, a) * positionSine(dn, loads.lineV, b) *
-          halfLengthSine(dm, loads.lineC, a) / (dm * b * kPi);
+      q = 8 * load * ofM.position * ofN.position * ofM.halfLength / (dm * b * kPi);
       break;
     case LoadKind::Puntual:
-      q = (4 / (a * b)) * load * positionSine(dm, loads.pointU, a) *
-          positionSine(dn, loads.pointV, b);
+      q = (4 / (a * b)) * load * ofM.position * ofN.position;
       break;
     case LoadKind::TriangularX:
       q = 8 * load * alternatingSign(m) / (dn * dm * kPi2);

@@ -55,4 +55,19 @@ float loadCoefficient(const PlateData& plate, const LoadTable& loads, float load
 float loadCoefficient(const PlateData& plate, const LoadTable& loads, LoadKind kind, float m,
                       float n);
 
+// The sines of a coefficient that depend on one index alone: of the load's position along the
+// index's side and of half its loaded length there (0 where the kind has none). A series tables
+// them once per index rather than once per pair.
+struct IndexSines {
+  double position = 0;
+  double halfLength = 0;
+};
+IndexSines sinesOfM(const PlateData& plate, const LoadTable& loads, LoadKind kind, float m);
+IndexSines sinesOfN(const PlateData& plate, const LoadTable& loads, LoadKind kind, float n);
+
+// loadCoefficient from the sines of its indices, the very same products in the same order: the
+// same bits, which loadCoefficient itself is made of.
+float coefficientFromSines(const PlateData& plate, const LoadTable& loads, LoadKind kind, float m,
+                           float n, const IndexSines& ofM, const IndexSines& ofN);
+
 }  // namespace placas

@@ -495,18 +495,28 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
                                   ColumnWork& work, WorkerPool& pool) {
   const unsigned workers = work.workers;
   const std::size_t columnCount = work.columns.size();
-  std::vector<UnitScratch> scratch(std::max(workers, 1u));
   TableItems tables(records, work);
   const std::size_t band = bandColumns(work);
+  // Every worker's scratch at its largest, made here: a worker that allocates nothing keeps the
+  // whole run on the one memory arena (a thread's first allocation maps one of its own).
+  std::vector<UnitScratch> scratch(std::max(workers, 1u));
+  for (UnitScratch& own : scratch) {
+    own.sinAlpha.assign(band, std::vector<double>(work.terms.m.size()));
+    own.cosAlpha = own.sinAlpha;
+    own.sums.reserve(band * work.blocks);
+  }
   UnitQueue units(columnCount, band, work.blocks, workers);
 
   std::mutex mutex;
   std::condition_variable columnDone;
   std::vector<char> done(columnCount, 0);  // under `mutex`
-  std::size_t awaited = 0;                 // the column the calling thread waits for
   // Per band: the blocks of rows still to be summed in all its columns.
   std::vector<std::atomic<std::size_t>> blocksLeft((columnCount + band - 1) / band);
   for (std::atomic<std::size_t>& left : blocksLeft) left.store(work.blocks);
+  // The calling thread is woken when the last band is done, not at each column: it would take a
+  // core from the workers a hundred times in a few milliseconds. Meanwhile it looks at the
+  // columns done as often as it keeps the window alive.
+  std::atomic<std::size_t> bandsLeft{blocksLeft.size()};
   const auto storeUnits = [&](unsigned t) {
     tables.work();
     tables.awaitAll();
@@ -518,13 +528,11 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
       if (blocksLeft[unit.firstColumn / band].fetch_sub(size, std::memory_order_acq_rel) != size) {
         continue;
       }
-      bool wake = false;
       {
         const std::lock_guard lock(mutex);
         for (std::size_t c = unit.firstColumn; c < unit.endColumn; ++c) done[c] = 1;
-        wake = awaited >= unit.firstColumn && awaited < unit.endColumn;
       }
-      if (wake) columnDone.notify_one();
+      if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) columnDone.notify_one();
     }
   };
   const bool parallel = workers > 1 && columnCount > 0 && pool.capacity() > 0;
@@ -542,7 +550,6 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
     while (finished < count) {
       {
         std::unique_lock lock(mutex);
-        awaited = finished;
         columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0; });
         while (finished < columnCount && done[finished] != 0) ++finished;
       }

@@ -1,7 +1,8 @@
 #pragma once
-// The worker threads of one run: started once, when work first asks for them, idle between jobs,
-// joined when the pool goes. A pool of no threads is valid (a machine of one core, or a platform
-// without threads): then the caller does all the work itself.
+// The worker threads of one run: started once, when work first asks for them or earlier when the
+// program knows it will soon need them, idle between jobs, joined when the pool goes. A pool of no
+// threads is valid (a machine of one core, or a platform without threads): then the caller does
+// all the work itself.
 
 #include <atomic>
 #include <condition_variable>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace placas {
 
@@ -26,8 +25,14 @@ class WorkerPool {
   // One thread per core; none in a web page, whose workers the page gives.
   static unsigned machineThreads();
 
-  // The number of worker threads the pool may use; 0 means the caller works alone.
-  unsigned capacity() const { return capacity_; }
+  // The number of worker threads the pool may use; 0 means the caller works alone. It can only
+  // fall, once the system refuses a thread.
+  unsigned capacity() const { return capacity_.load(std::memory_order_relaxed); }
+
+  // Starts the threads now, in the background, and returns at once: a program that will soon
+  // give work has them ready by then, started while it does its own start-up. Without it the
+  // first job starts them, in the same way.
+  void startThreads();
 
   // A job running on some of the workers. Leaving its scope asks it to stop (see stopRequested)
   // and waits for every worker to return, so that nothing it uses is destroyed under it.
@@ -66,8 +71,14 @@ class WorkerPool {
     std::condition_variable wake;
   };
 
-  void startThreads(std::uint64_t latest);
-  void workerLoop(unsigned index, std::uint64_t seen);
+  // A thread of the pool: which worker it is, and the system's handle of it.
+  struct Thread;
+  // Where worker 0 starts, and then starts the others before it takes its first job.
+  static void launchOthers(Thread& first);
+  // Takes the workers from `from` on off the pool, and off the running job, once the system has
+  // refused to start worker `from`.
+  void refused(unsigned from);
+  void workerLoop(unsigned index);
   void finish();
   // Waits until `value` holds something other than `old` and returns it: looking for a while,
   // then sleeping in `sleeper` until woken (see wakeUp).
@@ -83,7 +94,7 @@ class WorkerPool {
     return job << kCountBits | workers;
   }
 
-  unsigned capacity_;
+  std::atomic<unsigned> capacity_;
   std::function<void(unsigned)> task_;  // the latest job's; set only while no worker runs one
   std::atomic<std::uint64_t> job_{0};
   std::atomic<unsigned> running_{0};  // workers of the latest job not yet returned
@@ -91,7 +102,13 @@ class WorkerPool {
   std::atomic<bool> stop_{false};
   std::unique_ptr<Sleeper[]> sleepers_;  // [worker]
   Sleeper caller_;                       // the calling thread's, while it waits for a job's end
-  std::vector<std::thread> threads_;     // started on first use
+  std::unique_ptr<Thread[]> threads_;    // [worker]
+  // Whether the threads have been asked for, and while they are being started, how many are;
+  // start and refused agree on the job and the capacity under `launch_`.
+  bool launched_ = false;
+  unsigned starting_ = 0;  // under launch_: threads not yet started or refused
+  std::mutex launch_;
+  std::condition_variable allStarted_;
 };
 
 }  // namespace placas

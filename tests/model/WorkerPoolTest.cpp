@@ -49,6 +49,29 @@ TEST(WorkerPoolTest, AJobRunsOnceOnEachWorkerItNames) {
   }
 }
 
+// Threads started ahead of the work, in the background, take the jobs that follow at once, while
+// they are still being started: each job runs once on each worker it names, and a pool that goes
+// before any job waits for its threads to start and joins them.
+TEST(WorkerPoolTest, ThreadsStartedAheadTakeTheJobsThatFollowOnceEach) {
+  for (int round = 0; round < 100; ++round) {
+    WorkerPool pool(7);
+    pool.startThreads();
+    pool.startThreads();           // a second call changes nothing
+    if (round % 4 == 3) continue;  // gone before any job
+    for (const unsigned workers : {7u, 3u, 7u}) {
+      std::vector<std::atomic<int>> runs(7);
+      {
+        const WorkerPool::Job job = pool.start(workers, [&](unsigned index) { runs[index]++; });
+        EXPECT_EQ(job.workers(), workers);
+      }
+      for (unsigned index = 0; index < runs.size(); ++index) {
+        ASSERT_EQ(runs[index].load(), index < workers ? 1 : 0)
+            << "worker " << index << " of " << workers << ", round " << round;
+      }
+    }
+  }
+}
+
 // Leaving a job's scope asks its workers to stop and waits for them: a task that runs until asked
 // returns, and nothing of the job is left running.
 TEST(WorkerPoolTest, LeavingAJobStopsAndWaitsForItsWorkers) {

@@ -273,6 +273,8 @@ int main(int argc, char** argv) {
     WorkerPool pool(window != nullptr ? WebPresenter::workersStarted() : 0);
 #else
     WorkerPool pool(WorkerPool::machineThreads());
+    // Every run but the shortest evaluates: its workers start while the screen is made.
+    pool.startThreads();
 #endif
     HeadlessPresenter headless;
     screen.attach(window != nullptr ? static_cast<Presenter*>(window.get()) : &headless);
