@@ -211,7 +211,7 @@ void runProgram(ScreenDevice& screen, SharedRecords& records, WorkerPool& pool, 
       enterLoadCase(screen, records);
       askPrecision();
       evaluateWithProgress(screen, records, pool);
-      showResults(screen, records, projection);
+      showResults(screen, records, projection, &pool);
     } else if (keyCode >= 'A' && keyCode <= 'Z') {
       enterPlateData(screen, records, commandKey);
     }

@@ -68,9 +68,9 @@ constexpr std::size_t kTabledCounters = 1024;
 // the reference pen (tests/support/ReferencePen.h): a change to either side alone fails
 // SurfacePlotForms.DrawTheSamePixelsAndStateAsPenToOnRandomPlates (pixels, drawing state, gridX
 // and gridY, bit for bit).
-void traceTabled(ScreenDevice& screen, SharedRecords& records, const HeightSource& source,
-                 const std::vector<float>& counters, const ProjectionTrig& trig, LineTrail& trail) {
-  const PlateData& plate = records.plate;
+void traceTabled(ScreenDevice& screen, const PlateData& plate, const HeightSource& source,
+                 const std::vector<float>& counters, const ProjectionTrig& trig, LineTrail& trail,
+                 float& gridX, float& gridY) {
   const std::size_t n = counters.size();
   if (n == 0) return;
   std::vector<float> xs(n), ys(n);
@@ -102,8 +102,8 @@ void traceTabled(ScreenDevice& screen, SharedRecords& records, const HeightSourc
     trail.lineTo(pointAt(xs[n - 1], ys[j], 0));
     screen.keepAlive();
   }
-  records.gridX = xs[n - 1];
-  records.gridY = ys[n - 1];
+  gridX = xs[n - 1];
+  gridY = ys[n - 1];
 }
 
 }  // namespace
@@ -165,30 +165,45 @@ void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view
   }
 }
 
-void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
-                 std::string_view name, float clear, float x1, float y1, float x2, float y2) {
-  setUpSurfacePlot(screen, records.plate, projection, clear, x1, y1, x2, y2);
+bool drawTabledSurface(ScreenDevice& screen, const PlateData& plate, const ResultGrids& grids,
+                       const IsoProjection& projection, std::string_view name, float& gridX,
+                       float& gridY) {
+  // The counters of the plot's loops from 0 to divisions, the same for its columns and its rows.
+  const std::vector<float> counters = countedValues(0, plate.divisions, 1, kTabledCounters + 1);
+  if (counters.size() > kTabledCounters) return false;
   // What penTo draws, with the projection's sines and cosines taken once and each point mapped to
   // the screen once.
   const ProjectionTrig trig(projection);
   LineTrail trail(screen);
-  const auto pen = [&](std::string_view command, float x, float y, float z) {
+  traceOutline(plate, [&](std::string_view command, float x, float y, float z) {
+    const Point at = isometricPoint(trig, plate, x, y, z);
+    if (command == "ma") {
+      trail.moveTo(at);
+    } else {
+      trail.lineTo(at);
+    }
+  });
+  traceTabled(screen, plate, heightSourceFor(grids, name), counters, trig, trail, gridX, gridY);
+  return true;
+}
+
+void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
+                 std::string_view name, float clear, float x1, float y1, float x2, float y2) {
+  setUpSurfacePlot(screen, records.plate, projection, clear, x1, y1, x2, y2);
+  if (drawTabledSurface(screen, records.plate, records.grids, projection, name, records.gridX,
+                        records.gridY)) {
+    return;
+  }
+  const ProjectionTrig trig(projection);
+  LineTrail trail(screen);
+  traceSurface(screen, records, name, [&](std::string_view command, float x, float y, float z) {
     const Point at = isometricPoint(trig, records.plate, x, y, z);
     if (command == "ma") {
       trail.moveTo(at);
     } else {
       trail.lineTo(at);
     }
-  };
-  // The counters of the plot's loops from 0 to divisions, the same for its columns and its rows.
-  const std::vector<float> counters =
-      countedValues(0, records.plate.divisions, 1, kTabledCounters + 1);
-  if (counters.size() > kTabledCounters) {
-    traceSurface(screen, records, name, pen);
-    return;
-  }
-  traceOutline(records.plate, pen);
-  traceTabled(screen, records, heightSourceFor(records.grids, name), counters, trig, trail);
+  });
 }
 
 }  // namespace placas

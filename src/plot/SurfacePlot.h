@@ -35,4 +35,11 @@ void setUpSurfacePlot(ScreenDevice& screen, const PlateData& plate, IsoProjectio
 void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view name,
                   const PenSink& pen);
 
+// What plotSurface draws once the box is set up, on `screen` as set up, reading only the plate and
+// the grids: the last grid point drawn is left in gridX and gridY. False, with nothing drawn, for
+// a grid too fine for the table of points, which only plotSurface itself draws.
+bool drawTabledSurface(ScreenDevice& screen, const PlateData& plate, const ResultGrids& grids,
+                       const IsoProjection& projection, std::string_view name, float& gridX,
+                       float& gridY);
+
 }  // namespace placas

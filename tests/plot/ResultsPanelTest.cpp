@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/SharedRecords.h"
+#include "model/WorkerPool.h"
 #include "platform/ScreenDevice.h"
 #include "plot/IsometricPen.h"
 #include "plot/SurfacePlot.h"
@@ -190,6 +191,45 @@ TEST_F(ResultsPanelTest, AllZeroShowsFlatGridsWithTheLoadOverTheLast) {
       for (std::uint8_t& p : expected) p = p == 11 ? 2 : p;
     }
     EXPECT_EQ(boxPixels(screen, k), expected);
+  }
+}
+
+// On a pool, the boxes of a fine grid are drawn at once, each on a screen of its own: the pixels,
+// the screen's state, the working point and the projection are the plots' in turn, bit for bit,
+// on plates of other sides and grids, and on pools of every size (one of no threads).
+TEST_F(ResultsPanelTest, OnAPoolTheBoxesAreTheSameAsDrawnInTurn) {
+  struct {
+    float sideA, sideB, divisions;
+  } plates[] = {{5, 5, 44}, {6, 4, 61}, {3, 7.5f, 120}, {5, 5, 200}};
+  for (const auto& p : plates) {
+    records.plate.sideA = p.sideA;
+    records.plate.sideB = p.sideB;
+    records.plate.divisions = p.divisions;
+    createResultGrids(records);
+    fillDistinct();
+    prepareScreen(screen);
+    IsoProjection inTurn;
+    showResults(screen, records, inTurn);
+    const ScreenDevice& expected = screen;
+    const float expectedX = records.gridX, expectedY = records.gridY;
+    for (const unsigned threads : {0u, 1u, 3u, 8u}) {
+      SCOPED_TRACE("sides " + std::to_string(p.sideA) + " x " + std::to_string(p.sideB) +
+                   ", divisions " + std::to_string(p.divisions) + ", " + std::to_string(threads) +
+                   " threads");
+      WorkerPool pool(threads);
+      ScreenDevice onPool;
+      prepareScreen(onPool);
+      IsoProjection projection;
+      records.gridX = records.gridY = -1;
+      showResults(onPool, records, projection, &pool);
+      EXPECT_EQ(onPool.pixels, expected.pixels);
+      EXPECT_EQ(onPool.state, expected.state);
+      EXPECT_EQ(records.gridX, expectedX);
+      EXPECT_EQ(records.gridY, expectedY);
+      EXPECT_EQ(projection.isoAngleX, inTurn.isoAngleX);
+      EXPECT_EQ(projection.isoAngleY, inTurn.isoAngleY);
+    }
+    EXPECT_GT(count(boxPixels(screen, 5), 2), 300) << "the load over the deflection";
   }
 }
 
