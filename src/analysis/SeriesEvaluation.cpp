@@ -409,22 +409,30 @@ bool planTables(const SharedRecords& records, ColumnWork& work, unsigned threads
   return true;
 }
 
-// The pieces of the tables, and the pages of the layers the sweep writes, as items that any
-// thread takes in turn: the row sines of each n, the factors of each m, then each grid's layers.
+// The pages of the layers the sweep writes, and the pieces of the tables, as items that any
+// thread takes in turn: each grid's layers, then the row sines of each n and the factors of each
+// m. The tables are ready when their pieces are made: the layers' pages are asked for first, by
+// the threads there first, and while they come the others make the tables, and sum (a point
+// stored on a page not yet given takes its own fault).
 class TableItems {
  public:
   TableItems(const SharedRecords& records, ColumnWork& work) : records_(records), work_(work) {
+    gridItems_ = work.grids.size();
     rowItems_ = work.terms.n.size();
-    factorItems_ = work.terms.m.size();
-    count_ = rowItems_ + factorItems_ + work.grids.size();
+    tableItems_ = rowItems_ + work.terms.m.size();
+    count_ = gridItems_ + tableItems_;
   }
 
-  // Takes and makes items until none is left. Whoever makes the last one completes the tables.
+  // Takes and makes items until none is left. Whoever makes the last piece completes the tables.
   void work() {
     for (std::size_t item = next_.fetch_add(1, std::memory_order_relaxed); item < count_;
          item = next_.fetch_add(1, std::memory_order_relaxed)) {
-      make(item);
-      if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+      if (item < gridItems_) {
+        givePages(*work_.grids[item]);
+        continue;
+      }
+      make(item - gridItems_);
+      if (made_.fetch_add(1, std::memory_order_acq_rel) + 1 == tableItems_) {
         work_.terms.rowSinesSplit = split_.load(std::memory_order_relaxed);
         {
           const std::lock_guard lock(mutex_);
@@ -435,8 +443,9 @@ class TableItems {
     }
   }
 
-  // Waits until every item is made, by whichever thread took it.
+  // Waits until every piece of the tables is made, by whichever thread took it.
   void awaitAll() {
+    if (tableItems_ == 0) return;
     // The items are short: a look or two at first, then a sleep if some thread is held up.
     for (int look = 0; look < 1000; ++look) {
       if (ready_.load(std::memory_order_acquire)) return;
@@ -446,30 +455,31 @@ class TableItems {
   }
 
  private:
-  void make(std::size_t item) {
-    if (item < rowItems_) {
-      if (!tableRowSines(work_.terms, work_.gridY, records_.plate.sideB, item)) {
+  void make(std::size_t piece) {
+    if (piece < rowItems_) {
+      if (!tableRowSines(work_.terms, work_.gridY, records_.plate.sideB, piece)) {
         split_.store(false, std::memory_order_relaxed);
       }
-    } else if (item < rowItems_ + factorItems_) {
-      tableFactors(work_.terms, records_, work_.coefficientsApply, item - rowItems_);
     } else {
-      // The pages of the two layers written, at once rather than a fault each.
-      ResultGrid& grid = *work_.grids[item - rowItems_ - factorItems_];
-      const auto points = static_cast<std::size_t>(std::max(grid.points, 0));
-      const std::size_t layerSize = points * points;
-      if (grid.values.size() < layerSize * kCaseCount) return;
-      provideWritablePages(grid.values.data(), layerSize * sizeof(float));
-      if (work_.layer > 0) {
-        provideWritablePages(grid.values.data() + static_cast<std::size_t>(work_.layer) * layerSize,
-                             layerSize * sizeof(float));
-      }
+      tableFactors(work_.terms, records_, work_.coefficientsApply, piece - rowItems_);
+    }
+  }
+
+  // The pages of the two layers written, at once rather than a fault each.
+  void givePages(ResultGrid& grid) const {
+    const auto points = static_cast<std::size_t>(std::max(grid.points, 0));
+    const std::size_t layerSize = points * points;
+    if (grid.values.size() < layerSize * kCaseCount) return;
+    provideWritablePages(grid.values.data(), layerSize * sizeof(float));
+    if (work_.layer > 0) {
+      provideWritablePages(grid.values.data() + static_cast<std::size_t>(work_.layer) * layerSize,
+                           layerSize * sizeof(float));
     }
   }
 
   const SharedRecords& records_;
   ColumnWork& work_;
-  std::size_t rowItems_ = 0, factorItems_ = 0, count_ = 0;
+  std::size_t gridItems_ = 0, rowItems_ = 0, tableItems_ = 0, count_ = 0;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> made_{0};
   std::atomic<bool> split_{true};
