@@ -96,8 +96,8 @@ void showResults(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
                     view.right - view.left + 1, kUnwritten);
       }
       mine.state = states[k];
-      drawTabledSurface(mine, records.plate, records.grids, projection, plots[k].name, gridX[k],
-                        gridY[k]);
+      drawTabledSurface(mine, records.plate, records.grids, projection, plots[k].name, true,
+                        gridX[k], gridY[k]);
     }
   };
   {

@@ -1,5 +1,6 @@
 #include "plot/SurfacePlot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -63,14 +64,20 @@ void traceOutline(const PlateData& plate, Pen&& pen) {
 // points, 32 MB, beyond every size the fields allow); more, and each point is projected as drawn.
 constexpr std::size_t kTabledCounters = 1024;
 
+// Rows of points a lean plot keeps at a time: 16 rows of a 201-point grid are 100 KB.
+constexpr std::size_t kLeanRows = 16;
+
 // traceSurface's strokes drawn straight through the trail, every grid point projected and mapped
-// once, as the columns draw it, and kept for the rows. The fast form of traceSurface drawn with
-// the reference pen (tests/support/ReferencePen.h): a change to either side alone fails
+// once, as the columns draw it, and kept for the rows; or, `lean`, mapped again for the rows, a
+// few rows at a time, so that the plot takes a few pages of fresh memory rather than all its
+// points' (32 bytes a point, each page a fault, which plots drawn at once on other threads all
+// take together). The fast form of traceSurface drawn with the reference pen
+// (tests/support/ReferencePen.h): a change to either side alone fails
 // SurfacePlotForms.DrawTheSamePixelsAndStateAsPenToOnRandomPlates (pixels, drawing state, gridX
 // and gridY, bit for bit).
 void traceTabled(ScreenDevice& screen, const PlateData& plate, const HeightSource& source,
                  const std::vector<float>& counters, const ProjectionTrig& trig, LineTrail& trail,
-                 float& gridX, float& gridY) {
+                 bool lean, float& gridX, float& gridY) {
   const std::size_t n = counters.size();
   if (n == 0) return;
   std::vector<float> xs(n), ys(n);
@@ -83,22 +90,40 @@ void traceTabled(ScreenDevice& screen, const PlateData& plate, const HeightSourc
   const auto pointAt = [&](float x, float y, float z) {
     return isometricPoint(trig, plate, x, y, z);
   };
-  // Column i's points are table[i * n + j]; row j's are j, j + n, j + 2 n, ...
-  std::vector<LineTrail::MappedPoint> table(n * n);
+  const auto gridPoint = [&](std::size_t i, std::size_t j, LineTrail::MappedPoint& point) {
+    point.logical = pointAt(xs[i], ys[j], heightAt(source, indices[i], indices[j]));
+    point.mapped = trail.map(point.logical);
+  };
+  // Column i's points are table[i * n + j]; row j's are j, j + n, j + 2 n, ... Lean, the table
+  // holds one column at a time.
+  std::vector<LineTrail::MappedPoint> table(lean ? n : n * n);
   for (std::size_t i = 0; i < n; ++i) {
-    LineTrail::MappedPoint* column = &table[i * n];
-    for (std::size_t j = 0; j < n; ++j) {
-      column[j].logical = pointAt(xs[i], ys[j], heightAt(source, indices[i], indices[j]));
-      column[j].mapped = trail.map(column[j].logical);
-    }
+    LineTrail::MappedPoint* column = &table[lean ? 0 : i * n];
+    for (std::size_t j = 0; j < n; ++j) gridPoint(i, j, column[j]);
     trail.moveTo(pointAt(xs[i], 0, 0));
     trail.lineThrough(column, n, 1);
     trail.lineTo(pointAt(xs[i], ys[n - 1], 0));
     screen.keepAlive();
   }
+  // Lean, the rows from first on: rows[(j - first) * n + i].
+  std::vector<LineTrail::MappedPoint> rows(lean ? n * std::min(n, kLeanRows) : 0);
   for (std::size_t j = 0; j < n; ++j) {
+    const LineTrail::MappedPoint* row = &table[j];
+    std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(n);
+    if (lean) {
+      const std::size_t first = j / kLeanRows * kLeanRows;
+      if (j == first) {
+        for (std::size_t i = 0; i < n; ++i) {
+          for (std::size_t r = first; r < std::min(n, first + kLeanRows); ++r) {
+            gridPoint(i, r, rows[(r - first) * n + i]);
+          }
+        }
+      }
+      row = &rows[(j - first) * n];
+      stride = 1;
+    }
     trail.moveTo(pointAt(0, ys[j], 0));
-    trail.lineThrough(&table[j], n, static_cast<std::ptrdiff_t>(n));
+    trail.lineThrough(row, n, stride);
     trail.lineTo(pointAt(xs[n - 1], ys[j], 0));
     screen.keepAlive();
   }
@@ -166,8 +191,8 @@ void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view
 }
 
 bool drawTabledSurface(ScreenDevice& screen, const PlateData& plate, const ResultGrids& grids,
-                       const IsoProjection& projection, std::string_view name, float& gridX,
-                       float& gridY) {
+                       const IsoProjection& projection, std::string_view name, bool lean,
+                       float& gridX, float& gridY) {
   // The counters of the plot's loops from 0 to divisions, the same for its columns and its rows.
   const std::vector<float> counters = countedValues(0, plate.divisions, 1, kTabledCounters + 1);
   if (counters.size() > kTabledCounters) return false;
@@ -183,15 +208,16 @@ bool drawTabledSurface(ScreenDevice& screen, const PlateData& plate, const Resul
       trail.lineTo(at);
     }
   });
-  traceTabled(screen, plate, heightSourceFor(grids, name), counters, trig, trail, gridX, gridY);
+  traceTabled(screen, plate, heightSourceFor(grids, name), counters, trig, trail, lean, gridX,
+              gridY);
   return true;
 }
 
 void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& projection,
                  std::string_view name, float clear, float x1, float y1, float x2, float y2) {
   setUpSurfacePlot(screen, records.plate, projection, clear, x1, y1, x2, y2);
-  if (drawTabledSurface(screen, records.plate, records.grids, projection, name, records.gridX,
-                        records.gridY)) {
+  if (drawTabledSurface(screen, records.plate, records.grids, projection, name, false,
+                        records.gridX, records.gridY)) {
     return;
   }
   const ProjectionTrig trig(projection);

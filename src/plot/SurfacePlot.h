@@ -36,10 +36,12 @@ void traceSurface(ScreenDevice& screen, SharedRecords& records, std::string_view
                   const PenSink& pen);
 
 // What plotSurface draws once the box is set up, on `screen` as set up, reading only the plate and
-// the grids: the last grid point drawn is left in gridX and gridY. False, with nothing drawn, for
-// a grid too fine for the table of points, which only plotSurface itself draws.
+// the grids: the last grid point drawn is left in gridX and gridY. `lean`: with a few rows of the
+// grid's points kept at a time rather than all, each point mapped twice, for a plot drawn beside
+// others (the same pixels and state). False, with nothing drawn, for a grid too fine for the table
+// of points, which only plotSurface itself draws.
 bool drawTabledSurface(ScreenDevice& screen, const PlateData& plate, const ResultGrids& grids,
-                       const IsoProjection& projection, std::string_view name, float& gridX,
-                       float& gridY);
+                       const IsoProjection& projection, std::string_view name, bool lean,
+                       float& gridX, float& gridY);
 
 }  // namespace placas
