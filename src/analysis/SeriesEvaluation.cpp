@@ -201,6 +201,9 @@ constexpr double kTermsPerThread = 100000;
 // How long the calling thread waits for a column before it pumps the window's events again.
 constexpr std::chrono::milliseconds kPumpInterval{10};
 
+// How long a thread done with its pieces of the tables looks for the others' before it sleeps.
+constexpr std::chrono::microseconds kTablesLookingTime{500};
+
 // The grid points that one fast evaluation stores, and the tables their sums come from.
 struct ColumnWork {
   const PlateData& plate;
@@ -446,9 +449,12 @@ class TableItems {
   // Waits until every piece of the tables is made, by whichever thread took it.
   void awaitAll() {
     if (tableItems_ == 0) return;
-    // The items are short: a look or two at first, then a sleep if some thread is held up.
-    for (int look = 0; look < 1000; ++look) {
-      if (ready_.load(std::memory_order_acquire)) return;
+    // The pieces are short and the threads all at them: looks for a while, and sleeps only if
+    // some thread is held up. A thread asleep would take longer to wake than the tables take.
+    const auto until = std::chrono::steady_clock::now() + kTablesLookingTime;
+    for (unsigned look = 1; !ready_.load(std::memory_order_acquire); ++look) {
+      WorkerPool::relax();
+      if (look % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
     }
     std::unique_lock lock(mutex_);
     madeAll_.wait(lock, [&] { return ready_.load(std::memory_order_acquire); });
@@ -523,10 +529,12 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
   // Per band: the blocks of rows still to be summed in all its columns.
   std::vector<std::atomic<std::size_t>> blocksLeft((columnCount + band - 1) / band);
   for (std::atomic<std::size_t>& left : blocksLeft) left.store(work.blocks);
-  // The calling thread is woken when the last band is done, not at each column: it would take a
-  // core from the workers a hundred times in a few milliseconds. Meanwhile it looks at the
-  // columns done as often as it keeps the window alive.
+  // The calling thread is woken once, when the last unit is taken, not at each column: it would
+  // take a core from the workers a hundred times in a few milliseconds. Until then it looks at
+  // the columns done as often as it keeps the window alive; from then on it looks for the last
+  // units' end, which is near, rather than sleep through it.
   std::atomic<std::size_t> bandsLeft{blocksLeft.size()};
+  bool allTaken = false;  // under `mutex`
   const auto storeUnits = [&](unsigned t) {
     tables.work();
     tables.awaitAll();
@@ -542,8 +550,15 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
         const std::lock_guard lock(mutex);
         for (std::size_t c = unit.firstColumn; c < unit.endColumn; ++c) done[c] = 1;
       }
-      if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) columnDone.notify_one();
+      bandsLeft.fetch_sub(1, std::memory_order_acq_rel);
     }
+    bool first = false;
+    {
+      const std::lock_guard lock(mutex);
+      first = !allTaken;
+      allTaken = true;
+    }
+    if (first) columnDone.notify_one();
   };
   const bool parallel = workers > 1 && columnCount > 0 && pool.capacity() > 0;
   // Last, so that the workers are stopped and done before the rest goes.
@@ -558,9 +573,21 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
   std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
   const auto waitForColumns = [&](std::size_t count) {
     while (finished < count) {
+      bool ending = false;
       {
         std::unique_lock lock(mutex);
-        columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0; });
+        columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0 || allTaken; });
+        ending = allTaken;
+      }
+      if (ending) {
+        const auto until = std::chrono::steady_clock::now() + kPumpInterval;
+        for (unsigned look = 1; bandsLeft.load(std::memory_order_acquire) != 0; ++look) {
+          WorkerPool::relax();
+          if (look % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+        }
+      }
+      {
+        const std::lock_guard lock(mutex);
         while (finished < columnCount && done[finished] != 0) ++finished;
       }
       progress.keepAlive();

@@ -24,20 +24,20 @@ namespace placas {
 namespace {
 
 // How long a thread that waits for the next job, or for the end of one, looks before it sleeps.
-// An evaluation runs its jobs back to back and each lasts milliseconds or less: waking a thread
-// that sleeps costs tens of microseconds, more than the whole of a small job.
-constexpr std::chrono::microseconds kLookingTime{50};
+// An evaluation runs its jobs back to back (its sweep, then the plots of its results) and each
+// lasts milliseconds or less: waking a thread that sleeps costs tens of microseconds, on a
+// virtual machine a hundred, more than the whole of a small job.
+constexpr std::chrono::microseconds kLookingTime{500};
 
-// A pause between two looks that lets the other threads of the core (and the memory) get on.
-inline void relax() {
+}  // namespace
+
+void WorkerPool::relax() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
 #elif defined(__aarch64__)
   asm volatile("yield");
 #endif
 }
-
-}  // namespace
 
 struct WorkerPool::Thread {
   WorkerPool* pool = nullptr;

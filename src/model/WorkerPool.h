@@ -56,6 +56,10 @@ class WorkerPool {
   // One job at a time.
   [[nodiscard]] Job start(unsigned workers, std::function<void(unsigned)> task);
 
+  // A pause between two looks at something another thread will change soon, which lets the
+  // other threads of the core (and the memory) get on.
+  static void relax();
+
   // True once the running job has been asked to stop.
   bool stopRequested() const { return stop_.load(std::memory_order_relaxed); }
 
