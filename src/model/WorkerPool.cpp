@@ -87,7 +87,10 @@ WorkerPool::WorkerPool(unsigned threads)
     : capacity_(std::min(threads, (1u << kCountBits) - 1)),
       sleepers_(std::make_unique<Sleeper[]>(capacity_)),
       threads_(std::make_unique<Thread[]>(capacity_)) {
-  for (unsigned t = 0; t < capacity(); ++t) threads_[t] = {this, t};
+  for (unsigned t = 0; t < capacity(); ++t) {
+    threads_[t].pool = this;
+    threads_[t].index = t;
+  }
 }
 
 template <class T>
