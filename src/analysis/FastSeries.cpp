@@ -136,23 +136,27 @@ SeriesTerms sizedSeriesTerms(const SharedRecords& records, std::vector<float> m,
   return terms;
 }
 
-bool tableRowSines(SeriesTerms& terms, std::span<const float> gridY, float sideB, std::size_t ni) {
+bool tableBlockSines(SeriesTerms& terms, std::span<const float> gridY, float sideB,
+                     std::size_t block) {
   const double b = sideB;
-  const double dn = terms.n[ni];
   bool split = true;
-  for (std::size_t row = 0; row < terms.paddedRows; ++row) {
-    // Padding rows take sines of 0: their sums stay finite and are never stored.
-    double sine = 0, cosine = 0;
-    if (row < gridY.size()) {
-      const double beta = ((dn * gridY[row]) / b) * kPi;
-      sine = std::sin(beta);
-      cosine = std::cos(beta);
+  for (std::size_t ni = 0; ni < terms.n.size(); ++ni) {
+    const double dn = terms.n[ni];
+    double* const sines = terms.rowSines.data() + blockSinesAt(terms, block * kRowBlock, ni);
+    for (std::size_t r = 0; r < kRowBlock; ++r) {
+      // Padding rows take sines of 0: their sums stay finite and are never stored.
+      const std::size_t row = block * kRowBlock + r;
+      double sine = 0, cosine = 0;
+      if (row < gridY.size()) {
+        const double beta = ((dn * gridY[row]) / b) * kPi;
+        sine = std::sin(beta);
+        cosine = std::cos(beta);
+      }
+      sines[r] = sine;
+      sines[kRowBlock + r] = cosine;
+      const double pair[] = {sine, cosine};
+      split = splitRoundingHolds(pair) && split;
     }
-    const std::size_t at = blockSinesAt(terms, row, ni);
-    terms.rowSines[at + row % kRowBlock] = sine;
-    terms.rowSines[at + kRowBlock + row % kRowBlock] = cosine;
-    const double pair[] = {sine, cosine};
-    split = splitRoundingHolds(pair) && split;
   }
   return split;
 }
@@ -177,8 +181,8 @@ SeriesTerms prepareSeriesTerms(const SharedRecords& records, std::vector<float> 
                                SeriesKernel kernel) {
   SeriesTerms terms = sizedSeriesTerms(records, std::move(m), std::move(n), gridY.size(), kernel);
   std::atomic<bool> split{true};
-  pool.forEach(terms.n.size(), helpers, [&](std::size_t ni) {
-    if (!tableRowSines(terms, gridY, records.plate.sideB, ni)) split = false;
+  pool.forEach(terms.paddedRows / kRowBlock, helpers, [&](std::size_t block) {
+    if (!tableBlockSines(terms, gridY, records.plate.sideB, block)) split = false;
   });
   terms.rowSinesSplit = split;
   pool.forEach(terms.m.size(), helpers,

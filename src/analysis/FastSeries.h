@@ -88,14 +88,17 @@ std::size_t seriesTermsBytes(std::size_t mCount, std::size_t nCount, std::size_t
 
 // The tables made in pieces, so that the pieces can be spread over threads among other work:
 // sizedSeriesTerms sizes the tables of the series counters `m`, `n` over `rows` grid rows and
-// writes none of them; then tableRowSines for every n index and tableFactors for every m index
-// fill them, each once, in any order and on any threads; rowSinesSplit is left for the caller, as
-// the conjunction of what tableRowSines returned.
+// writes none of them; then tableBlockSines for every block of rows and tableFactors for every m
+// index fill them, each once, in any order and on any threads; rowSinesSplit is left for the
+// caller, as the conjunction of what tableBlockSines returned.
 SeriesTerms sizedSeriesTerms(const SharedRecords& records, std::vector<float> m,
                              std::vector<float> n, std::size_t rows, SeriesKernel kernel);
-// The sines and cosines of beta for n index `ni` at every row at the coordinates `gridY` (0 in
-// the padding rows). True when splitRoundingHolds for all of them.
-bool tableRowSines(SeriesTerms& terms, std::span<const float> gridY, float sideB, std::size_t ni);
+// The sines and cosines of beta for every n at the rows of block `block` (paddedRows / kRowBlock
+// blocks), at the coordinates `gridY` (0 in the padding rows): one stretch of the table, so that
+// threads filling blocks at once write pages of their own. True when splitRoundingHolds for all
+// of them.
+bool tableBlockSines(SeriesTerms& terms, std::span<const float> gridY, float sideB,
+                     std::size_t block);
 // The factors of every pair (m index `mi`, n), the coefficients loadCoefficient's when
 // `coefficientsApply` and 0 otherwise.
 void tableFactors(SeriesTerms& terms, const SharedRecords& records, bool coefficientsApply,

@@ -413,15 +413,15 @@ bool planTables(const SharedRecords& records, ColumnWork& work, unsigned threads
 }
 
 // The pages of the layers the sweep writes, and the pieces of the tables, as items that any
-// thread takes in turn: each grid's layers, then the row sines of each n and the factors of each
-// m. The tables are ready when their pieces are made: the layers' pages are asked for first, by
-// the threads there first, and while they come the others make the tables, and sum (a point
-// stored on a page not yet given takes its own fault).
+// thread takes in turn: each grid's layers, then the row sines of each block of rows and the
+// factors of each m. The tables are ready when their pieces are made: the layers' pages are asked
+// for first, by the threads there first, and while they come the others make the tables, and sum (a
+// point stored on a page not yet given takes its own fault).
 class TableItems {
  public:
   TableItems(const SharedRecords& records, ColumnWork& work) : records_(records), work_(work) {
     gridItems_ = work.grids.size();
-    rowItems_ = work.terms.n.size();
+    rowItems_ = work.terms.paddedRows / kRowBlock;
     tableItems_ = rowItems_ + work.terms.m.size();
     count_ = gridItems_ + tableItems_;
   }
@@ -463,7 +463,7 @@ class TableItems {
  private:
   void make(std::size_t piece) {
     if (piece < rowItems_) {
-      if (!tableRowSines(work_.terms, work_.gridY, records_.plate.sideB, piece)) {
+      if (!tableBlockSines(work_.terms, work_.gridY, records_.plate.sideB, piece)) {
         split_.store(false, std::memory_order_relaxed);
       }
     } else {
