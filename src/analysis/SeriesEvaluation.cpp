@@ -201,6 +201,9 @@ constexpr double kTermsPerThread = 100000;
 // How long the calling thread waits for a column before it pumps the window's events again.
 constexpr std::chrono::milliseconds kPumpInterval{10};
 
+// The least bytes of factors a piece of the tables writes.
+constexpr std::size_t kFactorBytesAPiece = std::size_t{16} << 10;
+
 // How long a thread done with its pieces of the tables looks for the others' before it sleeps.
 constexpr std::chrono::microseconds kTablesLookingTime{500};
 
@@ -422,7 +425,11 @@ class TableItems {
   TableItems(const SharedRecords& records, ColumnWork& work) : records_(records), work_(work) {
     gridItems_ = work.grids.size();
     rowItems_ = work.terms.paddedRows / kRowBlock;
-    tableItems_ = rowItems_ + work.terms.m.size();
+    // A few m a piece, so that two threads seldom write one page of factors at once.
+    const std::size_t rowBytes =
+        std::max<std::size_t>(work.terms.n.size(), 1) * sizeof(TermFactors);
+    mPerItem_ = (kFactorBytesAPiece + rowBytes - 1) / rowBytes;
+    tableItems_ = rowItems_ + (work.terms.m.size() + mPerItem_ - 1) / mPerItem_;
     count_ = gridItems_ + tableItems_;
   }
 
@@ -467,7 +474,10 @@ class TableItems {
         split_.store(false, std::memory_order_relaxed);
       }
     } else {
-      tableFactors(work_.terms, records_, work_.coefficientsApply, piece - rowItems_);
+      const std::size_t first = (piece - rowItems_) * mPerItem_;
+      for (std::size_t mi = first; mi < std::min(first + mPerItem_, work_.terms.m.size()); ++mi) {
+        tableFactors(work_.terms, records_, work_.coefficientsApply, mi);
+      }
     }
   }
 
@@ -485,7 +495,7 @@ class TableItems {
 
   const SharedRecords& records_;
   ColumnWork& work_;
-  std::size_t gridItems_ = 0, rowItems_ = 0, tableItems_ = 0, count_ = 0;
+  std::size_t gridItems_ = 0, rowItems_ = 0, mPerItem_ = 1, tableItems_ = 0, count_ = 0;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::size_t> made_{0};
   std::atomic<bool> split_{true};
