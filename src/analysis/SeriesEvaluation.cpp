@@ -205,7 +205,7 @@ constexpr std::chrono::milliseconds kPumpInterval{10};
 constexpr std::size_t kFactorBytesAPiece = std::size_t{16} << 10;
 
 // How long a thread done with its pieces of the tables looks for the others' before it sleeps.
-constexpr std::chrono::microseconds kTablesLookingTime{500};
+constexpr std::chrono::microseconds kTablesLookingTime{200};
 
 // The grid points that one fast evaluation stores, and the tables their sums come from.
 struct ColumnWork {
@@ -539,12 +539,10 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
   // Per band: the blocks of rows still to be summed in all its columns.
   std::vector<std::atomic<std::size_t>> blocksLeft((columnCount + band - 1) / band);
   for (std::atomic<std::size_t>& left : blocksLeft) left.store(work.blocks);
-  // The calling thread is woken once, when the last unit is taken, not at each column: it would
-  // take a core from the workers a hundred times in a few milliseconds. Until then it looks at
-  // the columns done as often as it keeps the window alive; from then on it looks for the last
-  // units' end, which is near, rather than sleep through it.
+  // The calling thread is woken once, when the last band is done, not at each column: it would
+  // take a core from the workers a hundred times in a few milliseconds. Meanwhile it looks at the
+  // columns done as often as it keeps the window alive.
   std::atomic<std::size_t> bandsLeft{blocksLeft.size()};
-  bool allTaken = false;  // under `mutex`
   const auto storeUnits = [&](unsigned t) {
     tables.work();
     tables.awaitAll();
@@ -560,44 +558,24 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
         const std::lock_guard lock(mutex);
         for (std::size_t c = unit.firstColumn; c < unit.endColumn; ++c) done[c] = 1;
       }
-      bandsLeft.fetch_sub(1, std::memory_order_acq_rel);
+      if (bandsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) columnDone.notify_one();
     }
-    bool first = false;
-    {
-      const std::lock_guard lock(mutex);
-      first = !allTaken;
-      allTaken = true;
-    }
-    if (first) columnDone.notify_one();
   };
   const bool parallel = workers > 1 && columnCount > 0 && pool.capacity() > 0;
   // Last, so that the workers are stopped and done before the rest goes.
   const WorkerPool::Job job = pool.start(parallel ? workers : 0, storeUnits);
-  if (job.workers() > 0) {
-    tables.work();  // the calling thread helps with the tables, then shows the progress
-  } else if (columnCount > 0) {
-    makeTables(records, work);
-  }
+  // With workers, the calling thread leaves the tables to them: a thread a core, the pool's
+  // threads wait for each other's pieces looking rather than sleeping, and a calling thread at
+  // them too would leave one of them without a core.
+  if (job.workers() == 0 && columnCount > 0) makeTables(records, work);
   progress.started();
 
   std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
   const auto waitForColumns = [&](std::size_t count) {
     while (finished < count) {
-      bool ending = false;
       {
         std::unique_lock lock(mutex);
-        columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0 || allTaken; });
-        ending = allTaken;
-      }
-      if (ending) {
-        const auto until = std::chrono::steady_clock::now() + kPumpInterval;
-        for (unsigned look = 1; bandsLeft.load(std::memory_order_acquire) != 0; ++look) {
-          WorkerPool::relax();
-          if (look % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-        }
-      }
-      {
-        const std::lock_guard lock(mutex);
+        columnDone.wait_for(lock, kPumpInterval, [&] { return done[finished] != 0; });
         while (finished < columnCount && done[finished] != 0) ++finished;
       }
       progress.keepAlive();

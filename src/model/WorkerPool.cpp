@@ -24,10 +24,11 @@ namespace placas {
 namespace {
 
 // How long a thread that waits for the next job, or for the end of one, looks before it sleeps.
-// An evaluation runs its jobs back to back (its sweep, then the plots of its results) and each
-// lasts milliseconds or less: waking a thread that sleeps costs tens of microseconds, on a
-// virtual machine a hundred, more than the whole of a small job.
-constexpr std::chrono::microseconds kLookingTime{500};
+// An evaluation runs its jobs back to back and each lasts milliseconds or less: waking a thread
+// that sleeps costs tens of microseconds, more than the whole of a small job. Not longer: a pool
+// has a thread a core, and the calling thread, which goes on once a job ends, would have to share
+// a core with one that looks.
+constexpr std::chrono::microseconds kLookingTime{50};
 
 }  // namespace
 
