@@ -2,6 +2,9 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -106,6 +109,20 @@ std::optional<placas::FileIdentity> regularFile(const std::string& name) {
 #endif
 }
 
+// The C library's memory for the whole run: one arena for every thread, and what is freed kept
+// for the next allocation rather than given back. The evaluation's tables, freed as it ends, then
+// serve the result panel's screens at once, whose workers would otherwise each map an arena and
+// take fresh pages, one fault a page; and giving the tables back would interrupt every core that
+// runs a worker. Blocks past 32 MB (the tables of the longest series) are still mappings of their
+// own, given back when freed.
+void keepFreedMemory() {
+#ifdef __GLIBC__
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 void ignoreSignalsOfFailedWrites() {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
@@ -164,6 +181,7 @@ int finishRun(std::unique_ptr<WindowPresenter>& window,
 
 int main(int argc, char** argv) {
   using namespace placas;
+  keepFreedMemory();
   setUpTranslation();
 #if defined(_WIN32) && !defined(__EMSCRIPTEN__)
   prepareConsole();
