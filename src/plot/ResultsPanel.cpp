@@ -86,6 +86,19 @@ void showResults(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
   std::array<std::unique_ptr<ScreenDevice>, 7> own;
   std::array<float, 7> gridX{}, gridY{};
   std::atomic<std::size_t> next{0};
+  // A box's pixels from the plot's own screen. Each box is taken back by the thread that drew it,
+  // as no other box meets it; the load's, drawn over the deflection, once the deflection's is.
+  const auto takeBack = [&](std::size_t k) {
+    const PixelRect view = onScreen(states[k].view);
+    for (int y = view.top; y <= view.bottom; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * ScreenDevice::kWidth;
+      for (int x = view.left; x <= view.right; ++x) {
+        const std::uint8_t drawn = own[k]->pixels[row + static_cast<std::size_t>(x)];
+        if (drawn != kUnwritten) screen.pixels[row + static_cast<std::size_t>(x)] = drawn;
+      }
+    }
+  };
+  const std::size_t last = plots.size() - 1;
   const auto draw = [&] {
     for (std::size_t k = next.fetch_add(1); k < plots.size(); k = next.fetch_add(1)) {
       own[k] = std::make_unique<ScreenDevice>();
@@ -98,23 +111,14 @@ void showResults(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
       mine.state = states[k];
       drawTabledSurface(mine, records.plate, records.grids, projection, plots[k].name, true,
                         gridX[k], gridY[k]);
+      if (k != last) takeBack(k);
     }
   };
   {
-    const WorkerPool::Job job =
-        pool->start(static_cast<unsigned>(plots.size() - 1), [&](unsigned) { draw(); });
+    const WorkerPool::Job job = pool->start(static_cast<unsigned>(last), [&](unsigned) { draw(); });
     draw();
   }
-  for (std::size_t k = 0; k < plots.size(); ++k) {
-    const PixelRect view = onScreen(states[k].view);
-    for (int y = view.top; y <= view.bottom; ++y) {
-      const std::size_t row = static_cast<std::size_t>(y) * ScreenDevice::kWidth;
-      for (int x = view.left; x <= view.right; ++x) {
-        const std::uint8_t drawn = own[k]->pixels[row + static_cast<std::size_t>(x)];
-        if (drawn != kUnwritten) screen.pixels[row + static_cast<std::size_t>(x)] = drawn;
-      }
-    }
-  }
+  takeBack(last);
   screen.state = own.back()->state;
   records.gridX = gridX.back();
   records.gridY = gridY.back();
