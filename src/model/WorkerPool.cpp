@@ -159,8 +159,11 @@ void WorkerPool::startThreads() {
       return;
     }
   }
-  const std::lock_guard lock(launch_);
-  starting_ = 0;
+  {
+    const std::lock_guard lock(launch_);
+    starting_ = 0;
+  }
+  allStarted_.notify_all();
 #else
   // Worker 0 starts the others, so that the calling thread goes on with its own work at once.
   if (!threads_[0].start(&WorkerPool::launchOthers)) refused(0);
@@ -236,8 +239,11 @@ WorkerPool::Job WorkerPool::start(unsigned workers, std::function<void(unsigned)
   if (launched) {
     for (unsigned t = 0; t < workers; ++t) wakeUp(sleepers_[t]);
   } else {
-    // The first job starts the threads, each of which takes it up as it starts.
+    // The first job starts the threads, each of which takes it up as it starts. Those the system
+    // would not start at once are off the job (and the job's count): a job none will run is the
+    // caller's alone.
     startThreads();
+    workers = std::min(workers, capacity());
   }
   return Job(*this, workers);
 }
