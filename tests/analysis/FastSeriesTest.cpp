@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/LoadCoefficients.h"
@@ -570,11 +572,36 @@ std::size_t threadsRunning() {
   return count;
 }
 
+// A thread that has been joined leaves the system's list a little later, and a pool starts its
+// threads in the background: these wait, with a limit, for the list to reach `expected` and
+// return what it holds then.
+std::size_t threadsOnceThereAre(std::size_t expected) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::size_t count = threadsRunning();
+  while (count != expected && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+    count = threadsRunning();
+  }
+  return count;
+}
+
+// The threads before a test, once those of the tests before it (joined, on their way out) are
+// gone: the main thread alone, unless something else keeps one, which a short wait then counts.
+std::size_t threadsBefore() {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::size_t count = threadsRunning();
+  while (count != 1 && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::yield();
+    count = threadsRunning();
+  }
+  return count;
+}
+
 // One pool for many evaluations, as the program keeps it: plates of other sizes in between and a
 // plate reset (new grids) must get no stale work from an earlier evaluation, and the pool's
 // threads are started once and all gone with it.
 TEST(FastSeriesTest, OnePoolServesManyEvaluationsAndLeavesNoThreads) {
-  const std::size_t before = threadsRunning();
+  const std::size_t before = threadsBefore();
   {
     WorkerPool pool(5);
     std::size_t started = 0;
@@ -597,19 +624,19 @@ TEST(FastSeriesTest, OnePoolServesManyEvaluationsAndLeavesNoThreads) {
         ScreenDevice fastScreen = drawnScreen();
         evaluateFastWithProgress(fastScreen, fast, pool, 5);
         EXPECT_TRUE(sameResults(fast, literal)) << plate.what << ", round " << round;
-        if (started == 0) started = threadsRunning() - before;
+        if (started == 0) started = threadsOnceThereAre(before + 5) - before;
         EXPECT_EQ(threadsRunning() - before, started) << "threads started again";
       }
     }
     EXPECT_EQ(started, 5u);
   }
-  EXPECT_EQ(threadsRunning(), before);
+  EXPECT_EQ(threadsOnceThereAre(before), before);
 }
 
 // An evaluation too small to share starts no thread, neither for its tables nor for its sums: the
 // pool stays unstarted until work worth it comes.
 TEST(FastSeriesTest, ASmallEvaluationStartsNoThreads) {
-  const std::size_t before = threadsRunning();
+  const std::size_t before = threadsBefore();
   WorkerPool pool(6);
   const Plate plate{"rectangle", 2};
   SharedRecords literal = recordsFor(plate);
@@ -623,12 +650,12 @@ TEST(FastSeriesTest, ASmallEvaluationStartsNoThreads) {
 
   SharedRecords large = recordsFor({"several blocks of rows", 2, 3, kNaN, kNaN, 60, 40});
   evaluateWithProgress(fastScreen, large, pool);
-  EXPECT_EQ(threadsRunning(), before + 6);
+  EXPECT_EQ(threadsOnceThereAre(before + 6), before + 6);
 }
 
 // With no worker threads at all (a platform without threads), the calling thread does the work.
 TEST(FastSeriesTest, APoolWithoutThreadsWorksOnTheCallingThread) {
-  const std::size_t before = threadsRunning();
+  const std::size_t before = threadsBefore();
   WorkerPool pool(0);
   const Plate plate{"several blocks of rows", 2, 3, kNaN, kNaN, 20, 12};
   SharedRecords literal = recordsFor(plate);
