@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace placas {
 
@@ -24,6 +25,12 @@ inline constexpr std::array<LoadKind, 6> kLoadKinds = {
 // The case number of a kind: its row in the load table.
 constexpr int caseOf(LoadKind kind) {
   return static_cast<int>(kind);
+}
+
+// What a kind's intensity is given per: a square metre, a metre of the line, or nothing (the
+// point load is a whole force), as a unit's tail ("t" + "/m²").
+constexpr std::string_view intensityPer(LoadKind kind) {
+  return kind == LoadKind::Lineal ? "/m" : (kind == LoadKind::Puntual ? "" : "/m²");
 }
 
 // The kind a stored case number stands for, compared exactly as stored; none for the Total and

@@ -99,7 +99,7 @@ std::string loadFields(const LoadTable& loads, LoadKind kind) {
   };
   const bool point = kind == LoadKind::Puntual;
   std::string text = field(point ? "P" : "q", loads.intensity[caseOf(kind)],
-                           kind == LoadKind::Lineal ? "t/m" : (point ? "t" : "t/m²"));
+                           "t" + std::string(intensityPer(kind)));
   switch (kind) {
     case LoadKind::Repartida:
       break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/LoadCombinations.h"
+#include "model/LoadKind.h"
 #include "report/ContourMap.h"
 #include "report/Html.h"
 
@@ -159,22 +160,18 @@ std::string codeSection(const SlabDesign& design, const DesignProject& project) 
   return html;
 }
 
-// A case's intensity is per square metre, per metre (the line load) or whole (the point load).
-std::string_view perArea(int loadCase) {
-  return loadCase == 3 ? "/m" : (loadCase == 4 ? "" : "/m²");
-}
-
 std::string combinationsSection(const LoadTable& loads, const DesignProject& project) {
   std::string html =
       "<h2>B. Combinaciones</h2>" + tableStart("bloque", {"caso", "tipo", "intensidad", "en kN"});
-  for (int k = 1; k < kCaseCount; ++k) {
+  for (const LoadKind kind : kLoadKinds) {
+    const int k = caseOf(kind);
     if (!takesPart(loads, k)) continue;
     const bool variable = project.roles[k] == CaseRole::Variable;
+    const std::string per(intensityPer(kind));
     html += "<tr><td>" + std::to_string(k) + "</td><td>" +
             (variable ? "Q, variable" : "G, permanente") + "</td>" +
-            numberCell(fourDigits(loads.intensity[k]) + " t" + std::string(perArea(k))) +
-            numberCell(fourDigits(loads.intensity[k] * kKilonewtonsPerTonne) + " kN" +
-                       std::string(perArea(k))) +
+            numberCell(fourDigits(loads.intensity[k]) + " t" + per) +
+            numberCell(fourDigits(loads.intensity[k] * kKilonewtonsPerTonne) + " kN" + per) +
             "</tr>";
   }
   const CombinationFactors& f = project.factors;
