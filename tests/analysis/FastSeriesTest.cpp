@@ -573,12 +573,13 @@ std::size_t threadsRunning() {
 }
 
 // A thread that has been joined leaves the system's list a little later, and a pool starts its
-// threads in the background: these wait, with a limit, for the list to reach `expected` and
-// return what it holds then.
-std::size_t threadsOnceThereAre(std::size_t expected) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+// threads in the background: this waits, up to `limit`, for the list to reach `expected` and
+// returns what it holds then.
+std::size_t threadsOnceThereAre(std::size_t expected,
+                                std::chrono::seconds limit = std::chrono::seconds(10)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   std::size_t count = threadsRunning();
-  while (count != expected && std::chrono::steady_clock::now() < limit) {
+  while (count != expected && std::chrono::steady_clock::now() < until) {
     std::this_thread::yield();
     count = threadsRunning();
   }
@@ -588,13 +589,7 @@ std::size_t threadsOnceThereAre(std::size_t expected) {
 // The threads before a test, once those of the tests before it (joined, on their way out) are
 // gone: the main thread alone, unless something else keeps one, which a short wait then counts.
 std::size_t threadsBefore() {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  std::size_t count = threadsRunning();
-  while (count != 1 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::yield();
-    count = threadsRunning();
-  }
-  return count;
+  return threadsOnceThereAre(1, std::chrono::seconds(2));
 }
 
 // One pool for many evaluations, as the program keeps it: plates of other sizes in between and a
