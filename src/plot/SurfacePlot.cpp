@@ -131,6 +131,19 @@ void traceTabled(ScreenDevice& screen, const PlateData& plate, const HeightSourc
   gridY = ys[n - 1];
 }
 
+// What penTo draws: each point mapped to the screen once, "ma" a move and any other a line, along
+// the trail.
+auto penAlong(const ProjectionTrig& trig, const PlateData& plate, LineTrail& trail) {
+  return [&trig, &plate, &trail](std::string_view command, float x, float y, float z) {
+    const Point at = isometricPoint(trig, plate, x, y, z);
+    if (command == "ma") {
+      trail.moveTo(at);
+    } else {
+      trail.lineTo(at);
+    }
+  };
+}
+
 }  // namespace
 
 void setUpSurfacePlot(ScreenDevice& screen, const PlateData& plate, IsoProjection& projection,
@@ -200,14 +213,7 @@ bool drawTabledSurface(ScreenDevice& screen, const PlateData& plate, const Resul
   // the screen once.
   const ProjectionTrig trig(projection);
   LineTrail trail(screen);
-  traceOutline(plate, [&](std::string_view command, float x, float y, float z) {
-    const Point at = isometricPoint(trig, plate, x, y, z);
-    if (command == "ma") {
-      trail.moveTo(at);
-    } else {
-      trail.lineTo(at);
-    }
-  });
+  traceOutline(plate, penAlong(trig, plate, trail));
   traceTabled(screen, plate, heightSourceFor(grids, name), counters, trig, trail, lean, gridX,
               gridY);
   return true;
@@ -222,14 +228,7 @@ void plotSurface(ScreenDevice& screen, SharedRecords& records, IsoProjection& pr
   }
   const ProjectionTrig trig(projection);
   LineTrail trail(screen);
-  traceSurface(screen, records, name, [&](std::string_view command, float x, float y, float z) {
-    const Point at = isometricPoint(trig, records.plate, x, y, z);
-    if (command == "ma") {
-      trail.moveTo(at);
-    } else {
-      trail.lineTo(at);
-    }
-  });
+  traceSurface(screen, records, name, penAlong(trig, records.plate, trail));
 }
 
 }  // namespace placas
