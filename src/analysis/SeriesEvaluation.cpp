@@ -504,13 +504,6 @@ class TableItems {
   std::condition_variable madeAll_;
 };
 
-// The tables made on the calling thread alone.
-void makeTables(const SharedRecords& records, ColumnWork& work) {
-  TableItems items(records, work);
-  items.work();
-  items.awaitAll();
-}
-
 // Stores every column while the calling thread runs the column loop as the literal does, for the
 // bar: the bar of column k is drawn once the columns before it are done, and the window is kept
 // alive meanwhile. On the work's workers of the pool (1: on the calling thread, the tables made
@@ -567,7 +560,7 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
   // With workers, the calling thread leaves the tables to them: a thread a core, the pool's
   // threads wait for each other's pieces looking rather than sleeping, and a calling thread at
   // them too would leave one of them without a core.
-  if (job.workers() == 0 && columnCount > 0) makeTables(records, work);
+  if (job.workers() == 0 && columnCount > 0) tables.work();  // every piece, on this thread
   progress.started();
 
   std::size_t finished = 0;  // columns 0 .. finished - 1 are stored
