@@ -72,6 +72,9 @@ struct BarMesh {
   double area() const;  // m²/m
 };
 
+// Steel areas are m²/m; drawings and the files give them in cm²/m.
+inline constexpr double kCm2PerM2 = 1e4;
+
 inline constexpr std::array<double, 5> kBarDiameters = {0.008, 0.010, 0.012, 0.016, 0.020};
 inline constexpr std::array<double, 7> kBarSpacings = {0.10, 0.125, 0.15, 0.175, 0.20, 0.25, 0.30};
 

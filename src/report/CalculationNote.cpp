@@ -613,11 +613,6 @@ std::string exact(double value, double scale = 0) {
   return number(toSingle(value), scale);
 }
 
-bool isMomentKey(std::string_view key) {
-  return key == "Mx" || key == "My" || key == "M1" || key == "M2" || key == "Mx_inf" ||
-         key == "My_inf" || key == "Mx_sup" || key == "My_sup";
-}
-
 // Why an extreme has not converged and what to calculate with, for the engineer who reads it.
 std::string convergenceWords(const TrueExtreme& e, const CaseExtremes& found,
                              const PlateData& plate) {
@@ -629,7 +624,7 @@ std::string convergenceWords(const TrueExtreme& e, const CaseExtremes& found,
            exact(*e.alternatingMean) + "</b>, es el valor suave hacia el que van.";
   if (e.spreadValue) {
     std::string words =
-        isMomentKey(e.quantity)
+        isMoment(e.quantity)
             ? "Bajo una carga concentrada no hay momento finito: el valor crece sin fin con los "
               "términos (con " +
                   std::to_string(found.doubledTerms) + ", " + exact(e.doubled) + ")."

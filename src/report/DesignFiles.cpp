@@ -14,8 +14,6 @@ namespace placas {
 
 namespace {
 
-constexpr double kCm2PerM2 = 1e4;
-
 std::string checkRow(std::string_view name, const CheckResult& check, std::string_view unit,
                      const std::string& value) {
   return std::string(name) + "," + value + "," + shortestDouble(check.limit) + "," +

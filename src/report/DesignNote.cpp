@@ -16,8 +16,6 @@ namespace placas {
 
 namespace {
 
-constexpr double kCm2PerM2 = 1e4;
-
 std::string yesNo(bool holds) {
   return holds ? "<b>sí</b>" : "<b class=\"falla\">no</b>";
 }

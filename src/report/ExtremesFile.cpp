@@ -39,12 +39,6 @@ std::optional<Extreme> edgeNode(const std::vector<EdgePoint>& edge, bool highest
   return highest ? summary.highest : summary.lowest;
 }
 
-bool isMoment(std::string_view quantity) {
-  return quantity == "Mx" || quantity == "My" || quantity == "M1" || quantity == "M2" ||
-         quantity == "Mx_inf" || quantity == "My_inf" || quantity == "Mx_sup" ||
-         quantity == "My_sup";
-}
-
 bool isShear(std::string_view quantity) {
   return quantity == "Qx" || quantity == "Qy";
 }
@@ -54,6 +48,12 @@ std::string percent(double share) {
 }
 
 }  // namespace
+
+bool isMoment(std::string_view quantity) {
+  return quantity == "Mx" || quantity == "My" || quantity == "M1" || quantity == "M2" ||
+         quantity == "Mx_inf" || quantity == "My_inf" || quantity == "Mx_sup" ||
+         quantity == "My_sup";
+}
 
 const std::vector<CaseExtremes>& WrittenCaseExtremes::cases(const std::function<void()>& pause) {
   std::call_once(searched_, [&] {

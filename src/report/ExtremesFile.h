@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/DesignValues.h"
@@ -22,6 +23,10 @@
 #include "report/DataFiles.h"
 
 namespace placas {
+
+// Whether an extreme's quantity is a bending moment (Mx, My, the principal and the design
+// moments), which a concentrated load makes grow without end under it.
+bool isMoment(std::string_view quantity);
 
 // The extremes of every section the data files write (caseIsWritten), searched once for the file
 // and the note together, when the first of them asks, each case after a `pause`.
