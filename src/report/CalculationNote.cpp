@@ -1037,9 +1037,11 @@ void produceNote(SharedRecords& records, const std::string& date, const Emit& em
   const LoadTable& loads = records.loads;
   // With a project the note is the design's: its governing values first, its sections after
   // the analysis, which they rest on.
-  std::optional<SlabDesign> design;
+  // The shared design is read where it is kept; one of the note's own only without a source.
+  std::optional<SlabDesign> own;
+  const SlabDesign* design = nullptr;
   if (project != nullptr && anyLoad(loads))
-    design = source ? source() : designSlab(plate, loads, *project);
+    design = source ? &source() : &own.emplace(designSlab(plate, loads, *project));
   emit(noteHead(plate, date, records.precision,
                 project != nullptr ? designNoteStyle(*project) : "") +
        (design ? designSummarySection(*design, *project) : "") + plateSection(plate) +
