@@ -327,6 +327,31 @@ std::string loadPlan(const PlateData& plate, const LoadTable& loads) {
   return svgOpenView(view, 0.3, "Planta de la placa con las cargas", 95) + body + labels + "</svg>";
 }
 
+// The cells of a summary line's node extremes: the minimum and the maximum with their places, then
+// both in kN where the quantity has such a unit. Noise is measured against the larger of the two,
+// the places against the plate's longer side.
+std::string nodeExtremeCells(const SummaryLine& line, const QuantityUnits& units, double side) {
+  double scale = 0;
+  for (const std::optional<Extreme>& extreme : {line.lowest, line.highest})
+    if (extreme) scale = std::max(scale, std::fabs(static_cast<double>(extreme->value)));
+  std::string html;
+  for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
+    if (!extreme) {
+      html += numberCell("—") + "<td></td>";
+      continue;
+    }
+    html += "<td class=\"n\" data-valor>" + number(extreme->value, scale) + "</td><td>(" +
+            number(extreme->x, side) + ", " + number(extreme->y, side) + ")</td>";
+  }
+  for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
+    html +=
+        numberCell(extreme && !units.kilonewtons.empty()
+                       ? inKilonewtons(extreme->value, scale) + " " + std::string(units.kilonewtons)
+                       : "");
+  }
+  return html;
+}
+
 // A table of the summary's rows for one case and the quantities `keys`.
 std::string extremesTable(const std::vector<SummaryLine>& lines, int k,
                           const std::vector<std::string_view>& keys, double side) {
@@ -337,28 +362,10 @@ std::string extremesTable(const std::vector<SummaryLine>& lines, int k,
     for (const SummaryLine& line : lines) {
       if (line.loadCase != k || line.key != key) continue;
       const QuantityUnits& units = unitsOf(key);
-      // The quantity's largest magnitude, for its noise; the places' the plate's longer side.
-      double scale = 0;
-      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest})
-        if (extreme) scale = std::max(scale, std::fabs(static_cast<double>(extreme->value)));
       html += "<tr data-caso=\"" + std::to_string(k) + "\" data-magnitud=\"" + std::string(key) +
               "\"><th title=\"" + escaped(units.meaning) + "\">" + std::string(key) + "</th><td>" +
               std::string(units.tonnes) + "</td>";
-      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
-        if (!extreme) {
-          html += numberCell("—") + "<td></td>";
-          continue;
-        }
-        html += "<td class=\"n\" data-valor>" + number(extreme->value, scale) + "</td><td>(" +
-                number(extreme->x, side) + ", " + number(extreme->y, side) + ")</td>";
-      }
-      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
-        html += numberCell(extreme && !units.kilonewtons.empty()
-                               ? inKilonewtons(extreme->value, scale) + " " +
-                                     std::string(units.kilonewtons)
-                               : "");
-      }
-      html += "</tr>";
+      html += nodeExtremeCells(line, units, side) + "</tr>";
     }
   }
   return html + tableEnd();
@@ -700,26 +707,7 @@ std::string trueExtremesTable(const PlateData& plate, const NoteResults& results
     for (const SummaryLine& line : results.lines) {
       if (line.loadCase != k || line.key != key) continue;
       html += "<tr class=\"malla\" " + attributes + "><th>en la malla</th><td></td>";
-      double gridScale = 0;
-      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest})
-        if (extreme)
-          gridScale = std::max(gridScale, std::fabs(static_cast<double>(extreme->value)));
-      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
-        if (!extreme) {
-          html += numberCell("—") + "<td></td>";
-          continue;
-        }
-        html += "<td class=\"n\" data-valor>" + number(extreme->value, gridScale) + "</td><td>(" +
-                number(extreme->x, results.side) + ", " + number(extreme->y, results.side) +
-                ")</td>";
-      }
-      for (const std::optional<Extreme>& extreme : {line.lowest, line.highest}) {
-        html += numberCell(extreme && !units.kilonewtons.empty()
-                               ? inKilonewtons(extreme->value, gridScale) + " " +
-                                     std::string(units.kilonewtons)
-                               : "");
-      }
-      html += "</tr>";
+      html += nodeExtremeCells(line, units, results.side) + "</tr>";
     }
   }
   return html + tableEnd() + notesList(notes);
