@@ -28,8 +28,9 @@ double sineIntegral(double k, double side) {
   return side * (1 - std::cos(k * kPi)) / (k * kPi);
 }
 
-// The edges' points with their values still to be summed.
-SupportForces placedPoints(const PlateData& plate) {
+}  // namespace
+
+SupportForces supportPoints(const PlateData& plate) {
   SupportForces forces;
   const std::vector<float> xs = gridCoordinates(plate.divisions, plate.sideA);
   const std::vector<float> ys = gridCoordinates(plate.divisions, plate.sideB);
@@ -44,8 +45,6 @@ SupportForces placedPoints(const PlateData& plate) {
   return forces;
 }
 
-}  // namespace
-
 std::array<std::array<float, 2>, 4> cornerPlaces(const PlateData& plate) {
   return {{{0, 0}, {plate.sideA, 0}, {0, plate.sideB}, {plate.sideA, plate.sideB}}};
 }
@@ -58,7 +57,7 @@ std::array<std::array<float, 2>, 4> cornerPlaces(const PlateData& plate) {
 // The corner force is the jump of the twisting moment there, 2 Mxy, held down at every corner of
 // a uniformly loaded plate: its sign goes with the product of the corner's two cosines.
 SupportForces supportForces(const PlateData& plate, const LoadTable& loads, int loadCase) {
-  SupportForces forces = placedPoints(plate);
+  SupportForces forces = supportPoints(plate);
   const std::optional<LoadKind> kind = loadKindOf(static_cast<float>(loadCase));
   if (!kind) return forces;
   const SeriesSteps steps = seriesSteps(*kind);
@@ -128,7 +127,7 @@ SupportForces supportForces(const PlateData& plate, const LoadTable& loads, int 
 
 SupportForces totalSupportForces(const PlateData& plate,
                                  const std::array<SupportForces, kCaseCount>& cases) {
-  SupportForces total = placedPoints(plate);
+  SupportForces total = supportPoints(plate);
   for (int k = 1; k < kCaseCount; ++k) {
     const SupportForces& one = cases[k];
     for (std::size_t e = 0; e < 4; ++e) {

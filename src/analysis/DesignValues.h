@@ -22,6 +22,11 @@ namespace placas {
 enum EdgeIndex { kEdgeX0 = 0, kEdgeXa = 1, kEdgeY0 = 2, kEdgeYb = 3 };
 inline constexpr std::array<std::string_view, 4> kEdgeNames = {"x=0", "x=a", "y=0", "y=b"};
 
+// The edges x = 0 and x = a run along y: a place on them is its y.
+constexpr bool runsAlongY(int edge) {
+  return edge == kEdgeX0 || edge == kEdgeXa;
+}
+
 struct EdgePoint {
   float x = 0, y = 0;
   float V = 0;  // t/m
@@ -42,6 +47,9 @@ struct SupportForces {
 
 // The corners' places, in the order of SupportForces::corners.
 std::array<std::array<float, 2>, 4> cornerPlaces(const PlateData& plate);
+
+// The edges' points, where the support forces are given, with no values yet.
+SupportForces supportPoints(const PlateData& plate);
 
 // The support forces of load case 1..6 from its series, as the last evaluation of that case
 // summed it (the case's own series steps, m and n up to terms). Any other case gives zeros.

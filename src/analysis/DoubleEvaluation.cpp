@@ -117,12 +117,12 @@ void solveActiveCaseDouble(SharedRecords& records, WorkerPool& pool, EvaluationP
 
 SupportForces supportForcesDouble(const PlateData& plate, const LoadTable& loads, int loadCase) {
   // The points as the single-precision forces place them, with their values still to come.
-  SupportForces forces = supportForces(plate, LoadTable{}, 0);
+  SupportForces forces = supportPoints(plate);
   const std::optional<LoadKind> kind = loadKindOf(static_cast<float>(loadCase));
   if (!kind && loadCase != 0) return forces;
   const DoubleSeries series(plate, loads, singleCase(loadCase), wholeTerms(plate.terms));
   for (const EdgeIndex edge : {kEdgeX0, kEdgeXa, kEdgeY0, kEdgeYb}) {
-    const bool alongY = edge == kEdgeX0 || edge == kEdgeXa;
+    const bool alongY = runsAlongY(edge);
     std::vector<double> s;
     for (const EdgePoint& point : forces.edges[edge]) s.push_back(alongY ? point.y : point.x);
     const std::vector<double> V = series.edgeReaction(edge, s);

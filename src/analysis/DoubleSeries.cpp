@@ -832,7 +832,7 @@ std::vector<double> DoubleSeries::edgeReaction(EdgeIndex edge, std::span<const d
                                                WorkerPool* pool) const {
   std::vector<double> out(s.size());
   if (ms_.empty() || ns_.empty()) return out;
-  const bool alongY = edge == kEdgeX0 || edge == kEdgeXa;  // s is y on the edges x = const
+  const bool alongY = runsAlongY(edge);  // s is y on the edges x = const
   const std::vector<Double2>& amplitude = edgeAmplitude_[edge];
   const double side = alongY ? b_ : a_;
   const int step = alongY ? stepN_ : stepM_;

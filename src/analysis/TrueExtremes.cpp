@@ -475,12 +475,12 @@ PlatePoint edgePlace(const PlateData& plate, int edge, double s) {
 }
 
 double edgeLength(const PlateData& plate, int edge) {
-  return edge == kEdgeX0 || edge == kEdgeXa ? plate.sideB : plate.sideA;
+  return runsAlongY(edge) ? plate.sideB : plate.sideA;
 }
 
 // The place along its edge of an extreme of V.
 double alongEdge(const TrueExtreme& extreme) {
-  return extreme.edge == kEdgeX0 || extreme.edge == kEdgeXa ? extreme.y : extreme.x;
+  return runsAlongY(extreme.edge) ? extreme.y : extreme.x;
 }
 
 // The extremes of V along each edge, the same way along one line.
@@ -490,7 +490,7 @@ void edgeExtremes(const DoubleSeries& series, const PlateData& plate, const Sear
   double largest = 0;
   std::array<std::array<std::vector<Node>, 2>, 4> starts;
   for (int edge = 0; edge < 4; ++edge) {
-    const std::vector<double>& along = edge == kEdgeX0 || edge == kEdgeXa ? grid.ys : grid.xs;
+    const std::vector<double>& along = runsAlongY(edge) ? grid.ys : grid.xs;
     const std::vector<double> V = series.edgeReaction(static_cast<EdgeIndex>(edge), along, pool);
     BestNodes lowest(false, apart), highest(true, apart);
     for (std::size_t p = 0; p < V.size(); ++p) {
@@ -514,8 +514,7 @@ void edgeExtremes(const DoubleSeries& series, const PlateData& plate, const Sear
   forEachItem(searches.size(), pool, [&](std::size_t s) {
     const Search& search = searches[s];
     const double length = edgeLength(plate, search.edge);
-    const std::vector<double>& along =
-        search.edge == kEdgeX0 || search.edge == kEdgeXa ? grid.ys : grid.xs;
+    const std::vector<double>& along = runsAlongY(search.edge) ? grid.ys : grid.xs;
     // Along the edge only: the stencil's other side has no length, its three places one.
     founds[s] =
         climb(along[static_cast<std::size_t>(search.start.i)], 0, length / grid.divisions, 0,
@@ -590,7 +589,7 @@ double nearPointLoad(const PlateData& plate, const SearchGrid& grid) {
 
 // Whether an extreme of V lies on the edge in line with the point load.
 bool inLineWithPointLoad(const TrueExtreme& e, const LoadTable& loads, double near) {
-  const bool alongY = e.edge == kEdgeX0 || e.edge == kEdgeXa;
+  const bool alongY = runsAlongY(e.edge);
   return std::fabs(alongEdge(e) - (alongY ? loads.pointV : loads.pointU)) <= near;
 }
 

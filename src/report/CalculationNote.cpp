@@ -437,7 +437,7 @@ std::string reactionDiagram(const PlateData& plate, const SupportForces& forces)
     const std::string value = number(ext.highest->V, scale) + " t/m";
     const double midX = f.X(f.a / 2), midY = f.Y(f.b / 2);
     const double below = f.Y(0) + kReach + kGap + 0.8 * kLabelSize;
-    if (e == kEdgeX0 || e == kEdgeXa) {
+    if (runsAlongY(e)) {
       const double x = e == kEdgeX0 ? f.X(0) - kReach - kGap : f.X(f.a) + kReach + kGap;
       const std::string_view anchor = e == kEdgeX0 ? "end" : "start";
       label(x, midY - 2, title, anchor);
