@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/DoubleSeries.h"
+#include "analysis/SeriesEvaluation.h"
 #include "model/LoadKind.h"
 #include "platform/Single.h"
 
@@ -106,11 +107,7 @@ void solveActiveCaseDouble(SharedRecords& records, WorkerPool& pool, EvaluationP
         });
   }
   reach(indices.size());
-  if (!indices.empty()) {
-    const double last = indices.back();
-    records.gridX = toSingle((last * plate.sideA) / plate.divisions);
-    records.gridY = toSingle((last * plate.sideB) / plate.divisions);
-  }
+  leaveWorkingPoint(records, indices.empty() ? std::nullopt : std::optional<float>(indices.back()));
   rebuildTotalInDouble(records);
   progress.finished();
 }

@@ -594,14 +594,6 @@ std::optional<float> sweepColumns(const SharedRecords& records, EvaluationProgre
   return lastI;
 }
 
-// The working point the literal loops leave: the last column and row visited.
-void leaveWorkingPoint(SharedRecords& records, std::optional<float> lastI) {
-  if (!lastI) return;
-  const PlateData& plate = records.plate;
-  records.gridX = toSingle((static_cast<double>(*lastI) * plate.sideA) / plate.divisions);
-  records.gridY = toSingle((static_cast<double>(*lastI) * plate.sideB) / plate.divisions);
-}
-
 // Fast form of rebuildTotalLiteral above, held to it by
 // Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads: layer 0 becomes the sum
 // of layers 1 to 6 at every point the literal's loops reach. The sweep rebuilds the Total of each
@@ -634,6 +626,13 @@ void evaluateFast(SharedRecords& records, WorkerPool& pool, EvaluationProgress& 
 }
 
 }  // namespace
+
+void leaveWorkingPoint(SharedRecords& records, std::optional<float> lastI) {
+  if (!lastI) return;
+  const PlateData& plate = records.plate;
+  records.gridX = toSingle((static_cast<double>(*lastI) * plate.sideA) / plate.divisions);
+  records.gridY = toSingle((static_cast<double>(*lastI) * plate.sideB) / plate.divisions);
+}
 
 void solveActiveCaseFast(SharedRecords& records, WorkerPool& pool, EvaluationProgress& progress,
                          unsigned threads, SeriesKernel kernel) {

@@ -4,6 +4,7 @@
 // it has come through an EvaluationProgress, which the screen's progress bar (ui/ProgressBar.h)
 // turns into cells.
 
+#include <optional>
 #include "analysis/FastSeries.h"
 #include "model/SharedRecords.h"
 #include "model/WorkerPool.h"
@@ -37,6 +38,10 @@ void solveActiveCase(SharedRecords& records, WorkerPool& pool, EvaluationProgres
 // Kernels/FastSeriesKernelTest.StoresTheLiteralBitsOnAnyNumberOfThreads (every load case and odd
 // plate, on 1 to 16 threads, every inner loop): a change made to one side only fails it.
 void solveActiveCaseLiteral(SharedRecords& records, EvaluationProgress& progress);
+
+// The working point the literal loops leave: the last column and row visited (`lastI`, the loop's
+// last value; none when it made no pass leaves gridX and gridY as they were).
+void leaveWorkingPoint(SharedRecords& records, std::optional<float> lastI);
 
 // The fast form of solveActiveCaseLiteral, held to it by the test named there.
 // The evaluation with the parts of each term tabled once, summed with `kernel`, on `threads` of
