@@ -66,12 +66,11 @@ std::vector<ScaleTap> scaleTaps(int inputs, int outputs, int prescale) {
     ScaleTap& tap = taps[static_cast<std::size_t>(d)];
     tap.first = static_cast<std::uint16_t>(j0 / prescale);
     tap.second = static_cast<std::uint16_t>(j1 / prescale);
-    // Rounded down, so that a share of half or more is a pixel nearer the second.
+    // Rounded down, so that a share of half or more is a pixel nearer the second; `rest` is below
+    // `over`, so the share is below 256.
     const long long share = rest * 256 / over;
     if (tap.first == tap.second || share == 0) {
       tap.second = tap.first;
-    } else if (share >= 256) {
-      tap.first = tap.second;
     } else {
       tap.share = static_cast<std::uint16_t>(share);
     }
