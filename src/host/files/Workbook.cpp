@@ -125,25 +125,33 @@ void appendCell(std::string& out, const std::string& reference, std::string_view
   out += "</t></is></c>";
 }
 
-// One sheet: the table's header row, then its rows [first, last), handed over a row at a time.
-void produceWorksheet(const Table& table, std::size_t first, std::size_t last, bool selected,
-                      const Emit& emit) {
+// A row of the table, as its text holds it.
+std::string_view rowText(const Table& table, std::size_t row) {
+  return std::string_view(table.text)
+      .substr(table.rowStarts[row], table.rowStarts[row + 1] - table.rowStarts[row]);
+}
+
+// The widths of a sheet's columns, and so its extent, from every row it shows: the header row and
+// rows [first, last). Measured once for a sheet, whose text the archive asks for twice.
+std::vector<std::size_t> columnWidths(const Table& table, std::size_t first, std::size_t last) {
   std::vector<std::string> fields;
-  const auto rowText = [&table](std::size_t row) {
-    return std::string_view(table.text)
-        .substr(table.rowStarts[row], table.rowStarts[row + 1] - table.rowStarts[row]);
-  };
-  // The columns' widths and the sheet's extent, from every row it shows.
   std::vector<std::size_t> widths;
   const auto measure = [&](std::size_t row) {
-    splitRow(rowText(row), fields);
+    splitRow(rowText(table, row), fields);
     if (widths.size() < fields.size()) widths.resize(fields.size(), 0);
     for (std::size_t f = 0; f < fields.size(); ++f)
       widths[f] = std::max(widths[f], shownLength(fields[f]));
   };
   if (table.rowStarts.size() > 1) measure(0);
   for (std::size_t row = first; row < last; ++row) measure(row);
+  return widths;
+}
 
+// One sheet: the table's header row, then its rows [first, last), handed over a row at a time,
+// its columns `widths` wide (columnWidths).
+void produceWorksheet(const Table& table, std::size_t first, std::size_t last,
+                      const std::vector<std::size_t>& widths, bool selected, const Emit& emit) {
+  std::vector<std::string> fields;
   std::string out(kXmlHead);
   out += "<worksheet xmlns=\"";
   out += kMainNamespace;
@@ -168,7 +176,7 @@ void produceWorksheet(const Table& table, std::size_t first, std::size_t last, b
   }
   out += "<sheetData>";
   const auto putRow = [&](std::size_t row, std::size_t sheetRow) {
-    splitRow(rowText(row), fields);
+    splitRow(rowText(table, row), fields);
     const std::string number = std::to_string(sheetRow);
     out += "<row r=\"" + number + "\">";
     for (std::size_t f = 0; f < fields.size(); ++f)
@@ -345,8 +353,10 @@ void produceWorkbook(const std::vector<SheetToSave>& sheets, const Emit& emit,
   zip.add("xl/styles.xml", stylesXml());
   for (std::size_t s = 0; s < parts.size(); ++s) {
     const SheetPart& part = parts[s];
+    const Table& table = tables[part.table];
+    const std::vector<std::size_t> widths = columnWidths(table, part.first, part.last);
     zip.add("xl/worksheets/sheet" + std::to_string(s + 1) + ".xml", [&](const Emit& piece) {
-      produceWorksheet(tables[part.table], part.first, part.last, s == 0, piece);
+      produceWorksheet(table, part.first, part.last, widths, s == 0, piece);
     });
     if (whileWriting) whileWriting();
   }
